@@ -1,0 +1,66 @@
+# Shared helpers for the subsystem folders.
+
+# QScintilla ships no CMake package on Debian; make an imported target of it.
+function(sorvide_find_qscintilla)
+    find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6 REQUIRED)
+    find_path(QSCINTILLA_INCLUDE_DIR NAMES Qsci/qsciscintilla.h
+              PATH_SUFFIXES qt6 x86_64-linux-gnu/qt6 REQUIRED)
+    add_library(QScintilla::QScintilla UNKNOWN IMPORTED GLOBAL)
+    set_target_properties(QScintilla::QScintilla PROPERTIES
+        IMPORTED_LOCATION ${QSCINTILLA_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${QSCINTILLA_INCLUDE_DIR}
+        INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::PrintSupport")
+endfunction()
+
+# Adds every child folder of the current one that has a CMakeLists.txt.
+macro(sorvide_add_child_folders)
+    file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT _children)
+    foreach(_child ${_children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+            add_subdirectory(${_child})
+        endif()
+    endforeach()
+endmacro()
+
+# sorvide_add_test(NAME SOURCES src... LIBS lib...)
+# A Qt Test executable run offscreen by CTest, with test-mode standard paths.
+function(sorvide_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+        TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# sorvide_add_fuzz(NAME SOURCES src... LIBS lib...)
+# With SORVIDE_LIBFUZZER the target links libFuzzer; otherwise it links a small
+# driver that feeds it deterministic random inputs, and CTest runs it.
+function(sorvide_add_fuzz name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    if(SORVIDE_LIBFUZZER)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        target_link_libraries(${name} PRIVATE sorvide_fuzz_driver)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300
+            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+endfunction()
+
+# sorvide_add_bench(NAME SOURCES src... LIBS lib...): built, never run by CTest.
+function(sorvide_add_bench name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS})
+endfunction()

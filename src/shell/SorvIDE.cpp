@@ -1,0 +1,12 @@
+#include "Main.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("SorvIDE"));
+    QApplication::setApplicationDisplayName(QStringLiteral("SorvIDE"));
+    TMainForm mainForm;
+    mainForm.showMaximized();
+    return QApplication::exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QWidget;
+
+// The operations of the main window that other windows and components call.
+// The main window implements it; subsystems depend on this header only, never
+// on the main window's class, so each can be built and tested on its own.
+class MainWindowApi {
+public:
+    virtual ~MainWindowApi() = default;
+
+    // The main window itself, as parent of dialogs and message boxes.
+    virtual QWidget* Window() = 0;
+
+    // The directory SorvIDE was started in; the interpreter and the help pages
+    // are found under it.
+    virtual QString StartDir() const = 0;
+
+    // True while the interpreter waits at its prompt.
+    virtual bool InterpreterReady() const = 0;
+
+    // Echoes a text in the output pane and writes it to the interpreter.
+    virtual void SendCommand(const QString& text) = 0;
+
+    // Announces a directory to the interpreter unless it was the last one.
+    virtual void ChangeDirectory(const QString& dir) = 0;
+
+    // Switches the document commands together; Load also needs the prompt.
+    virtual void MenuEnabled(bool value) = 0;
+
+    // Brings Load in line with InterpreterReady while a document is active.
+    virtual void UpdateLoadCommand() = 0;
+
+    // Status bar: panel 1 (caret readout) and panel 2 ("Modified").
+    virtual void SetCaretText(const QString& text) = 0;
+    virtual void SetModified(bool modified) = 0;
+    virtual bool GetModified() const = 0;
+
+    // The multiple-document area holding document and plot windows.
+    virtual QMdiArea* DocumentArea() const = 0;
+
+    // A command of the command tables, by its item name ("FileNewItem", ...).
+    // Components connect their handlers to it and set its enabled state.
+    virtual QAction* Action(const QString& name) const = 0;
+
+    // The editors' shared context menu.
+    virtual QMenu* EditorPopupMenu() const = 0;
+
+    // The check mark of Edit > Paren Matching.
+    virtual bool ParenMatching() const = 0;
+};
+
+// Connects an action to a command handler that runs behind the error guard.
+void BindCommand(QAction* action, QWidget* parent, std::function<void()> handler);
