@@ -1,0 +1,34 @@
+#include "FakeMain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+
+FakeMain::FakeMain(QString startDir)
+    : startDir_(startDir.isEmpty() ? QDir::currentPath() : std::move(startDir)),
+      area_(new QMdiArea(this)), popup_(new QMenu(this)) {
+    setCentralWidget(area_);
+    reportedDir = QDir::currentPath();
+    resize(1000, 700);
+}
+
+void FakeMain::ChangeDirectory(const QString& dir) {
+    if (dir == reportedDir)
+        return;
+    reportedDir = dir;
+    directories.append(dir);
+}
+
+void FakeMain::MenuEnabled(bool value) { menuEnabled = value; }
+
+QAction* FakeMain::Action(const QString& name) const {
+    auto it = actions_.find(name);
+    if (it != actions_.end())
+        return it.value();
+    auto* action = new QAction(name, const_cast<FakeMain*>(this));
+    action->setObjectName(name);
+    const_cast<FakeMain*>(this)->addAction(action);
+    actions_.insert(name, action);
+    return action;
+}
