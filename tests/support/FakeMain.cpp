@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMenu>
 
 FakeMain::FakeMain(QString startDir)
@@ -31,4 +32,14 @@ QAction* FakeMain::Action(const QString& name) const {
     const_cast<FakeMain*>(this)->addAction(action);
     actions_.insert(name, action);
     return action;
+}
+
+QMenu* FakeMain::Menu(const QString& name) const {
+    auto it = menus_.find(name);
+    if (it != menus_.end())
+        return it.value();
+    auto* menu = const_cast<FakeMain*>(this)->menuBar()->addMenu(name);
+    menu->setObjectName(name);
+    menus_.insert(name, menu);
+    return menu;
 }

@@ -28,6 +28,7 @@ public:
     bool GetModified() const override { return modifiedPanel; }
     QMdiArea* DocumentArea() const override { return area_; }
     QAction* Action(const QString& name) const override;
+    QMenu* Menu(const QString& name) const override;
     QMenu* EditorPopupMenu() const override { return popup_; }
     bool ParenMatching() const override { return parenMatching; }
 
@@ -46,4 +47,5 @@ private:
     QMdiArea* area_;
     QMenu* popup_;
     mutable QMap<QString, QAction*> actions_;
+    mutable QMap<QString, QMenu*> menus_;
 };

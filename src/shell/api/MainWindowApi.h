@@ -49,6 +49,10 @@ public:
     // Components connect their handlers to it and set its enabled state.
     virtual QAction* Action(const QString& name) const = 0;
 
+    // A menu of the main menu by name: "FileMenu", "EditMenu", "ProcessMenu",
+    // "WindowMenu", "HelpMenu".
+    virtual QMenu* Menu(const QString& name) const = 0;
+
     // The editors' shared context menu.
     virtual QMenu* EditorPopupMenu() const = 0;
 
