@@ -31,6 +31,13 @@ SearchCommands::SearchCommands(MainWindowApi& main,
     });
 }
 
+SearchCommands::~SearchCommands() {
+    // The go-to box calls back into this object, so the dialogs end with it.
+    delete findDialog_;
+    delete replaceDialog_;
+    delete gotoBox_;
+}
+
 void SearchCommands::EditFind() {
     if (activeDocumentEditor_())
         findDialog_->Execute();

@@ -3,6 +3,7 @@
 #include "ReplaceDialog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class FindDialog;
@@ -20,6 +21,7 @@ class SearchCommands : public QObject {
 public:
     SearchCommands(MainWindowApi& main, std::function<QsciScintilla*()> activeDocumentEditor,
                    QObject* parent);
+    ~SearchCommands() override;
 
     void EditFind();
     void EditReplaceItemClick();
@@ -37,7 +39,8 @@ private:
 
     MainWindowApi& main_;
     std::function<QsciScintilla*()> activeDocumentEditor_;
-    FindDialog* findDialog_;
-    ReplaceDialog* replaceDialog_;
-    TGotoBox* gotoBox_;
+    // Children of the main window, which may go first.
+    QPointer<FindDialog> findDialog_;
+    QPointer<ReplaceDialog> replaceDialog_;
+    QPointer<TGotoBox> gotoBox_;
 };
