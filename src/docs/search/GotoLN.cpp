@@ -4,6 +4,7 @@
 #include "SearchCore.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,7 +29,15 @@ TGotoBox::TGotoBox(std::function<void(int)> gotoLine, QWidget* parent)
     inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
     inner->lower();
 
+    // The sizes are fixed in pixels; where the system font is too wide for the
+    // caption beside the combo box, the box takes a smaller size of it.
     GotoLabel->setGeometry(2, 2, 124, 45);
+    QFont boxFont = font();
+    const QString caption = GotoLabel->text().remove(QLatin1Char('&'));
+    while (boxFont.pointSizeF() > 6 &&
+           QFontMetrics(boxFont).horizontalAdvance(caption) > GotoLabel->width())
+        boxFont.setPointSizeF(boxFont.pointSizeF() - 0.5);
+    setFont(boxFont);
     GotoLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     GotoLabel->setBuddy(ComboBox);
 
