@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "DockPanels.h"
 #include "EditActions.h"
+#include "SearchCommands.h"
 #include "ShortcutPrecedence.h"
 #include "ToolIcons.h"
 #include "WindowCommands.h"
@@ -65,6 +66,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     docking_ = new DockPanels(*this, *OutputForm, *Action("WindowOutputItem"), this);
     BindCommand(Action("WindowOutputItem"), this, [this] { WindowOutputItemClick(); });
     WindowOutputItemClick();
+
+    searchCommands_ = new SearchCommands(
+        *this, [this] { return ActiveDocumentEditor(); }, this);
 
     BindCommand(Action("FileExitItem"), this, [this] { close(); });
     connect(ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {

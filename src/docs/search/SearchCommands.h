@@ -1,15 +1,15 @@
 #pragma once
 
+#include "FindDialog.h"
+#include "GotoLN.h"
 #include "ReplaceDialog.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-class FindDialog;
 class MainWindowApi;
 class QsciScintilla;
-class TGotoBox;
 
 // The Edit menu's Find, Replace and Go To Line Number. Each command acts on
 // the editor of the document window active when its button is pressed, as
