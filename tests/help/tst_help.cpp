@@ -18,8 +18,6 @@
 #include <QTimer>
 #include <optional>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // Stands in for the desktop: a local file is accepted when it exists, a web
@@ -162,30 +160,34 @@ void TestHelp::xdgOpenerAnswers_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("accepted");
 
-    QTest::newRow("exit 0") << "exit 0" << true;
-    QTest::newRow("no such file") << "exit 2" << false;
-    QTest::newRow("no tool") << "exit 3" << false;
-    QTest::newRow("handler failed") << "exit 4" << false;
-    QTest::newRow("killed") << "kill -9 $$" << false;
-    QTest::newRow("handler keeps running") << "exec sleep 5" << true;
-    QTest::newRow("not there") << QString() << false;
+    QTest::addColumn<int>("handoverMs");
+
+    // A hand-over time far beyond the exit, so only the exit status can answer.
+    QTest::newRow("exit 0") << "exit 0" << true << 10000;
+    QTest::newRow("no such file") << "exit 2" << false << 10000;
+    QTest::newRow("no tool") << "exit 3" << false << 10000;
+    QTest::newRow("handler failed") << "exit 4" << false << 10000;
+    QTest::newRow("killed") << "kill -9 $$" << false << 10000;
+    QTest::newRow("not there") << QString() << false << 10000;
+    QTest::newRow("handler keeps running") << "exec sleep 5" << true << 300;
 }
 
 void TestHelp::xdgOpenerAnswers() {
     QFETCH(QString, body);
     QFETCH(bool, accepted);
+    QFETCH(int, handoverMs);
 
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/help opener XXXXXX"));
     QVERIFY(dir.isValid());
     const QString program =
         body.isEmpty() ? dir.filePath(QStringLiteral("missing")) : WriteOpener(dir, body);
-    XdgOpener opener(program, 300ms);
+    XdgOpener opener(program, std::chrono::milliseconds(handoverMs));
 
     const QString page = dir.filePath(QStringLiteral("doc/home page.html"));
     std::optional<bool> answer;
     opener.Open(QUrl::fromLocalFile(page), [&answer](bool ok) { answer = ok; });
     QVERIFY(!answer.has_value());
-    QTRY_VERIFY(answer.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
     QCOMPARE(*answer, accepted);
 
     if (!body.isEmpty()) {
@@ -211,7 +213,7 @@ void TestHelp::xdgOpenerMissingFile() {
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
         QSKIP("xdg-open is not installed");
     QTemporaryDir dir;
-    XdgOpener opener;
+    XdgOpener opener(QStringLiteral("xdg-open"), std::chrono::seconds(20));
     std::optional<bool> answer;
     opener.Open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc/home.html"))),
                 [&answer](bool ok) { answer = ok; });
