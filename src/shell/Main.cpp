@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "DockPanels.h"
 #include "EditActions.h"
+#include "HelpCommands.h"
 #include "SearchCommands.h"
 #include "ShortcutPrecedence.h"
 #include "ToolIcons.h"
@@ -69,6 +70,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     searchCommands_ = new SearchCommands(
         *this, [this] { return ActiveDocumentEditor(); }, this);
+
+    helpCommands_ = new HelpCommands(*this, this);
 
     BindCommand(Action("FileExitItem"), this, [this] { close(); });
     connect(ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
@@ -268,9 +271,9 @@ void TMainForm::SendCommand(const QString&) {}
 
 void TMainForm::ChangeDirectory(const QString&) {}
 
-bool TMainForm::ActiveChildIsDocument() const {
-    return false;
-}
+bool TMainForm::ActiveChildIsDocument() const { return ActiveDocumentEditor() != nullptr; }
+
+QsciScintilla* TMainForm::ActiveDocumentEditor() const { return nullptr; }
 
 void TMainForm::MenuEnabled(bool value) {
     Action("ProcessLoadItem")->setEnabled(value && InterpreterReady());

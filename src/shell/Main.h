@@ -8,6 +8,7 @@
 
 class DockPanels;
 class EditActions;
+class HelpCommands;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -78,4 +79,5 @@ private:
     WindowCommands* windowCommands_ = nullptr;
     DockPanels* docking_ = nullptr;
     SearchCommands* searchCommands_ = nullptr;
+    HelpCommands* helpCommands_ = nullptr;
 };
