@@ -1,12 +1,13 @@
 #pragma once
 
+#include "About.h"
+#include "DesktopOpener.h"
+
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
-class DesktopOpener;
 class MainWindowApi;
-class TAboutBox;
 
 // The Help menu's commands: the three help pages, opened with the desktop's
 // opener, and the About box, which this object owns.
