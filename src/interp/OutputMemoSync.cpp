@@ -86,7 +86,10 @@ void OutputMemoSync::AppendLines(qsizetype from, qsizetype to) {
 
 void OutputMemoSync::PrependLines(qsizetype from, qsizetype to) {
     QTextCursor cursor(memo_.document());
-    cursor.insertText(Joined(lines_, from, to) + u'\n');
+    QString text = Joined(lines_, from, to);
+    if (count_ > 0)
+        text += u'\n';
+    cursor.insertText(text);
     count_ += to - from;
     top_ = from;
 }
