@@ -63,8 +63,8 @@ signals:
 
 private:
     void OutputThreadActivate();
-    void PostUnits(OutputUnits units, bool ended);
-    void ApplyPiece(const OutputUnits& units, bool ended);
+    void PostBatch(OutputBatch batch, bool ended);
+    void ApplyPiece(const OutputBatch& batch, bool ended);
     void Refresh(bool now);
     // Writes queued input; returns 0 or the system's error code.
     int DrainInput();

@@ -16,18 +16,18 @@ namespace {
 // Runs pieces through the reader's assembly and the user-interface side.
 void Feed(InterpreterOutput& output, const Pieces& pieces, bool end = false) {
     LineAssembler assembler;
-    OutputUnits units;
-    assembler.Begin(units);
-    output.Apply(units);
+    OutputBatch batch;
+    assembler.Begin(batch);
+    output.Apply(batch);
     for (const QByteArray& piece : pieces) {
-        units.clear();
-        assembler.Feed(piece.constData(), piece.size(), units);
-        output.Apply(units);
+        batch = OutputBatch();
+        assembler.Feed(piece.constData(), piece.size(), batch);
+        output.Apply(batch);
     }
     if (end) {
-        units.clear();
-        assembler.End(units);
-        output.Apply(units);
+        batch = OutputBatch();
+        assembler.End(batch);
+        output.Apply(batch);
     }
 }
 
@@ -126,7 +126,7 @@ void CoreTests::lineCap() {
     lines.Store(QStringLiteral("new"), true);
     QCOMPARE(lines.Count(), after);
     QCOMPARE(lines.Line(0), first);
-    QCOMPARE(lines.LastLine(), QStringLiteral("new"));
+    QCOMPARE(lines.LastLine().toString(), QStringLiteral("new"));
 }
 
 void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
@@ -153,13 +153,13 @@ void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
         QPlainTextEdit memo;
         OutputMemoSync sync(memo, output.lines);
         LineAssembler assembler;
-        OutputUnits units;
-        assembler.Begin(units);
-        output.Apply(units);
+        OutputBatch batch;
+        assembler.Begin(batch);
+        output.Apply(batch);
         for (const QByteArray& piece : pieces) {
-            units.clear();
-            assembler.Feed(piece.constData(), piece.size(), units);
-            output.Apply(units);
+            batch = OutputBatch();
+            assembler.Feed(piece.constData(), piece.size(), batch);
+            output.Apply(batch);
             if (random.bounded(3) == 0)
                 sync.Sync(random.bounded(1, 40));
         }
