@@ -86,6 +86,13 @@ IdeResult ThroughTheOutputWindow(const QString& startDir, int lineLength, qint64
     FakeMain main(startDir);
     auto* output = new TOutputForm(main, &main);
     InterpreterSession& session = output->Session();
+    // Every stored line passes the plot-message call point, as in the IDE.
+    qint64 stored = 0;
+    session.SetLineStoredHook([&](const QString& line) {
+        if (line.startsWith(u'#'))
+            stored = -1;
+        ++stored;
+    });
     while (!session.InterpreterReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
@@ -113,6 +120,8 @@ IdeResult ThroughTheOutputWindow(const QString& startDir, int lineLength, qint64
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     double seconds = clock.nsecsElapsed() / 1e9;
+    if (stored < bytes / (lineLength + 1))
+        std::printf("  (lost lines: %lld stored)\n", stored);
     IdeResult result{bytes / 1e6 / seconds, worst / 1e6, ResidentMegabytes(), 0, 0};
 
     // The older lines are filled in above the prompt afterwards.

@@ -91,7 +91,6 @@ void InterpreterSession::ApplyPiece(const OutputBatch& batch, bool ended) {
     const std::vector<OutputUnit>& units = batch.units;
     bool prompt = !units.empty() && units.back().kind == OutputUnit::Kind::Prompt;
     Refresh(prompt || ended);
-    emit PieceApplied();
 }
 
 void InterpreterSession::Refresh(bool now) {

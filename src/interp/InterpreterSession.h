@@ -56,10 +56,6 @@ public:
     bool OutputEnded() const { return outputEnded_; }
     // Bytes handed over but not yet taken by the interpreter's input pipe.
     qsizetype QueuedInput() const { return queued_.size() - queuedOffset_; }
-    TSimpleThread& OutputThread() { return *outputThread_; }
-
-signals:
-    void PieceApplied();
 
 private:
     void OutputThreadActivate();

@@ -73,6 +73,9 @@ void PaneTests::modifiersHeldAtTheReleaseCount() {
     QTest::keyRelease(fixture.pane, Qt::Key_Alt);
     QCOMPARE(fixture.pane->text(), QStringLiteral("(x)\n"));
     QVERIFY(fixture.pane->History().Entries().isEmpty());
+    QTest::keyClick(fixture.pane, Qt::Key_M, Qt::ControlModifier); // breaks the line too
+    QTest::keyClick(fixture.pane, Qt::Key_Backspace);
+    QCOMPARE(fixture.pane->text(), QStringLiteral("(x)\n"));
 
     // Alt released before Enter: the press broke the line, the release sends.
     QTest::keyClicks(fixture.pane, QStringLiteral("(y)"));
