@@ -122,6 +122,8 @@ void InterpreterProcess::Start(const QString& fileName) {
     CheckSpawn(
         posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
     CheckSpawn(posix_spawn_file_actions_adddup2(&setup.actions, keyRead.Get(), kKeyFd));
+    // Nothing else: not even descriptors the IDE itself inherited.
+    CheckSpawn(posix_spawn_file_actions_addclosefrom_np(&setup.actions, kKeyFd + 1));
 
     // A new session, so the group can be killed as a whole; the child gets
     // back the default SIGPIPE that the IDE ignores, and an empty signal mask.

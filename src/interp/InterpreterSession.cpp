@@ -52,8 +52,8 @@ void InterpreterSession::OutputThreadActivate() {
     // touched here; every unit goes to the user-interface thread.
     auto buffer = std::make_unique<char[]>(LineAssembler::kReadSize);
     LineAssembler assembler;
-    OutputUnits units;
-    assembler.Begin(units);
+    OutputBatch batch;
+    assembler.Begin(batch);
     std::array<pollfd, 2> fds{{{process_.OutputFd(), POLLIN, 0}, {stopRead_, POLLIN, 0}}};
     for (;;) {
         if (poll(fds.data(), fds.size(), -1) < 0) {
@@ -68,27 +68,29 @@ void InterpreterSession::OutputThreadActivate() {
             continue;
         if (count <= 0)
             break;
-        assembler.Feed(buffer.get(), count, units);
-        PostUnits(std::move(units), false);
-        units = OutputUnits();
+        assembler.Feed(buffer.get(), count, batch);
+        size_t used = batch.units.size();
+        PostBatch(std::move(batch), false);
+        batch = OutputBatch();
+        batch.units.reserve(used + used / 4);
     }
-    assembler.End(units);
-    PostUnits(std::move(units), true);
+    assembler.End(batch);
+    PostBatch(std::move(batch), true);
 }
 
-void InterpreterSession::PostUnits(OutputUnits units, bool ended) {
+void InterpreterSession::PostBatch(OutputBatch batch, bool ended) {
     QMetaObject::invokeMethod(
-        this, [this, units = std::move(units), ended] { ApplyPiece(units, ended); },
+        this, [this, batch = std::move(batch), ended] { ApplyPiece(batch, ended); },
         Qt::QueuedConnection);
 }
 
-void InterpreterSession::ApplyPiece(const OutputUnits& units, bool ended) {
-    output_.Apply(units);
+void InterpreterSession::ApplyPiece(const OutputBatch& batch, bool ended) {
+    output_.Apply(batch);
     if (ended)
         outputEnded_ = true;
+    const std::vector<OutputUnit>& units = batch.units;
     bool prompt = !units.empty() && units.back().kind == OutputUnit::Kind::Prompt;
     Refresh(prompt || ended);
-    emit PieceApplied();
 }
 
 void InterpreterSession::Refresh(bool now) {

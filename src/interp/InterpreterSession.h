@@ -56,15 +56,11 @@ public:
     bool OutputEnded() const { return outputEnded_; }
     // Bytes handed over but not yet taken by the interpreter's input pipe.
     qsizetype QueuedInput() const { return queued_.size() - queuedOffset_; }
-    TSimpleThread& OutputThread() { return *outputThread_; }
-
-signals:
-    void PieceApplied();
 
 private:
     void OutputThreadActivate();
-    void PostUnits(OutputUnits units, bool ended);
-    void ApplyPiece(const OutputUnits& units, bool ended);
+    void PostBatch(OutputBatch batch, bool ended);
+    void ApplyPiece(const OutputBatch& batch, bool ended);
     void Refresh(bool now);
     // Writes queued input; returns 0 or the system's error code.
     int DrainInput();

@@ -3,25 +3,32 @@
 #include <QByteArrayView>
 #include <cstring>
 
-void LineAssembler::Begin(OutputUnits& out) {
+void LineAssembler::Begin(OutputBatch& out) {
     line_.clear();
     line_.reserve(kLineLimit);
     afterCarriageReturn_ = false;
-    out.push_back({OutputUnit::Kind::LineFeed, {}});
+    Mark(out, OutputUnit::Kind::LineFeed);
 }
 
-void LineAssembler::Store(OutputUnits& out, OutputUnit::Kind kind, const char* tail,
+void LineAssembler::Mark(OutputBatch& out, OutputUnit::Kind kind) {
+    out.units.push_back({kind, 0, 0});
+}
+
+void LineAssembler::Store(OutputBatch& out, OutputUnit::Kind kind, const char* tail,
                           qsizetype tailSize) {
+    qsizetype offset = out.text.size();
     if (line_.isEmpty()) {
-        out.push_back({kind, DecodeLine(tail, tailSize)});
-        return;
+        DecodeLine(tail, tailSize, out.text);
+    } else {
+        line_.append(tail, tailSize);
+        DecodeLine(line_.constData(), line_.size(), out.text);
+        line_.resize(0);
     }
-    line_.append(tail, tailSize);
-    out.push_back({kind, DecodeLine(line_.constData(), line_.size())});
-    line_.resize(0);
+    out.units.push_back({kind, offset, out.text.size() - offset});
 }
 
-void LineAssembler::Feed(const char* data, qsizetype size, OutputUnits& out) {
+void LineAssembler::Feed(const char* data, qsizetype size, OutputBatch& out) {
+    out.text.reserve(out.text.size() + size + line_.size());
     const char* p = data;
     const char* end = data + size;
     while (p < end) {
@@ -33,7 +40,7 @@ void LineAssembler::Feed(const char* data, qsizetype size, OutputUnits& out) {
         // Text up to the limit is kept or stored straight from the read buffer.
         while (line_.size() + (q - p) >= kLineLimit) {
             qsizetype take = kLineLimit - line_.size();
-            out.push_back({OutputUnit::Kind::LineFeed, {}});
+            Mark(out, OutputUnit::Kind::LineFeed);
             Store(out, OutputUnit::Kind::Store, p, take);
             p += take;
         }
@@ -47,7 +54,7 @@ void LineAssembler::Feed(const char* data, qsizetype size, OutputUnits& out) {
         } else {
             if (!afterCarriageReturn_)
                 Store(out, OutputUnit::Kind::Store, p, q - p);
-            out.push_back({OutputUnit::Kind::LineFeed, {}});
+            Mark(out, OutputUnit::Kind::LineFeed);
             afterCarriageReturn_ = false;
         }
         p = q + 1;
@@ -55,10 +62,14 @@ void LineAssembler::Feed(const char* data, qsizetype size, OutputUnits& out) {
     if (EndsWithPrompt(line_.constData(), line_.size()))
         Store(out, OutputUnit::Kind::Prompt, nullptr, 0);
     else
-        out.push_back({OutputUnit::Kind::NoPrompt, {}});
+        Mark(out, OutputUnit::Kind::NoPrompt);
+    // Lines that outlive the read keep this string; give back what a long
+    // partial line reserved.
+    if (out.text.capacity() > 2 * out.text.size() + 64)
+        out.text.squeeze();
 }
 
-void LineAssembler::End(OutputUnits& out) {
+void LineAssembler::End(OutputBatch& out) {
     Store(out, OutputUnit::Kind::Store, nullptr, 0);
 }
 
@@ -71,12 +82,16 @@ bool LineAssembler::EndsWithPrompt(const char* line, qsizetype length) {
     return true;
 }
 
-QString LineAssembler::DecodeLine(const char* data, qsizetype size) {
+void LineAssembler::DecodeLine(const char* data, qsizetype size, QString& out) {
     if (size == 0)
-        return {};
+        return;
     if (const void* nul = std::memchr(data, 0, size))
         size = static_cast<const char*>(nul) - data;
-    if (QByteArrayView(data, size).isValidUtf8())
-        return QString::fromUtf8(data, size);
-    return QString::fromLatin1(data, size);
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = static_cast<unsigned char>(data[i]) < 0x80;
+    if (!ascii && QByteArrayView(data, size).isValidUtf8())
+        out.append(QString::fromUtf8(data, size));
+    else
+        out.append(QLatin1StringView(data, size));
 }

@@ -16,9 +16,20 @@ struct OutputUnit {
         NoPrompt  // clear InterpreterReady, UpdateLoadCommand
     };
     Kind kind;
-    QString text;
+    // The text of a Store or Prompt unit, within its batch's text.
+    qsizetype offset = 0;
+    qsizetype length = 0;
 };
-using OutputUnits = std::vector<OutputUnit>;
+
+// The units of one piece of output. The texts of all its lines share one
+// string, so a read costs one allocation rather than one per line.
+struct OutputBatch {
+    QString text;
+    std::vector<OutputUnit> units;
+    QStringView Text(const OutputUnit& unit) const {
+        return QStringView(text).mid(unit.offset, unit.length);
+    }
+};
 
 // The reader's line assembly: turns the pieces read from the interpreter's
 // output into units. Works on bytes, so a UTF-8 sequence split between two
@@ -35,19 +46,21 @@ public:
     static constexpr qsizetype kReadSize = 65537;
 
     // The reader's start: the first stored text opens a new pane line.
-    void Begin(OutputUnits& out);
+    void Begin(OutputBatch& out);
     // One piece of output, ending with a Prompt or NoPrompt unit.
-    void Feed(const char* data, qsizetype size, OutputUnits& out);
+    void Feed(const char* data, qsizetype size, OutputBatch& out);
     // The output has ended: store whatever partial line remains.
-    void End(OutputUnits& out);
+    void End(OutputBatch& out);
 
     // Optional decimal digits followed by "> ".
     static bool EndsWithPrompt(const char* line, qsizetype length);
-    // The text of a stored line: up to a NUL, UTF-8 when valid, else Latin-1.
-    static QString DecodeLine(const char* data, qsizetype size);
+    // Appends the text of a stored line: up to a NUL, UTF-8 when valid, else
+    // Latin-1.
+    static void DecodeLine(const char* data, qsizetype size, QString& out);
 
 private:
-    void Store(OutputUnits& out, OutputUnit::Kind kind, const char* tail, qsizetype tailSize);
+    void Store(OutputBatch& out, OutputUnit::Kind kind, const char* tail, qsizetype tailSize);
+    static void Mark(OutputBatch& out, OutputUnit::Kind kind);
 
     QByteArray line_;
     bool afterCarriageReturn_ = false;

@@ -4,33 +4,40 @@
 
 #include <algorithm>
 
-const QString& OutputLines::LastLine() const {
-    static const QString none;
-    return lines_.empty() ? none : lines_.back();
+QStringView OutputLines::LastLine() const {
+    return lines_.empty() ? QStringView() : lines_.back().View();
 }
 
 QStringList OutputLines::ToList() const {
     QStringList list;
     list.reserve(Count());
-    for (const QString& line : lines_)
-        list.append(line);
+    for (const StoredLine& line : lines_)
+        list.append(line.View().toString());
     return list;
 }
 
-void OutputLines::AddLine(const QString& text) {
-    lines_.push_back(text);
+void OutputLines::AddLine(const QString& shared, qsizetype offset, qsizetype length) {
+    lines_.push_back({shared, offset, length});
 }
 
-void OutputLines::AppendToLast(const QString& text) {
+void OutputLines::AppendToLast(QStringView text) {
     if (lines_.empty()) {
-        lines_.push_back(text);
+        lines_.push_back({text.toString(), 0, text.size()});
         return;
     }
     firstChanged_ = std::min(firstChanged_, Count() - 1);
-    lines_.back() += text;
+    StoredLine& last = lines_.back();
+    if (text.isEmpty())
+        return;
+    QString joined;
+    joined.reserve(last.length + text.size());
+    joined.append(last.View());
+    joined.append(text);
+    last = {joined, 0, joined.size()};
 }
 
-void OutputLines::Store(const QString& text, bool startNewLine) {
+void OutputLines::Store(const QString& shared, qsizetype offset, qsizetype length,
+                        bool startNewLine) {
     if (Count() > kCap) {
         qsizetype surplus = Count() - kCap;
         lines_.erase(lines_.begin(), lines_.begin() + surplus);
@@ -38,12 +45,12 @@ void OutputLines::Store(const QString& text, bool startNewLine) {
         firstChanged_ = std::max<qsizetype>(0, firstChanged_ - surplus);
     }
     if (startNewLine)
-        AddLine(text);
+        AddLine(shared, offset, length);
     else
-        AppendToLast(text);
+        AppendToLast(QStringView(shared).mid(offset, length));
 }
 
-bool OutputLines::JoinsEcho(const QString& line) {
+bool OutputLines::JoinsEcho(QStringView line) {
     qsizetype at = line.indexOf(QStringLiteral("> "));
     return at >= 0 && at == line.size() - 2;
 }
@@ -55,10 +62,10 @@ void OutputLines::Echo(const QStringList& pendingEcho) {
         if (parts.isEmpty())
             parts.append(QString());
         for (const QString& part : parts) {
-            if (first && !lines_.empty() && JoinsEcho(lines_.back()))
+            if (first && !lines_.empty() && JoinsEcho(lines_.back().View()))
                 AppendToLast(part);
             else
-                AddLine(part);
+                AddLine(part, 0, part.size());
             first = false;
         }
     }
@@ -69,25 +76,25 @@ void OutputLines::MarkSynced() {
     firstChanged_ = Count();
 }
 
-void InterpreterOutput::FlushOutputLine(const QString& text) {
-    lines.Store(text, startNewLine);
+void InterpreterOutput::FlushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
+    lines.Store(shared, offset, length, startNewLine);
     if (lineStored)
-        lineStored(lines.LastLine());
+        lineStored(lines.LastLine().toString());
     startNewLine = false;
 }
 
-void InterpreterOutput::Apply(const OutputUnits& units) {
-    for (const OutputUnit& unit : units) {
+void InterpreterOutput::Apply(const OutputBatch& batch) {
+    for (const OutputUnit& unit : batch.units) {
         switch (unit.kind) {
         case OutputUnit::Kind::LineFeed:
             startNewLine = true;
             break;
         case OutputUnit::Kind::Store:
-            FlushOutputLine(unit.text);
+            FlushOutputLine(batch.text, unit.offset, unit.length);
             break;
         case OutputUnit::Kind::Prompt:
             interpreterReady = true;
-            FlushOutputLine(unit.text);
+            FlushOutputLine(batch.text, unit.offset, unit.length);
             if (showOutput)
                 showOutput();
             if (pieceEnded)

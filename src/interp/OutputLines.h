@@ -4,31 +4,39 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <deque>
 #include <functional>
 
-// The output pane's lines: the model the pane widget mirrors. Records which
-// part changed since the widget last caught up, so that only surviving lines
-// ever reach the widget.
+// The output pane's lines: the model the pane widget mirrors. A line read from
+// the interpreter keeps a share of its read's text instead of a copy. Records
+// which part changed since the widget last caught up, so that only surviving
+// lines ever reach the widget.
 class OutputLines {
 public:
     // Each store first cuts the pane to this many lines.
     static constexpr qsizetype kCap = 5000;
 
     qsizetype Count() const { return static_cast<qsizetype>(lines_.size()); }
-    const QString& Line(qsizetype index) const { return lines_[static_cast<size_t>(index)]; }
+    QStringView LineView(qsizetype index) const {
+        return lines_[static_cast<size_t>(index)].View();
+    }
+    QString Line(qsizetype index) const { return LineView(index).toString(); }
     // The last line, or an empty text for an empty pane.
-    const QString& LastLine() const;
+    QStringView LastLine() const;
     QStringList ToList() const;
 
     // FlushOutputLine's edit of the pane: trim to the cap, then add the text as
-    // a new line or append it to the last one.
-    void Store(const QString& text, bool startNewLine);
+    // a new line or append it to the last one. The text is a part of shared.
+    void Store(const QString& shared, qsizetype offset, qsizetype length, bool startNewLine);
+    void Store(const QString& text, bool startNewLine) {
+        Store(text, 0, text.size(), startNewLine);
+    }
     // ShowOutput's edit: the first part of the echo joins the last line when
     // that line ends with the prompt, every further part is a line of its own.
     void Echo(const QStringList& pendingEcho);
     // The echo joins a line that holds "> " only as its last two characters.
-    static bool JoinsEcho(const QString& line);
+    static bool JoinsEcho(QStringView line);
 
     // Change record for the widget: lines cut from the top, and the first line
     // (in current numbering) that is new or changed.
@@ -37,10 +45,16 @@ public:
     void MarkSynced();
 
 private:
-    void AddLine(const QString& text);
-    void AppendToLast(const QString& text);
+    struct StoredLine {
+        QString text; // owned, or the shared text of a read
+        qsizetype offset;
+        qsizetype length;
+        QStringView View() const { return QStringView(text).mid(offset, length); }
+    };
+    void AddLine(const QString& shared, qsizetype offset, qsizetype length);
+    void AppendToLast(QStringView text);
 
-    std::deque<QString> lines_;
+    std::deque<StoredLine> lines_;
     qsizetype trimmed_ = 0;
     qsizetype firstChanged_ = 0;
 };
@@ -60,6 +74,6 @@ public:
     // UpdateLoadCommand, run at the end of every piece.
     std::function<void()> pieceEnded;
 
-    void Apply(const OutputUnits& units);
-    void FlushOutputLine(const QString& text);
+    void Apply(const OutputBatch& batch);
+    void FlushOutputLine(const QString& shared, qsizetype offset, qsizetype length);
 };

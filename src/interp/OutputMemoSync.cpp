@@ -13,7 +13,7 @@ namespace {
 
 // Characters the text document would take as structure are shown as a plain
 // line separator, so that every pane line stays one block.
-void AppendShown(QString& out, const QString& line) {
+void AppendShown(QString& out, QStringView line) {
     qsizetype start = out.size();
     out += line;
     for (qsizetype i = start; i < out.size(); ++i) {
@@ -26,13 +26,13 @@ void AppendShown(QString& out, const QString& line) {
 QString Joined(const OutputLines& lines, qsizetype from, qsizetype to) {
     qsizetype size = 0;
     for (qsizetype i = from; i < to; ++i)
-        size += lines.Line(i).size() + 1;
+        size += lines.LineView(i).size() + 1;
     QString text;
     text.reserve(size);
     for (qsizetype i = from; i < to; ++i) {
         if (i > from)
             text += u'\n';
-        AppendShown(text, lines.Line(i));
+        AppendShown(text, lines.LineView(i));
     }
     return text;
 }
@@ -86,7 +86,10 @@ void OutputMemoSync::AppendLines(qsizetype from, qsizetype to) {
 
 void OutputMemoSync::PrependLines(qsizetype from, qsizetype to) {
     QTextCursor cursor(memo_.document());
-    cursor.insertText(Joined(lines_, from, to) + u'\n');
+    QString text = Joined(lines_, from, to);
+    if (count_ > 0)
+        text += u'\n';
+    cursor.insertText(text);
     count_ += to - from;
     top_ = from;
 }
@@ -114,8 +117,8 @@ bool OutputMemoSync::Sync(qsizetype budget) {
     qsizetype from = top_ + count_;
     qsizetype start = total;
     qsizetype used = 0;
-    while (start > from && (used == 0 || used + lines_.Line(start - 1).size() <= budget))
-        used += lines_.Line(--start).size() + 1;
+    while (start > from && (used == 0 || used + lines_.LineView(start - 1).size() <= budget))
+        used += lines_.LineView(--start).size() + 1;
     if (start > from) {
         Clear();
         top_ = start;
@@ -125,8 +128,8 @@ bool OutputMemoSync::Sync(qsizetype budget) {
 
     // Older lines above, while the budget lasts.
     qsizetype older = top_;
-    while (older > 0 && (used == 0 || used + lines_.Line(older - 1).size() <= budget))
-        used += lines_.Line(--older).size() + 1;
+    while (older > 0 && (used == 0 || used + lines_.LineView(older - 1).size() <= budget))
+        used += lines_.LineView(--older).size() + 1;
     if (older < top_)
         PrependLines(older, top_);
 

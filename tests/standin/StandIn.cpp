@@ -12,7 +12,8 @@
 //   info              its process, session and group ids, key descriptor and
 //                     where its standard error goes
 //   spawn             starts a sleeping child in its group, prints its id
-//   anything else     the prompt again
+//   anything else     read as Lisp input: the prompt again once every
+//                     parenthesis opened is closed
 //
 // Key 2 makes it exit. With SORVANE_STANDIN_LOG set to a directory it records
 // every byte of its input in stdin.bin and every key in keys.bin there.
@@ -103,7 +104,8 @@ std::string OpenFds() {
         return "?";
     int own = dirfd(dir);
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own)
+        int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd == own || fd == inputLog || fd == keyLog)
             continue;
         list += std::string(list.empty() ? "" : " ") + entry->d_name;
     }
@@ -117,8 +119,19 @@ std::string StderrTarget() {
     return size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string("none");
 }
 
+int depth = 0;
+
 // Returns false when reading stdin should pause.
 bool Run(const std::string& line, int keyFd) {
+    if (depth > 0 || (!line.empty() && line[0] == '(')) {
+        for (char c : line)
+            depth += c == '(' ? 1 : (c == ')' ? -1 : 0);
+        if (depth <= 0) {
+            depth = 0;
+            Prompt();
+        }
+        return true;
+    }
     std::string word = line.substr(0, line.find(' '));
     std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : std::string();
     if (word == "print") {
