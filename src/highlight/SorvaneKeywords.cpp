@@ -531,6 +531,20 @@ constexpr std::string_view Keywords[] = {
     "zerop",
 };
 
+// Fold value plus one for identifier characters, 0 for the rest: one lookup
+// both extends the word and hashes it.
+constexpr std::array<std::uint8_t, 256> MakeWordFold() {
+    const auto identifier = MakeIdentifierChars();
+    const auto fold = MakeFoldValue();
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = identifier[b] ? static_cast<std::uint8_t>(fold[b] + 1) : 0;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> WordFold = MakeWordFold();
+
 } // namespace
 
 const std::array<bool, 256> IdentifierChars = MakeIdentifierChars();
@@ -574,6 +588,9 @@ TKeywordSlots::TKeywordSlots() {
     for (std::string_view word : Keywords) {
         const unsigned h = WordHash(word);
         words_[slotStart_[h] + fill[h]++] = word;
+        if (word.size() < 32) {
+            slotLengths_[h] |= std::uint32_t(1) << word.size();
+        }
     }
 }
 
@@ -585,17 +602,20 @@ std::span<const std::string_view> TKeywordSlots::Slot(unsigned hash) const {
 }
 
 TWordClass TKeywordSlots::ClassifyWord(std::string_view line, std::size_t offset) const {
-    std::size_t end = offset;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(line.data()) + offset;
+    const auto* const end = reinterpret_cast<const unsigned char*>(line.data()) + line.size();
+    const unsigned char* p = begin;
     unsigned hash = 0;
-    while (end < line.size() && IdentifierChars[static_cast<unsigned char>(line[end])]) {
-        hash += FoldValue[static_cast<unsigned char>(line[end])];
-        ++end;
+    for (; p < end && WordFold[*p] != 0; ++p) {
+        hash += WordFold[*p] - 1u;
     }
-    const std::size_t length = end - offset;
-    const std::string_view word = line.substr(offset, length);
-    for (std::string_view keyword : Slot(hash)) {
-        if (WordEquals(keyword, word)) {
-            return {TokenKind::Key, length};
+    const auto length = static_cast<std::size_t>(p - begin);
+    if (hash < SlotCount && (length >= 32 || (slotLengths_[hash] >> length) & 1)) {
+        const std::string_view word = line.substr(offset, length);
+        for (std::string_view keyword : Slot(hash)) {
+            if (WordEquals(keyword, word)) {
+                return {TokenKind::Key, length};
+            }
         }
     }
     return {TokenKind::Identifier, length};

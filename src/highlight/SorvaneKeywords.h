@@ -52,5 +52,8 @@ public:
 
 private:
     std::array<std::uint16_t, SlotCount + 1> slotStart_{};
+    // Bit n set when the slot holds a keyword of n bytes (n < 32): most words
+    // are told apart from every keyword of their slot by this alone.
+    std::array<std::uint32_t, SlotCount> slotLengths_{};
     std::array<std::string_view, 502> words_{};
 };

@@ -57,39 +57,39 @@ std::size_t Utf8SequenceLength(std::string_view line, std::size_t i) {
 
 TSorvaneScanner::TSorvaneScanner() {
     for (unsigned b = 0; b < 256; ++b) {
-        Rule rule = &TSorvaneScanner::ScanWord;
+        Rule rule = Rule::Word;
         if (b == 0) {
-            rule = &TSorvaneScanner::ScanLineEnd;
+            rule = Rule::LineEnd;
         } else if (b == '\n') {
-            rule = &TSorvaneScanner::ScanLF;
+            rule = Rule::LF;
         } else if (b == '\r') {
-            rule = &TSorvaneScanner::ScanCR;
+            rule = Rule::CR;
         } else if (b <= 32) {
-            rule = &TSorvaneScanner::ScanSpace;
+            rule = Rule::Space;
         } else if (b == '"') {
-            rule = &TSorvaneScanner::ScanStringOpen;
+            rule = Rule::StringOpen;
         } else if (b == '#') {
-            rule = &TSorvaneScanner::ScanHash;
+            rule = Rule::Hash;
         } else if (b == '\'' || b == '`') {
-            rule = &TSorvaneScanner::ScanQuote;
+            rule = Rule::Quote;
         } else if (b == '(' || b == ')') {
-            rule = &TSorvaneScanner::ScanParen;
+            rule = Rule::Paren;
         } else if (b == '+' || b == '-') {
-            rule = &TSorvaneScanner::ScanSign;
+            rule = Rule::Sign;
         } else if (b == ',') {
-            rule = &TSorvaneScanner::ScanComma;
+            rule = Rule::Comma;
         } else if (b == '.') {
-            rule = &TSorvaneScanner::ScanDot;
+            rule = Rule::Dot;
         } else if (b == '1') {
-            rule = &TSorvaneScanner::ScanOne;
+            rule = Rule::One;
         } else if (IsDigit(static_cast<unsigned char>(b))) {
-            rule = &TSorvaneScanner::ScanNumber;
+            rule = Rule::Number;
         } else if (b == ':') {
-            rule = &TSorvaneScanner::ScanParameter;
+            rule = Rule::Parameter;
         } else if (b == ';') {
-            rule = &TSorvaneScanner::ScanLineComment;
+            rule = Rule::LineComment;
         } else if (b >= 127) {
-            rule = &TSorvaneScanner::ScanNonAscii;
+            rule = Rule::NonAscii;
         }
         dispatch_[b] = rule;
     }
@@ -112,10 +112,64 @@ void TSorvaneScanner::Next() {
     tokenStart_ = pos_;
     if (range_ == RangeState::BlockCommentRange) {
         ContinueBlockComment();
-    } else if (range_ == RangeState::StringRange) {
+        return;
+    }
+    if (range_ == RangeState::StringRange) {
         ContinueString();
-    } else {
-        (this->*dispatch_[Current()])();
+        return;
+    }
+    switch (dispatch_[Current()]) {
+    case Rule::LineEnd:
+        ScanLineEnd();
+        break;
+    case Rule::Space:
+        ScanSpace();
+        break;
+    case Rule::CR:
+        ScanCR();
+        break;
+    case Rule::LF:
+        ScanLF();
+        break;
+    case Rule::StringOpen:
+        ScanStringOpen();
+        break;
+    case Rule::Hash:
+        ScanHash();
+        break;
+    case Rule::Quote:
+        ScanQuote();
+        break;
+    case Rule::Comma:
+        ScanComma();
+        break;
+    case Rule::Paren:
+        ScanParen();
+        break;
+    case Rule::LineComment:
+        ScanLineComment();
+        break;
+    case Rule::Parameter:
+        ScanParameter();
+        break;
+    case Rule::NonAscii:
+        ScanNonAscii();
+        break;
+    case Rule::Word:
+        ScanWord();
+        break;
+    case Rule::Sign:
+        ScanSign();
+        break;
+    case Rule::One:
+        ScanOne();
+        break;
+    case Rule::Number:
+        ScanNumber();
+        break;
+    case Rule::Dot:
+        ScanDot();
+        break;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,26 @@ public:
     const TKeywordSlots& KeywordSlots() const { return keywords_; }
 
 private:
-    using Rule = void (TSorvaneScanner::*)();
+    // One scanning rule for each byte that can start a token.
+    enum class Rule : std::uint8_t {
+        LineEnd,
+        Space,
+        CR,
+        LF,
+        StringOpen,
+        Hash,
+        Quote,
+        Comma,
+        Paren,
+        LineComment,
+        Parameter,
+        NonAscii,
+        Word,
+        Sign,
+        One,
+        Number,
+        Dot,
+    };
 
     unsigned char At(std::size_t i) const {
         return i < line_.size() ? static_cast<unsigned char>(line_[i]) : 0;

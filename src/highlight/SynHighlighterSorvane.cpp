@@ -1,6 +1,7 @@
 #include "SynHighlighterSorvane.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -244,43 +245,58 @@ void TSynSorvaneSyn::StyleLines(QsciScintilla& ed, int firstLine, long end) {
                                                     static_cast<unsigned long>(lastLine + 1))
                                              : textLength;
     // A view of the bytes without copying them; styling does not move them.
-    const char* text = RangePointer(ed, from, to - from);
+    const auto size = static_cast<std::size_t>(to - from);
+    const std::string_view text(RangePointer(ed, from, to - from), size);
+
+    startStyling(static_cast<int>(from));
+    std::size_t filled = 0;
+    const auto flush = [&] {
+        Send(ed, QsciScintillaBase::SCI_SETSTYLINGEX, filled,
+             reinterpret_cast<long>(styleBuffer_.data()));
+        filled = 0;
+    };
+    const auto paint = [&](int style, std::size_t length) {
+        while (length > 0) {
+            const std::size_t part = std::min(length, styleBuffer_.size() - filled);
+            std::memset(styleBuffer_.data() + filled, style, part);
+            filled += part;
+            length -= part;
+            if (filled == styleBuffer_.size()) {
+                flush();
+            }
+        }
+    };
 
     RestoreStartState(ed, firstLine, scanner_);
-    startStyling(static_cast<int>(from));
-    int runStyle = SpaceStyle;
-    long runLength = 0;
-    const auto paint = [&](int style, long length) {
-        if (style != runStyle && runLength > 0) {
-            setStyling(static_cast<int>(runLength), runStyle);
-            runLength = 0;
-        }
-        runStyle = style;
-        runLength += length;
-    };
+    std::size_t lineStart = 0;
     for (int line = firstLine; line <= lastLine; ++line) {
-        const TLineExtent extent = LineExtent(ed, line);
-        const long nextStart = line + 1 < lineCount
-                                   ? Send(ed, QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                          static_cast<unsigned long>(line + 1))
-                                   : textLength;
-        scanner_.SetLine(
-            std::string_view(text + (extent.start - from),
-                             static_cast<std::size_t>(extent.contentEnd - extent.start)));
+        // Scintilla ends a line at LF, CR or CR LF.
+        std::size_t contentEnd = lineStart;
+        while (contentEnd < size && text[contentEnd] != '\n' && text[contentEnd] != '\r') {
+            ++contentEnd;
+        }
+        std::size_t next = contentEnd;
+        if (next < size && text[next] == '\r') {
+            ++next;
+        }
+        if (next < size && text[next] == '\n') {
+            ++next;
+        }
+        scanner_.SetLine(text.substr(lineStart, contentEnd - lineStart));
         while (!scanner_.GetEol()) {
-            paint(StyleOfKind(scanner_.GetTokenKind()),
-                  static_cast<long>(scanner_.GetTokenLength()));
+            paint(StyleOfKind(scanner_.GetTokenKind()), scanner_.GetTokenLength());
             scanner_.Next();
         }
         // The line break, and whatever follows a NUL byte, belong to no token.
-        paint(SpaceStyle, nextStart - extent.start - static_cast<long>(scanner_.GetTokenPos()));
+        paint(SpaceStyle, next - lineStart - scanner_.GetTokenPos());
         if (line + 1 < lineCount) {
             Send(ed, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line + 1),
                  static_cast<long>(scanner_.GetRange()));
         }
+        lineStart = next;
     }
-    if (runLength > 0) {
-        setStyling(static_cast<int>(runLength), runStyle);
+    if (filled > 0) {
+        flush();
     }
 }
 

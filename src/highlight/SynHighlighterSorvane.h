@@ -140,4 +140,6 @@ private:
     std::array<TSynHighlighterAttributes, 10> attributes_;
     QString defaultFilter_;
     TSorvaneScanner scanner_;
+    // Styles reach the editor in blocks of this size.
+    std::array<char, 1 << 16> styleBuffer_{};
 };
