@@ -140,7 +140,6 @@ void TSynSorvaneSyn::AttachTo(QsciScintilla& editor) {
 
 void TSynSorvaneSyn::SetEditorFont(const QFont& font) {
     setDefaultFont(font);
-    setFont(font, SpaceStyle);
     for (std::size_t i = 0; i < AttributeCount; ++i) {
         ApplyAttribute(i);
     }
