@@ -168,7 +168,7 @@ Value toInteger(Args& a, double (*op)(double)) {
         return a[0];
     double d = op(a.number(0));
     if (!(d >= static_cast<double>(Value::fixMin) && d <= static_cast<double>(Value::fixMax)))
-        fail(std::string(a.name()) + ": " + shortText(a[0]) + " does not fit an integer");
+        fail(a.who() + ": " + shortText(a[0]) + " does not fit an integer");
     return Value::fix(static_cast<int64_t>(d));
 }
 
@@ -209,7 +209,7 @@ Value cxr(Args& a, const char* letters, size_t n) {
     Value v = a[0];
     for (const char* p = letters + n; p-- != letters;) {
         if (!v.isNil() && !isCons(v))
-            fail(std::string(a.name()) + ": a list expected, got " + shortText(v));
+            fail(a.who() + ": a list expected, got " + shortText(v));
         v = *p == 'A' ? car(v) : cdr(v);
     }
     return v;
@@ -281,7 +281,7 @@ struct Test {
 Test testFrom(Args& a, size_t from) {
     Test t;
     if ((a.size() - from) % 2 != 0)
-        fail(std::string(a.name()) + ": odd number of keyword arguments");
+        fail(a.who() + ": odd number of keyword arguments");
     for (size_t i = from; i < a.size(); i += 2) {
         if (a[i].eq(S.test)) {
             t.fn = a[i + 1];
@@ -289,7 +289,7 @@ Test testFrom(Args& a, size_t from) {
             t.fn = a[i + 1];
             t.negate = true;
         } else {
-            fail(std::string(a.name()) + ": unknown keyword " + shortText(a[i]));
+            fail(a.who() + ": unknown keyword " + shortText(a[i]));
         }
     }
     return t;
@@ -416,7 +416,7 @@ std::string textOf(const Value& v, const char* who) {
 }
 
 Value changeCase(Args& a, int (*op)(int)) {
-    std::string s = textOf(a[0], a.name());
+    std::string s = textOf(a[0], a.who().c_str());
     for (auto& c : s)
         c = static_cast<char>(op(static_cast<unsigned char>(c)));
     return makeString(std::move(s));
@@ -483,7 +483,7 @@ Value printOut(Args& a, bool escape, bool newline) {
 }
 
 Value stringCompare(Args& a, int want) {
-    int c = textOf(a[0], a.name()).compare(textOf(a[1], a.name()));
+    int c = textOf(a[0], a.who().c_str()).compare(textOf(a[1], a.who().c_str()));
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
     return boolean(c == want);
 }

@@ -3,6 +3,8 @@
 #include "output.h"
 #include "printer.h"
 
+#include <cctype>
+
 namespace sorvane {
 
 std::atomic<int> g_pendingKey{0};
@@ -22,8 +24,15 @@ void fail(const std::string& message) {
     throw LispError(message);
 }
 
+std::string Args::who() const {
+    std::string s = name_;
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 void Args::bad(size_t i, const char* expected) {
-    fail(std::string(name_) + ": " + expected + " expected, got " + shortText(data_[i]));
+    fail(who() + ": " + expected + " expected, got " + shortText(data_[i]));
 }
 
 int64_t Args::integer(size_t i) {

@@ -18,6 +18,7 @@ public:
     Value* begin() { return data_; }
     Value* end() { return data_ + n_; }
     const char* name() const { return name_; }
+    std::string who() const; // the name in lower case, for messages
 
     int64_t integer(size_t i);
     double number(size_t i);

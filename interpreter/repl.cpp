@@ -135,6 +135,7 @@ namespace {
 void printPrompt(int level) {
     outText(level > 0 ? std::to_string(level) + "> " : "> ");
     outAtLineStart(); // the user's own line end follows the prompt
+    outFlush();
 }
 
 void announceLevel(int level) {
