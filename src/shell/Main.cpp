@@ -3,8 +3,12 @@
 #include "AppError.h"
 #include "Commands.h"
 #include "DockPanels.h"
+#include "CommandChannel.h"
+#include "CommandPane.h"
 #include "EditActions.h"
 #include "HelpCommands.h"
+#include "InterpreterSession.h"
+#include "Output.h"
 #include "SearchCommands.h"
 #include "ShortcutPrecedence.h"
 #include "ToolIcons.h"
@@ -61,9 +65,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // Creation, in order: the start directory; the output window, docked at
     // the left; the shared dialogs; the directory last announced.
     startDir_ = QDir::currentPath();
-    OutputForm = new QDockWidget(tr("Output"), this);
-    OutputForm->setObjectName(QStringLiteral("OutputForm"));
-    OutputForm->setWidget(new QPlainTextEdit(OutputForm));
+    OutputForm = new TOutputForm(*this, this);
+    channel_ = new CommandChannel(*this, *OutputForm, this);
+    auto* paneSlot = ControlBar->findChild<QWidget*>(QStringLiteral("CommandPaneSlot"));
+    CommandPane = new SynEditCommand(*channel_, *this, paneSlot);
+    paneSlot->layout()->addWidget(CommandPane);
+    CommandPane->setFocus();
     docking_ = new DockPanels(*this, *OutputForm, *Action("WindowOutputItem"), this);
     BindCommand(Action("WindowOutputItem"), this, [this] { WindowOutputItemClick(); });
     WindowOutputItemClick();
@@ -264,12 +271,12 @@ bool TMainForm::ParenMatching() const {
 }
 
 bool TMainForm::InterpreterReady() const {
-    return false;
+    return OutputForm != nullptr && OutputForm->Session().InterpreterReady();
 }
 
-void TMainForm::SendCommand(const QString&) {}
+void TMainForm::SendCommand(const QString& text) { channel_->SendCommand(text); }
 
-void TMainForm::ChangeDirectory(const QString&) {}
+void TMainForm::ChangeDirectory(const QString& dir) { channel_->ChangeDirectory(dir); }
 
 bool TMainForm::ActiveChildIsDocument() const { return ActiveDocumentEditor() != nullptr; }
 
@@ -321,7 +328,7 @@ bool TMainForm::FormCloseQuery() {
             question.setObjectName(QStringLiteral("TerminateQuestion"));
             if (question.exec() != QMessageBox::Ok)
                 return false;
-            Action("ProcessBreakItem")->trigger();
+            channel_->SpeedButtonBreakClick();
         }
         return true;
     } catch (...) {

@@ -6,7 +6,10 @@
 #include <QMap>
 #include <functional>
 
+class CommandChannel;
 class DockPanels;
+class SynEditCommand;
+class TOutputForm;
 class EditActions;
 class HelpCommands;
 class QDockWidget;
@@ -54,7 +57,8 @@ public:
     QStatusBar* StatusLine = nullptr;
     QMdiArea* ClientArea = nullptr;
     QMenu* PopupMenu = nullptr;
-    QDockWidget* OutputForm = nullptr;
+    TOutputForm* OutputForm = nullptr;
+    SynEditCommand* CommandPane = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -79,5 +83,6 @@ private:
     WindowCommands* windowCommands_ = nullptr;
     DockPanels* docking_ = nullptr;
     SearchCommands* searchCommands_ = nullptr;
+    CommandChannel* channel_ = nullptr;
     HelpCommands* helpCommands_ = nullptr;
 };

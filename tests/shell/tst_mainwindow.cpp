@@ -1,4 +1,6 @@
+#include "InterpreterSession.h"
 #include "Main.h"
+#include "Output.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -9,6 +11,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -33,6 +38,7 @@ struct Window {
         form->EndProgram = [this] { ++ended; };
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->InterpreterReady());
     }
     QsciScintilla* AddEditor(const QString& text) {
         auto* editor = new QsciScintilla;
@@ -56,6 +62,7 @@ int LeftDockWidth(TMainForm& form) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void startState();
     void menuEnabledSwitchesDocumentCommands();
     void longHintGoesToPanelZero();
@@ -66,6 +73,16 @@ private slots:
     void closingTheOutputWindowAndBringingItBack();
     void closeQueryAsksWhileInterpreterBusy();
 };
+
+// The IDE starts the interpreter it finds in its start directory: here the
+// stand-in, in a directory of its own.
+void TestMainWindow::initTestCase() {
+    static QTemporaryDir startDir;
+    QVERIFY(startDir.isValid());
+    QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + "/sorvane-standin",
+                        startDir.filePath("sorvane")));
+    QVERIFY(QDir::setCurrent(startDir.path()));
+}
 
 void TestMainWindow::startState() {
     Window w;
@@ -102,6 +119,9 @@ void TestMainWindow::menuEnabledSwitchesDocumentCommands() {
     auto* save = form.findChild<QToolButton*>("SpeedButtonSave");
     QVERIFY(save->isEnabled());
     // Load also needs the interpreter at its prompt.
+    QVERIFY(form.Action("ProcessLoadItem")->isEnabled());
+    form.SendCommand("print busy");
+    form.MenuEnabled(true);
     QVERIFY(!form.Action("ProcessLoadItem")->isEnabled());
     form.MenuEnabled(false);
     QVERIFY(!form.Action("FilePrintItem")->isEnabled());
@@ -154,8 +174,7 @@ void TestMainWindow::editActionsFollowTheFocus() {
     form.Action("EditUndoItem")->trigger();
     QCOMPARE(editor->text(), QString("hello world"));
 
-    auto* pane = form.OutputForm->findChild<QPlainTextEdit*>();
-    pane->setPlainText("> ");
+    QPlainTextEdit* pane = form.OutputForm->OutputMemo;
     pane->setFocus();
     QTRY_VERIFY(pane->hasFocus());
     QVERIFY(!form.Action("EditCopyItem")->isEnabled());
@@ -224,15 +243,20 @@ void TestMainWindow::closingTheOutputWindowAndBringingItBack() {
 }
 
 void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
+    {
+        // At the prompt nothing is asked.
+        Window w;
+        QVERIFY(w.form->close());
+        QCOMPARE(w.ended, 1);
+    }
     Window w;
-    QSignalSpy breaks(w.form->Action("ProcessBreakItem"), &QAction::triggered);
+    w.form->SendCommand("print busy");
+    QVERIFY(!w.form->InterpreterReady());
     AnswerNextBox(QMessageBox::Cancel);
     QVERIFY(!w.form->close());
     QCOMPARE(w.ended, 0);
-    QCOMPARE(breaks.count(), 0);
     AnswerNextBox(QMessageBox::Ok);
     QVERIFY(w.form->close());
-    QCOMPARE(breaks.count(), 1);
     QCOMPARE(w.ended, 1);
 }
 
