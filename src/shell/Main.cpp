@@ -1,14 +1,16 @@
 #include "Main.h"
 
 #include "AppError.h"
-#include "Commands.h"
-#include "DockPanels.h"
 #include "CommandChannel.h"
 #include "CommandPane.h"
+#include "Commands.h"
+#include "DockPanels.h"
 #include "EditActions.h"
 #include "HelpCommands.h"
 #include "InterpreterSession.h"
 #include "Output.h"
+#include "PlotCapture.h"
+#include "PlotDlg.h"
 #include "SearchCommands.h"
 #include "ShortcutPrecedence.h"
 #include "ToolIcons.h"
@@ -79,6 +81,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         *this, [this] { return ActiveDocumentEditor(); }, this);
 
     helpCommands_ = new HelpCommands(*this, this);
+    PlotDataDlg = new TPlotDataDlg(this);
+    BindSPlotCommand(*this, *PlotDataDlg);
+    // Every line the reader stores passes the plot-message scanner, in order.
+    plotCapture_ = new PlotCapture(*this, this);
+    OutputForm->Session().SetLineStoredHook(
+        [this](const QString& lastLine) { plotCapture_->ScanPlotMessages(lastLine); });
 
     BindCommand(Action("FileExitItem"), this, [this] { close(); });
     connect(ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
@@ -274,13 +282,21 @@ bool TMainForm::InterpreterReady() const {
     return OutputForm != nullptr && OutputForm->Session().InterpreterReady();
 }
 
-void TMainForm::SendCommand(const QString& text) { channel_->SendCommand(text); }
+void TMainForm::SendCommand(const QString& text) {
+    channel_->SendCommand(text);
+}
 
-void TMainForm::ChangeDirectory(const QString& dir) { channel_->ChangeDirectory(dir); }
+void TMainForm::ChangeDirectory(const QString& dir) {
+    channel_->ChangeDirectory(dir);
+}
 
-bool TMainForm::ActiveChildIsDocument() const { return ActiveDocumentEditor() != nullptr; }
+bool TMainForm::ActiveChildIsDocument() const {
+    return ActiveDocumentEditor() != nullptr;
+}
 
-QsciScintilla* TMainForm::ActiveDocumentEditor() const { return nullptr; }
+QsciScintilla* TMainForm::ActiveDocumentEditor() const {
+    return nullptr;
+}
 
 void TMainForm::MenuEnabled(bool value) {
     Action("ProcessLoadItem")->setEnabled(value && InterpreterReady());

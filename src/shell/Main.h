@@ -12,7 +12,9 @@ class SynEditCommand;
 class TOutputForm;
 class EditActions;
 class HelpCommands;
+class PlotCapture;
 class QDockWidget;
+class TPlotDataDlg;
 class QLabel;
 class QMdiArea;
 class QsciScintilla;
@@ -59,6 +61,7 @@ public:
     QMenu* PopupMenu = nullptr;
     TOutputForm* OutputForm = nullptr;
     SynEditCommand* CommandPane = nullptr;
+    TPlotDataDlg* PlotDataDlg = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -84,5 +87,6 @@ private:
     DockPanels* docking_ = nullptr;
     SearchCommands* searchCommands_ = nullptr;
     CommandChannel* channel_ = nullptr;
+    PlotCapture* plotCapture_ = nullptr;
     HelpCommands* helpCommands_ = nullptr;
 };
