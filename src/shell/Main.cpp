@@ -98,11 +98,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // The components watch the focus and the actions; they go before the
-    // widgets and the action table they refer to.
+    // The components call back into this window; they go, newest first, while
+    // it is still whole, before the widgets and the action table they use.
     qApp->removeEventFilter(shortcuts_);
-    delete editActions_;
+    disconnect(ClientArea, nullptr, this, nullptr);
+    delete plotCapture_;
+    delete PlotDataDlg;
+    delete helpCommands_;
+    delete searchCommands_;
+    delete CommandPane;
+    delete channel_;
+    delete OutputForm;
     delete windowCommands_;
+    delete editActions_;
 }
 
 void TMainForm::BuildMenus() {
