@@ -17,14 +17,15 @@ StampShape::StampShape(QImage image)
 }
 
 StampCanvas::StampCanvas(QSize size)
-    : image_(size, QImage::Format_ARGB32_Premultiplied), wordsPerRow_((size.width() + 63) / 64),
+    : image_(size, QImage::Format_ARGB32_Premultiplied), width_(size.width()),
+      height_(size.height()), wordsPerRow_((size.width() + 63) / 64),
       taken_(static_cast<std::size_t>(wordsPerRow_) * std::max(0, size.height()), 0) {
     image_.fill(Qt::transparent);
 }
 
 std::uint64_t StampCanvas::Uncovered(int y, int x, std::uint64_t mask, int& start) const {
     start = x;
-    if (y < 0 || y >= image_.height() || mask == 0)
+    if (y < 0 || y >= height_ || mask == 0)
         return 0;
     if (x < 0) {
         if (x <= -64)
@@ -32,11 +33,10 @@ std::uint64_t StampCanvas::Uncovered(int y, int x, std::uint64_t mask, int& star
         mask >>= -x;
         start = 0;
     }
-    const int width = image_.width();
-    if (start >= width)
+    if (start >= width_)
         return 0;
-    if (width - start < 64)
-        mask &= (std::uint64_t(1) << (width - start)) - 1;
+    if (width_ - start < 64)
+        mask &= (std::uint64_t(1) << (width_ - start)) - 1;
     const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
     const int word = start / 64;
     const int bit = start % 64;
@@ -86,13 +86,24 @@ void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
 }
 
 bool StampCanvas::Covered(const QRect& rect) const {
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); x += 64) {
-            const int width = std::min(64, rect.right() - x + 1);
-            const std::uint64_t mask =
-                width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
-            int start = 0;
-            if (Uncovered(y, x, mask, start) != 0)
+    // Word by word over the rows: labels of a dense plot are tested by the
+    // hundred thousand, and nearly all of them are covered.
+    const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
+    if (inside.isEmpty())
+        return true;
+    const int first = inside.left() / 64;
+    const int last = inside.right() / 64;
+    const std::uint64_t firstMask = ~std::uint64_t(0) << (inside.left() % 64);
+    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - inside.right() % 64);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
+        for (int word = first; word <= last; ++word) {
+            std::uint64_t mask = ~std::uint64_t(0);
+            if (word == first)
+                mask &= firstMask;
+            if (word == last)
+                mask &= lastMask;
+            if ((row[word] & mask) != mask)
                 return false;
         }
     }

@@ -50,6 +50,8 @@ private:
     void Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart);
 
     QImage image_;
+    int width_;
+    int height_;
     int wordsPerRow_;
     std::vector<std::uint64_t> taken_;
 };

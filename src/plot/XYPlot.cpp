@@ -41,7 +41,8 @@ struct PixelMap {
     int operator()(double value) const {
         const double pixel =
             std::clamp(origin + scale * (value - lower), -kPixelLimit, kPixelLimit);
-        return static_cast<int>(std::lround(pixel));
+        // lround's result, without the library call a million points would pay.
+        return pixel >= 0.0 ? static_cast<int>(pixel + 0.5) : -static_cast<int>(0.5 - pixel);
     }
 };
 
