@@ -25,29 +25,31 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// One number of the file: an optional sign, digits with an optional fraction
-// after ".", an optional exponent. The full stop is the separator whatever the
-// locale, which std::from_chars guarantees.
-double ParseNumber(const char* first, const char* last) {
-    if (static_cast<std::size_t>(last - first) > kMaxNumberLength)
-        InvalidNumber();
-    const bool negative = *first == '-';
-    if (*first == '+' || *first == '-')
-        ++first;
-    if (first == last || !(IsDigit(*first) || *first == '.'))
+// One number of the file, from a character that is not white space: an
+// optional sign, digits with an optional fraction after ".", an optional
+// exponent, then white space or the end. The full stop is the separator
+// whatever the locale, which std::from_chars guarantees; it also reads the
+// number in one pass without a scan for its end first.
+double ReadNumberAt(const char*& p, const char* end) {
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (p == end || !(IsDigit(*p) || *p == '.'))
         InvalidNumber();
     double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ptr != last || ec == std::errc::invalid_argument)
+    const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument || (ptr < end && !IsSpace(*ptr)) ||
+        static_cast<std::size_t>(ptr - start) > kMaxNumberLength)
         InvalidNumber();
     if (ec == std::errc::result_out_of_range) {
         // Too small to hold is zero; too large is not a number we can plot.
-        const char* exponent =
-            std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
-        if (exponent + 1 >= last || exponent[1] != '-')
+        const char* exponent = std::find_if(p, ptr, [](char c) { return c == 'e' || c == 'E'; });
+        if (exponent + 1 >= ptr || exponent[1] != '-')
             InvalidNumber();
         value = 0.0;
     }
+    p = ptr;
     return negative ? -value : value;
 }
 
@@ -56,10 +58,7 @@ double ReadNumber(const char*& p, const char* end) {
         ++p;
     if (p == end)
         return 0.0;
-    const char* start = p;
-    while (p < end && !IsSpace(*p))
-        ++p;
-    return ParseNumber(start, p);
+    return ReadNumberAt(p, end);
 }
 
 void SkipLine(const char*& p, const char* end) {

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <charconv>
 
 namespace {
 
@@ -96,6 +97,7 @@ TPlotChild::TPlotChild(MainWindowApi& main) : main_(main) {
 
     BGImage = PlotPictures::FieldTile();
     PointImageList.append(PlotPictures::Ball());
+    ballShape_ = StampShape(PointImageList.front());
     SetUpPlot();
     SetUpMenu();
     FormCreate();
@@ -135,6 +137,9 @@ void TPlotChild::SetUpPlot() {
     QLine->OnDrawCustomPoint = [this](XYLine& series, QPainter& canvas, double xv, double yv, int x,
                                       int y) {
         QLineDrawCustomPoint(series, canvas, xv, yv, x, y);
+    };
+    QLine->OnCustomPointsDrawn = [this](XYLine& series, QPainter& canvas) {
+        QLineCustomPointsDrawn(series, canvas);
     };
 
     X0LineMarker = new LineMarker(*XYPlot, XYPlot->BottomAxis(), MarkerOrientation::Vertical,
@@ -255,30 +260,100 @@ void TPlotChild::XYPlotMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, co
         PopupMenu->popup(XYPlot->mapToGlobal(pos));
 }
 
+QString TPlotChild::LabelText(double yv) const {
+    return FormatFixed(yv, 7, 4, DecimalSeparator());
+}
+
+int TPlotChild::LabelWidthBound(double yv) const {
+    // The label's length without making its text: most labels of a dense plot
+    // turn out to be covered and are never written.
+    char buffer[400];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, yv, std::chars_format::fixed, 4).ptr;
+    return static_cast<int>(std::max<std::ptrdiff_t>(7, end - buffer)) * labelAdvance_;
+}
+
 void TPlotChild::QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double, double yv, int x,
                                       int y) {
+    const bool labelled = ++PointLabelCounter > 3;
+    if (labelled)
+        PointLabelCounter = 0;
+    if (gathering_) {
+        pending_.push_back({x, y, yv, labelled});
+        return;
+    }
     const QImage& ball = PointImageList.front();
     canvas.drawImage(x - ball.width() / 2, y - ball.height() / 2, ball);
-    if (++PointLabelCounter <= 3)
+    if (!labelled)
         return;
-    PointLabelCounter = 0;
-    canvas.setFont(XYPlot->Font());
+    canvas.setFont(labelFont_);
     const int v = series.PointAttr().vSize;
     canvas.drawLine(x - 1, y - 1, x - 1, y - v - 6);
-    const QFontMetrics metrics(canvas.font());
-    const int h = std::abs(metrics.height());
     const QPen outline = canvas.pen();
     canvas.setBackground(canvas.brush());
     canvas.setBackgroundMode(Qt::OpaqueMode);
     canvas.setPen(Qt::black);
-    canvas.drawText(QPoint(x - 3, y - v - 6 - h + metrics.ascent()),
-                    FormatFixed(yv, 7, 4, DecimalSeparator()));
+    canvas.drawText(QPoint(x - 3, y - v - 6 - labelHeight_ + labelAscent_), LabelText(yv));
     canvas.setBackgroundMode(Qt::TransparentMode);
     canvas.setPen(outline);
 }
 
+void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
+    if (!gathering_ || pending_.empty())
+        return;
+    gathering_ = false;
+    const QRect field = XYPlot->FieldRect();
+    const struct PointAttr attr = series.PointAttr();
+    const int v = attr.vSize;
+    const QImage& ball = PointImageList.front();
+    StampCanvas stamps(field.size());
+    std::vector<unsigned char> ballTaken(static_cast<std::size_t>(field.width()) * field.height(),
+                                         0);
+    // Last point first: its label, its tick, then its ball.
+    for (auto point = pending_.rbegin(); point != pending_.rend(); ++point) {
+        const int x = point->x - field.left();
+        const int y = point->y - field.top();
+        if (point->labelled) {
+            const QRect bound(x - 3, y - v - 6 - labelHeight_, LabelWidthBound(point->yv),
+                              labelHeight_);
+            if (!stamps.Covered(bound)) {
+                const QString text = LabelText(point->yv);
+                const QFontMetrics metrics(labelFont_);
+                QImage label(std::max(1, metrics.horizontalAdvance(text)), labelHeight_,
+                             QImage::Format_ARGB32_Premultiplied);
+                label.fill(attr.color);
+                QPainter painter(&label);
+                painter.setFont(labelFont_);
+                painter.setPen(Qt::black);
+                painter.drawText(0, labelAscent_, text);
+                painter.end();
+                stamps.Stamp(StampShape(label), bound.x(), bound.y());
+            }
+            stamps.Fill(QRect(x - 1, y - v - 6, 1, v + 6), attr.borderColor.rgba());
+        }
+        unsigned char& taken = ballTaken[static_cast<std::size_t>(y) * field.width() + x];
+        if (!taken) {
+            taken = 1;
+            stamps.Stamp(ballShape_, x - ball.width() / 2, y - ball.height() / 2);
+        }
+    }
+    pending_.clear();
+    canvas.drawImage(field.topLeft(), stamps.Image());
+}
+
 void TPlotChild::XYPlotFieldDraw(QPainter& canvas, const QRect& field) {
     PointLabelCounter = 0;
+    // The point labels' font, measured once per paint rather than per label.
+    labelFont_ = XYPlot->Font();
+    const QFontMetrics metrics(labelFont_, canvas.device());
+    labelHeight_ = std::abs(metrics.height());
+    labelAscent_ = metrics.ascent();
+    labelAdvance_ = 0;
+    for (QChar c : QStringLiteral("0123456789-+., eE"))
+        labelAdvance_ = std::max(labelAdvance_, metrics.horizontalAdvance(c));
+    labelAdvance_ += 1;
+    gathering_ = XYPlot->RasterTarget(canvas);
+    pending_.clear();
     // A tile without area could never cover the field.
     if (BGImage.width() <= 0 || BGImage.height() <= 0)
         return;

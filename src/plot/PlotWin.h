@@ -1,9 +1,13 @@
 #pragma once
 
+#include "PointStamps.h"
+
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMdiSubWindow>
 #include <cstdint>
+#include <vector>
 
 class Axis;
 class LineMarker;
@@ -63,6 +67,7 @@ public:
     void FormActivate();
     void XYPlotMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos);
     void QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double xv, double yv, int x, int y);
+    void QLineCustomPointsDrawn(XYLine& series, QPainter& canvas);
     void XYPlotFieldDraw(QPainter& canvas, const QRect& field);
     void XYPlotAxisZoom(Axis& axis, double& min, double& max, bool& canZoom);
     void mCopyPlotDIBClick();
@@ -88,5 +93,23 @@ private:
     QAction* AddItem(QMenu* menu, const QString& caption, const QString& hint,
                      void (TPlotChild::*handler)());
 
+    QString LabelText(double yv) const;
+    int LabelWidthBound(double yv) const;
+
     MainWindowApi& main_;
+    QFont labelFont_;
+    int labelHeight_ = 0;
+    int labelAscent_ = 0;
+    int labelAdvance_ = 0; // the widest character a label can hold
+    // On a raster surface the custom points of a paint are gathered and
+    // stamped together, last first, which draws what drawing them one by one
+    // would.
+    struct PendingPoint {
+        int x, y;
+        double yv;
+        bool labelled;
+    };
+    bool gathering_ = false;
+    std::vector<PendingPoint> pending_;
+    StampShape ballShape_;
 };

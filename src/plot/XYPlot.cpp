@@ -41,7 +41,8 @@ struct PixelMap {
     int operator()(double value) const {
         const double pixel =
             std::clamp(origin + scale * (value - lower), -kPixelLimit, kPixelLimit);
-        return static_cast<int>(std::lround(pixel));
+        // lround's result, without the library call a million points would pay.
+        return pixel >= 0.0 ? static_cast<int>(pixel + 0.5) : -static_cast<int>(0.5 - pixel);
     }
 };
 
@@ -396,12 +397,14 @@ void XYLine::SetPointAttr(const struct PointAttr& attr) {
 void XYLine::MakeStamp() {
     const int width = std::max(1, pointAttr_.hSize);
     const int height = std::max(1, pointAttr_.vSize);
-    stamp_ = QImage(width + 2, height + 2, QImage::Format_ARGB32_Premultiplied);
-    stamp_.fill(Qt::transparent);
-    QPainter painter(&stamp_);
+    QImage image(width + 2, height + 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setPen(QPen(pointAttr_.borderColor, 1, Qt::SolidLine));
     painter.setBrush(pointAttr_.color);
     painter.drawEllipse(QRect(0, 0, width, height));
+    painter.end();
+    stamp_ = StampShape(image);
 }
 
 void XYLine::Append(const double* x, const double* y, int n) {
@@ -501,47 +504,26 @@ void XYLine::DrawStamps(QPainter& painter, const QRect& field) const {
         }
         return;
     }
-    // On a raster surface the points go into one image, last point first: a
-    // pixel takes the stamp that would have been drawn over it last, and a
+    // On a raster surface the points go into one image, last point first; a
     // point whose centre a later point shares is covered whole and skipped.
-    struct StampPixel {
-        int dx, dy;
-        QRgb colour;
-    };
-    std::vector<StampPixel> pixels;
-    for (int sy = 0; sy < stamp_.height(); ++sy)
-        for (int sx = 0; sx < stamp_.width(); ++sx)
-            if (const QRgb c = stamp_.pixel(sx, sy); qAlpha(c) != 0)
-                pixels.push_back({sx - cx, sy - cy, qPremultiply(c)});
     const int width = field.width();
     const int height = field.height();
     if (width <= 0 || height <= 0)
         return;
-    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    auto* bits = reinterpret_cast<QRgb*>(layer.bits());
-    const std::size_t stride = static_cast<std::size_t>(layer.bytesPerLine()) / sizeof(QRgb);
-    std::vector<bool> centreTaken(static_cast<std::size_t>(width) * height, false);
+    StampCanvas canvas(field.size());
+    std::vector<unsigned char> centreTaken(static_cast<std::size_t>(width) * height, 0);
     for (std::size_t i = x_.size(); i-- > 0;) {
         const int x = px(x_[i]) - field.left();
         const int y = py(y_[i]) - field.top();
         if (x < 0 || y < 0 || x >= width || y >= height)
             continue;
-        const std::size_t centre = static_cast<std::size_t>(y) * width + x;
-        if (centreTaken[centre])
+        unsigned char& taken = centreTaken[static_cast<std::size_t>(y) * width + x];
+        if (taken)
             continue;
-        centreTaken[centre] = true;
-        for (const StampPixel& s : pixels) {
-            const int tx = x + s.dx;
-            const int ty = y + s.dy;
-            if (tx < 0 || ty < 0 || tx >= width || ty >= height)
-                continue;
-            QRgb& target = bits[static_cast<std::size_t>(ty) * stride + tx];
-            if (target == 0)
-                target = s.colour;
-        }
+        taken = 1;
+        canvas.Stamp(stamp_, x - cx, y - cy);
     }
-    painter.drawImage(field.topLeft(), layer);
+    painter.drawImage(field.topLeft(), canvas.Image());
 }
 
 void XYLine::DrawCustomPoints(QPainter& painter, const QRect& field) {
@@ -556,10 +538,16 @@ void XYLine::DrawCustomPoints(QPainter& painter, const QRect& field) {
         const int y = py(y_[i]);
         if (!field.contains(x, y))
             continue;
-        painter.setPen(outline);
-        painter.setBrush(fill);
+        // Same pens compare by their shared data, so this costs little when
+        // the handler left them as they were.
+        if (painter.pen() != outline)
+            painter.setPen(outline);
+        if (painter.brush() != fill)
+            painter.setBrush(fill);
         OnDrawCustomPoint(*this, painter, x_[i], y_[i], x, y);
     }
+    if (OnCustomPointsDrawn)
+        OnCustomPointsDrawn(*this, painter);
 }
 
 // ---------------------------------------------------------------- LineMarker
@@ -669,7 +657,7 @@ void XYPlot::Invalidate() {
 bool XYPlot::RasterTarget(const QPainter& painter) const {
     const QPaintDevice* device = painter.device();
     const int type = device ? device->devType() : 0;
-    return (type == QInternal::Image || type == QInternal::Pixmap) &&
+    return stampedPoints_ && (type == QInternal::Image || type == QInternal::Pixmap) &&
            device->devicePixelRatio() == 1.0 &&
            painter.deviceTransform().type() <= QTransform::TxTranslate;
 }

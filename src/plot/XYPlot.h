@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AxisRules.h"
+#include "PointStamps.h"
 
 #include <QColor>
 #include <QFont>
@@ -132,6 +133,9 @@ public:
     // Called for each point inside the field while PointAttr's kind is Custom,
     // with the pen set to the outline and the brush to the fill.
     CustomPointHandler OnDrawCustomPoint;
+    // Called once the custom points of a paint are all handed out, on the same
+    // surface, so that a handler may draw them together.
+    std::function<void(XYLine& series, QPainter& painter)> OnCustomPointsDrawn;
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -159,7 +163,7 @@ private:
     DataExtent yExtent_;
     PenAttr lineAttr_{QColor(Qt::black), true};
     struct PointAttr pointAttr_;
-    QImage stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
+    StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
 };
 
 enum class MarkerOrientation { Vertical, Horizontal };
@@ -249,8 +253,11 @@ public:
     void CopyToClipboardMetafile();
 
     // Whether the points may be stamped straight into an image (a raster
-    // surface); vector surfaces get every point drawn one by one.
+    // surface, and stamping on); vector surfaces get every point drawn one by
+    // one. Both give the same picture.
     bool RasterTarget(const QPainter& painter) const;
+    bool StampedPoints() const { return stampedPoints_; }
+    void SetStampedPoints(bool value) { stampedPoints_ = value; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -288,4 +295,5 @@ private:
     std::vector<std::pair<double, double>> panStart_;
     bool saved_ = false;
     std::vector<std::pair<double, double>> savedRanges_;
+    bool stampedPoints_ = true;
 };

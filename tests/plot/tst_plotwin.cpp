@@ -95,6 +95,8 @@ private slots:
     void axisFitsDataWithMargin();
     void coordinateReadout();
     void labelOnEveryFourthPointInside();
+    void stampedPointsMatchPointByPoint_data();
+    void stampedPointsMatchPointByPoint();
     void zoomVetoAndRestore();
     void zoomNoneStillPans();
     void menuSwitches();
@@ -304,6 +306,44 @@ void TestPlotWin::labelOnEveryFourthPointInside() {
     child->mShowpointsPopup->trigger();
     child->XYPlot->Refresh();
     QVERIFY(drawn.isEmpty());
+}
+
+void TestPlotWin::stampedPointsMatchPointByPoint_data() {
+    QTest::addColumn<bool>("custom");
+    QTest::newRow("ellipse") << false;
+    QTest::newRow("custom") << true;
+}
+
+// Points stamped last first into one image must look exactly as points drawn
+// one by one, overlaps, labels and the field's edges included.
+void TestPlotWin::stampedPointsMatchPointByPoint() {
+    QFETCH(bool, custom);
+    auto* child = new TPlotChild(*main_);
+    std::vector<double> x, y;
+    unsigned state = 12345;
+    for (int i = 0; i < 600; ++i) {
+        state = state * 1103515245u + 12345u;
+        x.push_back((state >> 8) % 1000 / 100.0);
+        state = state * 1103515245u + 12345u;
+        y.push_back(i < 300 ? (state >> 8) % 1000 / 100.0 : 5.0 + (i % 7) * 0.01);
+    }
+    child->QLine->Append(x.data(), y.data(), int(x.size()));
+    for (Axis* axis : {&child->XYPlot->BottomAxis(), &child->XYPlot->LeftAxis()}) {
+        axis->SetMin(1);
+        axis->SetMax(9);
+    }
+    if (custom)
+        child->mCustomdrawpointPopup->trigger();
+    XYPlot& plot = *child->XYPlot;
+    const QImage stamped = plot.RenderImage();
+    plot.SetStampedPoints(false);
+    const QImage direct = plot.RenderImage();
+    QCOMPARE(stamped.size(), direct.size());
+    int differing = 0;
+    for (int row = 0; row < stamped.height(); ++row)
+        for (int col = 0; col < stamped.width(); ++col)
+            differing += stamped.pixel(col, row) != direct.pixel(col, row);
+    QCOMPARE(differing, 0);
 }
 
 void TestPlotWin::zoomVetoAndRestore() {
