@@ -19,6 +19,7 @@ TMDIChild::TMDIChild(MainWindowApi& main, FileCommands& commands)
     setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     resize(696, 480);
     SynEdit->SetPopupMenu(main.EditorPopupMenu());
+    SynEdit->SetLineBreak(Format.lineBreak);
     connect(SynEdit, &QsciScintilla::textChanged, this, &TMDIChild::SynEditChange);
     connect(SynEdit, &QsciScintilla::modificationChanged, this, &TMDIChild::SynEditChange);
     connect(SynEdit, &TSynEdit::StatusChanged, this, &TMDIChild::SynEditStatusChange);

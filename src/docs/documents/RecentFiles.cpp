@@ -1,12 +1,32 @@
 #include "RecentFiles.h"
 
-#include <QSettings>
+#include "TextFile.h"
 
+#include <QFile>
+
+// The INI file is read and written by hand so that the section is named
+// exactly "MRU Items" and paths are stored as they are, one per line; other
+// sections of the file are kept.
 namespace {
+
 const QString Section = QStringLiteral("MRU Items");
-QString Key(int index) {
-    return QStringLiteral("F%1").arg(index);
+
+bool IsSectionHeader(const QString& line) {
+    QString trimmed = line.trimmed();
+    return trimmed.startsWith(u'[') && trimmed.endsWith(u']');
 }
+
+bool IsOurSection(const QString& line) {
+    return line.trimmed().compare(u'[' + Section + u']', Qt::CaseInsensitive) == 0;
+}
+
+QStringList ReadLines(const QString& iniFile) {
+    QFile file(iniFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n');
+}
+
 } // namespace
 
 void RecentFiles::Add(const QString& path) {
@@ -23,21 +43,48 @@ void RecentFiles::Remove(const QString& path) {
 
 void RecentFiles::Load(const QString& iniFile) {
     items_.clear();
-    QSettings ini(iniFile, QSettings::IniFormat);
-    ini.beginGroup(Section);
-    for (int i = 0; i < Capacity; ++i) {
-        QString path = ini.value(Key(i)).toString();
+    QStringList byIndex(Capacity);
+    bool inSection = false;
+    for (QString line : ReadLines(iniFile)) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (IsSectionHeader(line)) {
+            inSection = IsOurSection(line);
+            continue;
+        }
+        qsizetype equals = line.indexOf(u'=');
+        if (!inSection || equals < 0)
+            continue;
+        QString key = line.left(equals).trimmed();
+        bool number = false;
+        int index = key.mid(1).toInt(&number);
+        if (key.startsWith(u'F', Qt::CaseInsensitive) && number && index >= 0 && index < Capacity)
+            byIndex[index] = line.mid(equals + 1);
+    }
+    for (const QString& path : byIndex) {
         if (!path.isEmpty() && !items_.contains(path))
             items_.append(path);
     }
 }
 
 void RecentFiles::Save(const QString& iniFile) const {
-    QSettings ini(iniFile, QSettings::IniFormat);
-    ini.remove(Section);
-    ini.beginGroup(Section);
-    for (int i = 0; i < items_.size(); ++i)
-        ini.setValue(Key(i), items_[i]);
-    ini.endGroup();
-    ini.sync();
+    QString text;
+    bool inSection = false;
+    const QStringList lines = ReadLines(iniFile);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (IsSectionHeader(line))
+            inSection = IsOurSection(line);
+        if (!inSection && !(i == lines.size() - 1 && line.isEmpty()))
+            text += line + u'\n';
+    }
+    text += u'[' + Section + QStringLiteral("]\n");
+    int index = 0;
+    for (const QString& path : items_) {
+        // A path holding a line break cannot be stored in a line of the file.
+        if (path.contains(u'\n') || path.contains(u'\r'))
+            continue;
+        text += QStringLiteral("F%1=%2\n").arg(index++).arg(path);
+    }
+    WriteFileReplacing(iniFile, text.toUtf8());
 }

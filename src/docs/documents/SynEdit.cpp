@@ -174,6 +174,7 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
     if (found != lookup_.constEnd()) {
         const KeyBinding& binding = bindings_[*found];
         ExecuteCommand(binding.command, binding.argument);
+        ClampVirtualSpace();
         e->accept();
         return;
     }
@@ -288,6 +289,8 @@ void TSynEdit::ExecuteCommand(Command command, int argument) {
         break;
     case Command::ToggleMode:
         SendScintilla(SCI_EDITTOGGLEOVERTYPE);
+        UpdateCaretStyle();
+        emit StatusChanged(InsertMode);
         break;
     case Command::Copy:
         copy();
@@ -471,21 +474,24 @@ void TSynEdit::UpdateCaretStyle() {
     lastOverwrite_ = overwrite;
 }
 
-void TSynEdit::UpdateUi(int updated) {
-    StatusChanges changes;
-    if (updated & SC_UPDATE_SELECTION) {
-        // Virtual space ends at the last column a caret may reach.
-        long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
-        if (virtualSpace > 0) {
-            long caret = SendScintilla(SCI_GETCURRENTPOS);
-            long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret));
-            long allowed = std::max(0L, MaxColumn - 1 - column);
-            if (virtualSpace > allowed) {
-                SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, allowed);
-                SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, allowed);
-            }
-        }
+void TSynEdit::ClampVirtualSpace() {
+    // Virtual space ends at the last column a caret may reach.
+    long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    if (virtualSpace == 0)
+        return;
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret));
+    long allowed = std::max(0L, MaxColumn - 1 - column);
+    if (virtualSpace > allowed) {
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, allowed);
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, allowed);
     }
+}
+
+void TSynEdit::UpdateUi(int updated) {
+    if (updated & SC_UPDATE_SELECTION)
+        ClampVirtualSpace(); // the mouse may have put the caret far out
+    StatusChanges changes;
     int line = CaretLine();
     int column = CaretColumn();
     if (line != lastLine_)

@@ -112,6 +112,7 @@ protected:
 
 private:
     void UpdateUi(int updated);
+    void ClampVirtualSpace();
     void UpdateCaretStyle();
     void MoveToPageEdge(bool bottom, bool extend);
     void IndentBlock(bool indent);
