@@ -5,7 +5,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SorvIDE"));
-    QApplication::setApplicationDisplayName(QStringLiteral("SorvIDE"));
     TMainForm mainForm;
     mainForm.showMaximized();
     return QApplication::exec();

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QMdiArea>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 
 FakeMain::FakeMain(QString startDir)
     : startDir_(startDir.isEmpty() ? QDir::currentPath() : std::move(startDir)),
@@ -21,7 +21,9 @@ void FakeMain::ChangeDirectory(const QString& dir) {
     directories.append(dir);
 }
 
-void FakeMain::MenuEnabled(bool value) { menuEnabled = value; }
+void FakeMain::MenuEnabled(bool value) {
+    menuEnabled = value;
+}
 
 QAction* FakeMain::Action(const QString& name) const {
     auto it = actions_.find(name);

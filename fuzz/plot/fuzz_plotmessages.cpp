@@ -1,0 +1,52 @@
+// The plot-message scanner on arbitrary output: every line is fed as it grows
+// store by store, the state only moves 0 -> 1 -> 2, and the count parser
+// agrees with Qt's own reading of a whole number.
+#include "PlotMessages.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void CheckCount(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    const QString rest = text.mid(start);
+    for (QChar c : rest)
+        if (c.isSpace() || c.unicode() < 32) // Qt's reading stops at a NUL
+            return;
+    bool ok = false;
+    const int expected = rest.toInt(&ok, 10);
+    const std::optional<int> count = ParsePlotCount(text);
+    if (count.has_value() != ok || (ok && *count != expected))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    PlotScanner scanner;
+    int state = 0;
+    for (const QString& line : text.split(u'\n')) {
+        CheckCount(line);
+        for (qsizetype end = 1; end <= line.size(); end += 1 + end / 4) {
+            scanner.Scan(QStringView(line).left(end));
+            if (scanner.State() < state || scanner.State() > state + 1)
+                std::abort();
+            state = scanner.State();
+        }
+        if (state == 2) {
+            QString name;
+            int count = 0;
+            if (!scanner.TakeDue(name, count) || scanner.State() != 0)
+                std::abort();
+            state = 0;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// The evaluator: special forms, function application, non-local exits.
+#pragma once
+
+#include "value.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+// Arguments of a built-in, already evaluated.
+class Args {
+public:
+    Args(Value* data, size_t n, const char* name) : data_(data), n_(n), name_(name) {}
+    size_t size() const { return n_; }
+    Value& operator[](size_t i) { return data_[i]; }
+    Value* begin() { return data_; }
+    Value* end() { return data_ + n_; }
+    const char* name() const { return name_; }
+    std::string who() const; // the name in lower case, for messages
+
+    int64_t integer(size_t i);
+    double number(size_t i);
+    const std::string& string(size_t i);
+    Sound* sound(size_t i);
+    Symbol* symbol(size_t i); // NIL is refused
+    [[noreturn]] void bad(size_t i, const char* expected);
+
+private:
+    Value* data_;
+    size_t n_;
+    const char* name_;
+};
+
+[[noreturn]] void fail(const std::string& message);
+
+Value eval(const Value& form, const Value& env);
+// Applies a function object (or the function of a symbol) to arguments.
+Value apply(const Value& fn, Value* args, size_t n);
+Value apply(const Value& fn, std::vector<Value>& args);
+Value list(std::vector<Value> items);
+bool isFunction(const Value& v);
+bool eql(const Value& a, const Value& b);
+bool equal(const Value& a, const Value& b);
+double toNumber(const Value& v, const char* who); // integers and reals
+
+void defineBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs, bool command = false);
+void initEvaluator(); // symbols, special forms and every built-in
+void initBuiltins();
+void initSound();
+
+// Non-local exits. They are not errors: errset lets them pass.
+struct BlockExit {
+    Value tag;
+    Value value;
+};
+struct ThrowExit {
+    Value tag;
+    Value value;
+};
+struct AbortTo { // leave break levels down to the given one
+    int level;
+};
+struct ContinueSignal {};
+struct ExitSignal {
+    int code;
+};
+
+// Keys from the key channel. The REPL installs the handler; the evaluator
+// polls the flag at every step.
+extern std::atomic<int> g_pendingKey;
+extern void (*g_keyHandler)(int key);
+void serviceKeys();
+inline void checkKeys() {
+    if (g_pendingKey.load(std::memory_order_relaxed) != 0)
+        serviceKeys();
+}
+
+// Recursion limit: a depth count plus a check of the remaining stack.
+extern int g_depth;
+extern int g_maxDepth;
+extern uintptr_t g_stackBase;
+extern size_t g_stackSize;
+
+} // namespace sorvane

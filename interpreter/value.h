@@ -1,0 +1,233 @@
+// Values of the Sorvane interpreter: tagged words for integers and characters,
+// reference-counted heap objects for everything else. NIL is the null word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorvane {
+
+enum class Type : uint8_t {
+    Cons,
+    Symbol,
+    String,
+    Real,
+    Vector,
+    Closure,
+    Builtin,
+    Sound,
+    Env,
+};
+
+struct Obj {
+    uint32_t rc = 0;
+    Type type;
+    explicit Obj(Type t) : type(t) {}
+};
+
+// Frees an object whose count fell to zero. Members are released through a
+// work list, so freeing a long or deep structure never recurses.
+void releaseObj(Obj* o);
+
+class Value {
+public:
+    Value() = default;
+    explicit Value(Obj* o) : bits_(reinterpret_cast<uintptr_t>(o)) {
+        if (o)
+            ++o->rc;
+    }
+    Value(const Value& o) : bits_(o.bits_) {
+        if (isObj())
+            ++obj()->rc;
+    }
+    Value(Value&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
+    Value& operator=(const Value& o) {
+        Value tmp(o);
+        std::swap(bits_, tmp.bits_);
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        std::swap(bits_, o.bits_);
+        return *this;
+    }
+    ~Value() {
+        if (isObj() && --obj()->rc == 0)
+            releaseObj(obj());
+    }
+
+    static constexpr int64_t fixMax = INT64_MAX >> 1;
+    static constexpr int64_t fixMin = INT64_MIN >> 1;
+    static Value fix(int64_t n) {
+        Value v;
+        v.bits_ = (static_cast<uintptr_t>(n) << 1) | 1;
+        return v;
+    }
+    static Value chr(unsigned char c) {
+        Value v;
+        v.bits_ = (static_cast<uintptr_t>(c) << 2) | 2;
+        return v;
+    }
+
+    bool isNil() const { return bits_ == 0; }
+    bool truthy() const { return bits_ != 0; }
+    bool isFix() const { return bits_ & 1; }
+    bool isChar() const { return (bits_ & 3) == 2; }
+    bool isObj() const { return bits_ != 0 && (bits_ & 3) == 0; }
+    int64_t fixVal() const { return static_cast<int64_t>(bits_) >> 1; }
+    unsigned char charVal() const { return static_cast<unsigned char>(bits_ >> 2); }
+    Obj* obj() const { return reinterpret_cast<Obj*>(bits_); }
+    bool is(Type t) const { return isObj() && obj()->type == t; }
+    template <class T> T* as() const { return static_cast<T*>(obj()); }
+    bool eq(const Value& o) const { return bits_ == o.bits_; }
+    uintptr_t bits() const { return bits_; }
+
+private:
+    uintptr_t bits_ = 0;
+};
+
+struct Cons : Obj {
+    Value car, cdr;
+    Cons(Value a, Value d) : Obj(Type::Cons), car(std::move(a)), cdr(std::move(d)) {}
+};
+
+struct Symbol : Obj {
+    std::string name;
+    Value value;
+    Value function;
+    Value plist;
+    bool bound = false;
+    bool constant = false;
+    bool special = false; // bound dynamically by let and lambda lists
+    uint8_t form = 0;     // special-form number, 0 when none
+    explicit Symbol(std::string n) : Obj(Type::Symbol), name(std::move(n)) {}
+};
+
+struct String : Obj {
+    std::string s;
+    explicit String(std::string v) : Obj(Type::String), s(std::move(v)) {}
+};
+
+struct Real : Obj {
+    double d;
+    explicit Real(double v) : Obj(Type::Real), d(v) {}
+};
+
+struct Vector : Obj {
+    std::vector<Value> items;
+    explicit Vector(std::vector<Value> v) : Obj(Type::Vector), items(std::move(v)) {}
+};
+
+struct Env : Obj {
+    Value parent; // Env or NIL
+    std::vector<std::pair<Value, Value>> vars;
+    explicit Env(Value p) : Obj(Type::Env), parent(std::move(p)) {}
+};
+
+struct LambdaList {
+    struct Opt {
+        Value sym, init, given;
+    };
+    struct Key {
+        Value sym, keyword, init, given;
+    };
+    std::vector<Value> required;
+    std::vector<Opt> optional;
+    Value rest;
+    bool hasKey = false;
+    bool allowOtherKeys = false;
+    std::vector<Key> keys;
+    std::vector<std::pair<Value, Value>> aux;
+};
+
+struct Closure : Obj {
+    Value name;
+    LambdaList params;
+    Value body;
+    Value env;
+    bool macro = false;
+    Closure() : Obj(Type::Closure) {}
+};
+
+class Args;
+using BuiltinFn = Value (*)(Args&);
+
+struct Builtin : Obj {
+    const char* name;
+    BuiltinFn fn;
+    int minArgs, maxArgs; // maxArgs -1: any number
+    bool command = false; // a session command: the REPL prints no value for it
+    Builtin(const char* n, BuiltinFn f, int lo, int hi)
+        : Obj(Type::Builtin), name(n), fn(f), minArgs(lo), maxArgs(hi) {}
+};
+
+struct Sound : Obj {
+    double rate;
+    double start;
+    std::vector<float> samples;
+    Sound(double r, double t0, std::vector<float> s)
+        : Obj(Type::Sound), rate(r), start(t0), samples(std::move(s)) {}
+    double end() const { return start + static_cast<double>(samples.size()) / rate; }
+};
+
+// An error of the program being run: printed as "error: " + message.
+struct LispError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Memory accounting. Every object charges its size; growing past the limit
+// raises "out of memory" instead of letting the process be killed.
+extern size_t g_memoryInUse;
+extern size_t g_memoryLimit;
+extern size_t g_objectsInUse;
+void charge(size_t bytes);
+inline void refund(size_t bytes) {
+    g_memoryInUse -= bytes;
+}
+
+template <class T, class... A> Value make(A&&... a) {
+    charge(sizeof(T));
+    ++g_objectsInUse;
+    return Value(new T(std::forward<A>(a)...));
+}
+
+inline Value cons(Value a, Value d) {
+    return make<Cons>(std::move(a), std::move(d));
+}
+Value makeString(std::string s);
+Value makeReal(double d);
+Value makeVector(std::vector<Value> items);
+Value makeSound(double rate, double start, std::vector<float> samples);
+
+// Symbols. Interned symbols live as long as the program.
+Value intern(const std::string& upperName);
+Value makeUninternedSymbol(std::string name);
+Value findSymbol(const std::string& upperName);
+
+inline bool isCons(const Value& v) {
+    return v.is(Type::Cons);
+}
+inline bool isSymbol(const Value& v) {
+    return v.isNil() || v.is(Type::Symbol);
+}
+inline const Value& car(const Value& v) {
+    static const Value nil;
+    return isCons(v) ? v.as<Cons>()->car : nil;
+}
+inline const Value& cdr(const Value& v) {
+    static const Value nil;
+    return isCons(v) ? v.as<Cons>()->cdr : nil;
+}
+
+// Symbols the evaluator and reader use by identity.
+struct Syms {
+    Value t, quote, function, lambda, backquote, comma, commaAt, optional, rest, key, aux, body,
+        allowOtherKeys, otherwise, test, testNot, key_, initialElement;
+};
+extern Syms S;
+void initSymbols();
+
+} // namespace sorvane

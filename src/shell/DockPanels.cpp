@@ -1,0 +1,61 @@
+#include "DockPanels.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+
+DockPanels::DockPanels(QMainWindow& main, QDockWidget& dock, QAction& outputItem, QObject* parent)
+    : QObject(parent), main_(main), dock_(dock), outputItem_(outputItem) {
+    dock_.setAllowedAreas(Qt::AllDockWidgetAreas);
+    dock_.setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    // The status bar stays below the bottom area, and the bottom area spans
+    // the width left between the side areas.
+    main_.setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    main_.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    connect(&dock_, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
+        if (!dock_.isFloating())
+            OpenArea(area);
+    });
+    dock_.installEventFilter(this);
+    main_.installEventFilter(this);
+}
+
+void DockPanels::OpenArea(Qt::DockWidgetArea area) {
+    int clientWidth = main_.width();
+    int clientHeight = main_.height() - (main_.menuBar() ? main_.menuBar()->height() : 0);
+    if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
+        main_.resizeDocks({&dock_}, {clientWidth / 3}, Qt::Horizontal);
+    else if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+        main_.resizeDocks({&dock_}, {clientHeight / 3}, Qt::Vertical);
+}
+
+void DockPanels::WindowOutputItemClick() {
+    dock_.setWindowState(Qt::WindowNoState);
+    dock_.setFloating(false);
+    // Re-docking at the left collapses the area it was in and reopens the left
+    // one at its start size.
+    main_.removeDockWidget(&dock_);
+    main_.addDockWidget(Qt::LeftDockWidgetArea, &dock_);
+    dock_.show();
+    dock_.raise();
+    OpenArea(Qt::LeftDockWidgetArea);
+    outputItem_.setChecked(true);
+}
+
+bool DockPanels::eventFilter(QObject* watched, QEvent* event) {
+    // The main window gets its real size only when it is first shown; the area
+    // the output window was docked into during creation takes its third then.
+    if (watched == &main_ && event->type() == QEvent::Show && !shown_) {
+        shown_ = true;
+        if (!dock_.isFloating() && dock_.isVisible())
+            OpenArea(main_.dockWidgetArea(&dock_));
+    }
+    // Closing only hides the window: its area collapses and the item's check
+    // mark goes; the interpreter and the reader go on.
+    if (watched == &dock_ && event->type() == QEvent::Close)
+        outputItem_.setChecked(false);
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QDockWidget;
+class QMainWindow;
+
+// The output window's docking: any of the four areas along the main window's
+// edges, or floating above it. An area opens to a third of the client width
+// (left, right) or height (top, bottom) when the window is dropped into it,
+// keeps what the user sets with its splitter, and collapses when the window
+// leaves.
+class DockPanels : public QObject {
+    Q_OBJECT
+public:
+    DockPanels(QMainWindow& main, QDockWidget& dock, QAction& outputItem, QObject* parent);
+
+    // Window > Output: show the window docked at the left at a third of the
+    // client width (a width set by hand is reset) and check the item.
+    void WindowOutputItemClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OpenArea(Qt::DockWidgetArea area);
+
+    QMainWindow& main_;
+    QDockWidget& dock_;
+    QAction& outputItem_;
+    bool shown_ = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class MainWindowApi;
+class QWidget;
+
+// Points the standard edit actions (Undo, Cut, Copy, Paste, Delete, Select
+// All) at the text control that has the keyboard focus, and keeps their
+// enabled state in line with what that control can do.
+class EditActions : public QObject {
+    Q_OBJECT
+public:
+    EditActions(MainWindowApi& main, QObject* parent);
+
+    // Re-reads what the focused control can do.
+    void Update();
+
+private:
+    void FocusChanged(QWidget* now);
+
+    MainWindowApi& main_;
+    QPointer<QWidget> target_;
+};

@@ -1,0 +1,44 @@
+#include "ShortcutPrecedence.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+ShortcutPrecedence::ShortcutPrecedence(std::function<void()> refresh, QObject* parent)
+    : QObject(parent), refresh_(std::move(refresh)) {}
+
+void ShortcutPrecedence::Add(QAction* action) {
+    for (const QKeySequence& key : action->shortcuts())
+        byKey_.insert(key, action);
+}
+
+QAction* ShortcutPrecedence::Find(const QKeySequence& key) const {
+    return byKey_.value(key, nullptr);
+}
+
+bool ShortcutPrecedence::eventFilter(QObject* watched, QEvent* event) {
+    QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QKeySequence sequence(key->keyCombination());
+    QAction* action = Find(sequence);
+    if (action == nullptr)
+        return false;
+    // Only the editors and the output pane are overruled; the controls of
+    // dialogs keep their own keys.
+    if (!watched->inherits("QsciScintillaBase") && !watched->inherits("QPlainTextEdit"))
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        if (refresh_)
+            refresh_();
+        if (action->isEnabled()) {
+            // Not accepting the override lets the shortcut map fire the item.
+            event->ignore();
+            return true;
+        }
+        // A disabled item takes the key: let it come as a key press, then eat it.
+        event->accept();
+        return true;
+    }
+    return !action->isEnabled();
+}

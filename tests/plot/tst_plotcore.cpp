@@ -1,0 +1,297 @@
+// The plot subsystem's core: the message scanner, the data reader and the
+// axis rules, tested without widgets.
+#include "AppError.h"
+#include "AxisRules.h"
+#include "PlotData.h"
+#include "PlotMessages.h"
+
+#include <QLocale>
+#include <QTest>
+#include <clocale>
+#include <limits>
+
+using Pairs = QList<QPair<double, double>>;
+
+class TestPlotCore : public QObject {
+    Q_OBJECT
+private slots:
+    void scanner_data();
+    void scanner();
+    void scannerTakesOnce();
+    void reader_data();
+    void reader();
+    void readerErrors_data();
+    void readerErrors();
+    void readerIgnoresCommaLocale();
+    void axisRange();
+    void ticks_data();
+    void ticks();
+    void labelFormat_data();
+    void labelFormat();
+    void fixedFormat();
+    void roundHalfEven();
+};
+
+void TestPlotCore::scanner_data() {
+    QTest::addColumn<QStringList>("stores");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("announcement and count")
+        << QStringList{"s-plot: writing C:\\tmp\\points.dat ...", "1000 points from 0 to 1"} << 2
+        << "C:\\tmp\\points.dat" << 1000;
+    QTest::newRow("announcement in two stores")
+        << QStringList{"s-plot: writing a.dat", "s-plot: writing a.dat ..."} << 1 << "a.dat" << 0;
+    QTest::newRow("first part alone") << QStringList{"s-plot: writing a.dat"} << 0 << "" << 0;
+    QTest::newRow("empty name") << QStringList{"s-plot: writing  ..."} << 1 << "" << 0;
+    QTest::newRow("name with blanks")
+        << QStringList{"> s-plot: writing my data.txt ... done ..."} << 1 << "my data.txt" << 0;
+    QTest::newRow("second announcement in state 1")
+        << QStringList{"s-plot: writing a ...", "s-plot: writing b ...", "5 points from 0"} << 2
+        << "a" << 5;
+    QTest::newRow("announcement in state 2")
+        << QStringList{"s-plot: writing a ...", "5 points from", "s-plot: writing b ...",
+                       "6 points from"}
+        << 2 << "a" << 5;
+    QTest::newRow("count line in state 0") << QStringList{"5 points from 0 to 1"} << 0 << "" << 0;
+    QTest::newRow("one change per call")
+        << QStringList{"s-plot: writing a ... 5 points from"} << 1 << "a" << 0;
+    QTest::newRow("bad count, then a good one")
+        << QStringList{"s-plot: writing a ...",   "abc points from", "12x points from",
+                       "99999999999 points from", "- points from",   "  -3 points from 0"}
+        << 2 << "a" << -3;
+    QTest::newRow("bad count stays waiting")
+        << QStringList{"s-plot: writing a ...", "1.5 points from"} << 1 << "a" << 0;
+    QTest::newRow("largest count")
+        << QStringList{"s-plot: writing a ...", "+2147483647 points from"} << 2 << "a"
+        << std::numeric_limits<int>::max();
+}
+
+void TestPlotCore::scanner() {
+    QFETCH(QStringList, stores);
+    QFETCH(int, state);
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    PlotScanner scanner;
+    for (const QString& line : stores)
+        scanner.Scan(line);
+    QCOMPARE(scanner.State(), state);
+    QCOMPARE(scanner.FileName(), name);
+    QCOMPARE(scanner.PointCount(), count);
+}
+
+void TestPlotCore::scannerTakesOnce() {
+    PlotScanner scanner;
+    QString name;
+    int count = 0;
+    QVERIFY(!scanner.TakeDue(name, count));
+    scanner.Scan(u"s-plot: writing x y.dat ...");
+    scanner.Scan(u"42 points from 0 to 1");
+    QVERIFY(scanner.TakeDue(name, count));
+    QCOMPARE(name, QString("x y.dat"));
+    QCOMPARE(count, 42);
+    QCOMPARE(scanner.State(), 0);
+    QVERIFY(!scanner.TakeDue(name, count));
+    scanner.Scan(u"s-plot: writing z ...");
+    QCOMPARE(scanner.State(), 1);
+    QCOMPARE(scanner.FileName(), QString("z"));
+}
+
+void TestPlotCore::reader_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<Pairs>("pairs");
+
+    QTest::newRow("fewer pairs than the count") << QByteArray("1 2\r\n3 4\r\n5 6\r\n") << 5
+                                                << Pairs{{1, 2}, {3, 4}, {5, 6}, {0, 0}, {0, 0}};
+    QTest::newRow("more pairs than the count")
+        << QByteArray("1 2\n3 4\n5 6\n7 8\n9 10\n") << 3 << Pairs{{1, 2}, {3, 4}, {5, 6}};
+    QTest::newRow("third column") << QByteArray("1 2 3\n4\t5\t6\n") << 2 << Pairs{{1, 2}, {4, 5}};
+    QTest::newRow("empty lines") << QByteArray("1 2\n\n\n3 4\n") << 2 << Pairs{{1, 2}, {3, 4}};
+    QTest::newRow("one number per line")
+        << QByteArray("1\n2 9\n3 4\n") << 2 << Pairs{{1, 2}, {3, 4}};
+    QTest::newRow("code 26 ends the file") << QByteArray("1 2\n\x1a"
+                                                         "3 4\n")
+                                           << 2 << Pairs{{1, 2}, {0, 0}};
+    QTest::newRow("missing Y reads 0") << QByteArray("7") << 2 << Pairs{{7, 0}, {0, 0}};
+    QTest::newRow("CR line ends") << QByteArray("1 2\r3 4\r") << 2 << Pairs{{1, 2}, {3, 4}};
+    QTest::newRow("number forms") << QByteArray("-1.5e2 +2.5E-1\n.5 1.\n1e-400 -0\n") << 3
+                                  << Pairs{{-150, 0.25}, {0.5, 1}, {0, 0}};
+    QTest::newRow("malformed beyond the count is not read")
+        << QByteArray("1 2\nbad line\n") << 1 << Pairs{{1, 2}};
+    QTest::newRow("zero count") << QByteArray("1 2\n") << 0 << Pairs{};
+    QTest::newRow("negative count") << QByteArray("1 2\n") << -4 << Pairs{};
+    QTest::newRow("empty file") << QByteArray() << 2 << Pairs{{0, 0}, {0, 0}};
+    QTest::newRow("64 characters") << (QByteArray(63, '0') + "1 2") << 1 << Pairs{{1, 2}};
+}
+
+void TestPlotCore::reader() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QFETCH(Pairs, pairs);
+    const PlotPoints points = ReadPlotData({text.constData(), std::size_t(text.size())}, count);
+    QCOMPARE(points.x.size(), std::size_t(pairs.size()));
+    QCOMPARE(points.y.size(), std::size_t(pairs.size()));
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        QCOMPARE(points.x[std::size_t(i)], pairs[i].first);
+        QCOMPARE(points.y[std::size_t(i)], pairs[i].second);
+    }
+}
+
+void TestPlotCore::readerErrors_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("comma inside") << QByteArray("1.5,2.5\n");
+    QTest::newRow("word") << QByteArray("abc 1\n");
+    QTest::newRow("bad Y on a later line") << QByteArray("1 2\n3 x\n");
+    QTest::newRow("65 characters") << (QByteArray(64, '0') + "1 2");
+    QTest::newRow("infinity") << QByteArray("inf 1\n");
+    QTest::newRow("not a number") << QByteArray("nan 1\n");
+    QTest::newRow("hexadecimal") << QByteArray("0x10 1\n");
+    QTest::newRow("double sign") << QByteArray("+-1 1\n");
+    QTest::newRow("lone exponent") << QByteArray("1e 1\n");
+    QTest::newRow("too large") << QByteArray("1e400 1\n");
+    QTest::newRow("lone point") << QByteArray(". 1\n");
+}
+
+void TestPlotCore::readerErrors() {
+    QFETCH(QByteArray, text);
+    try {
+        ReadPlotData({text.constData(), std::size_t(text.size())}, 3);
+        QFAIL("no error");
+    } catch (const EInOutError& error) {
+        QCOMPARE(error.message(), QString("Invalid numeric input"));
+    }
+}
+
+void TestPlotCore::readerIgnoresCommaLocale() {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const QByteArray text("1.5 2.25\n");
+    const PlotPoints points = ReadPlotData({text.constData(), std::size_t(text.size())}, 1);
+    QCOMPARE(points.x[0], 1.5);
+    QCOMPARE(points.y[0], 2.25);
+    const QByteArray comma("1,5 2\n");
+    QVERIFY_THROWS_EXCEPTION(EInOutError,
+                             ReadPlotData({comma.constData(), std::size_t(comma.size())}, 1));
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(saved);
+}
+
+void TestPlotCore::axisRange() {
+    DataExtent data;
+    for (double v : {3.0, 0.0, 10.0, 7.0})
+        data.Include(v);
+    AxisRange range;
+    QVERIFY(range.SetAutoMin(true, data));
+    QCOMPARE(range.min, -0.25);
+    QCOMPARE(range.max, 10.0); // only the automatic end follows the data
+    QVERIFY(range.SetAutoMax(true, data));
+    QCOMPARE(range.max, 10.25);
+
+    // An unchanged flag does not refit, even when the data has moved.
+    data.Include(20.0);
+    QVERIFY(!range.SetAutoMax(true, data));
+    QCOMPARE(range.max, 10.25);
+    QVERIFY(range.Fit(data));
+    QCOMPARE(range.max, 20.5);
+
+    // Setting an end clears its flag, and the pair is ordered.
+    AxisRange manual{0.0, 10.0, true, true};
+    manual.SetMin(20.0);
+    QCOMPARE(manual.min, 10.0);
+    QCOMPARE(manual.max, 20.0);
+    QVERIFY(!manual.autoMin);
+    QVERIFY(manual.autoMax);
+    manual.SetMax(30.0);
+    QCOMPARE(manual.min, 10.0);
+    QCOMPARE(manual.max, 30.0);
+    QVERIFY(!manual.autoMax);
+    QVERIFY(!manual.Fit(data)); // neither end is automatic any more
+
+    // One value on the axis still gives a range.
+    DataExtent single;
+    single.Include(5.0);
+    AxisRange point{0.0, 1.0, true, true};
+    point.Fit(single);
+    QVERIFY(point.min < 5.0 && point.max > 5.0);
+}
+
+void TestPlotCore::ticks_data() {
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("adjusted");
+    QTest::addColumn<QList<double>>("ticks");
+    QTest::newRow("adjusted") << 0.0 << 10.0 << 6 << true << QList<double>{0, 2, 4, 6, 8, 10};
+    QTest::newRow("adjusted off the ends")
+        << -0.25 << 10.25 << 6 << true << QList<double>{0, 2.5, 5, 7.5, 10};
+    QTest::newRow("even") << 0.0 << 9.0 << 4 << false << QList<double>{0, 3, 6, 9};
+    QTest::newRow("none") << 0.0 << 1.0 << 0 << true << QList<double>{};
+    QTest::newRow("one") << 2.0 << 3.0 << 1 << false << QList<double>{2};
+}
+
+void TestPlotCore::ticks() {
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, count);
+    QFETCH(bool, adjusted);
+    QFETCH(QList<double>, ticks);
+    const std::vector<double> values = TickValues(min, max, count, adjusted);
+    QCOMPARE(QList<double>(values.begin(), values.end()), ticks);
+    QVERIFY(TickValues(0, 1, 1000, true).size() <= 21);
+    QVERIFY(TickValues(0, 1, 1000, false).size() <= 21);
+}
+
+void TestPlotCore::labelFormat_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << "###0.####" << 2.0 << "."
+                           << "2";
+    QTest::newRow("fraction") << "###0.####" << 1.5 << "."
+                              << "1.5";
+    QTest::newRow("rounded") << "###0.####" << 1234.56789 << "."
+                             << "1234.5679";
+    QTest::newRow("negative") << "###0.##" << -0.25 << "."
+                              << "-0.25";
+    QTest::newRow("tiny negative is zero") << "###0.####" << -0.00001 << "."
+                                           << "0";
+    QTest::newRow("required decimals") << "0.00" << 1.5 << "."
+                                       << "1.50";
+    QTest::newRow("optional integer") << "#.##" << 0.5 << ","
+                                      << ",5";
+    QTest::newRow("required integer digits") << "000" << 7.0 << "."
+                                             << "007";
+    QTest::newRow("locale separator") << "###0.####" << 2.75 << ","
+                                      << "2,75";
+}
+
+void TestPlotCore::labelFormat() {
+    QFETCH(QString, pattern);
+    QFETCH(double, value);
+    QFETCH(QString, separator);
+    QFETCH(QString, text);
+    QCOMPARE(FormatLabel(pattern, value, separator[0]), text);
+}
+
+void TestPlotCore::fixedFormat() {
+    QCOMPARE(FormatFixed(0.0, 7, 4, u'.'), QString(" 0.0000"));
+    QCOMPARE(FormatFixed(-12.5, 7, 4, u'.'), QString("-12.5000"));
+    QCOMPARE(FormatFixed(3.14159, 7, 4, u','), QString(" 3,1416"));
+}
+
+void TestPlotCore::roundHalfEven() {
+    QCOMPARE(RoundHalfEven(0.5), 0);
+    QCOMPARE(RoundHalfEven(2.5), 2);
+    QCOMPARE(RoundHalfEven(1.5), 2);
+    QCOMPARE(RoundHalfEven(-0.5), 0);
+    QCOMPARE(RoundHalfEven(-1.6), -2);
+    QCOMPARE(RoundHalfEven(1e20), std::numeric_limits<int>::max());
+    QCOMPARE(RoundHalfEven(-1e20), std::numeric_limits<int>::min());
+}
+
+QTEST_APPLESS_MAIN(TestPlotCore)
+#include "tst_plotcore.moc"
