@@ -6,6 +6,7 @@
 #include "FileCommands.h"
 #include "MRUFileList.h"
 #include "SynEdit.h"
+#include "SynHighlighterSorvane.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -131,6 +132,7 @@ private slots:
 
     void newNumbersByWindowCount();
     void activationFeedsTheStatusBar();
+    void eachDocumentIsColoured();
     void openOfAnOpenPath();
     void openOfAMissingOrUnreadableFile();
     void saveWritesOnlyWhenModified();
@@ -236,6 +238,19 @@ void TestDocsWindows::activationFeedsTheStatusBar() {
     QCOMPARE(main_->caretText, QString());
     QVERIFY(!main_->Action("FileCloseAllItem")->isEnabled());
     QVERIFY(!main_->Action("FileCloseItem")->isEnabled());
+}
+
+void TestDocsWindows::eachDocumentIsColoured() {
+    WriteAll(Path("c.lsp"), "; note\n(play 1)\n");
+    TMDIChild* first = commands_->CreateMDIChild(Path("c.lsp"));
+    TMDIChild* second = commands_->CreateMDIChild(Path("c.lsp"));
+    QVERIFY(first->SynSorvaneSyn != second->SynSorvaneSyn);
+    QCOMPARE(second->SynEdit->lexer(), second->SynSorvaneSyn);
+    QApplication::processEvents(); // styled as it is shown
+    QsciScintilla* editor = second->SynEdit;
+    long style = editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 0UL);
+    QCOMPARE(style, long(TokenKind::Comment));
+    QCOMPARE(editor->SendScintilla(QsciScintilla::SCI_STYLEGETFORE, style), 0x008000L); // green
 }
 
 void TestDocsWindows::openOfAnOpenPath() {

@@ -5,6 +5,7 @@
 #include "MRUFileList.h"
 #include "MainWindowApi.h"
 #include "MessageBoxes.h"
+#include "SynHighlighterSorvane.h"
 #include "TextFile.h"
 
 #include <QAction>
@@ -13,13 +14,17 @@
 #include <QStyle>
 
 TMDIChild::TMDIChild(MainWindowApi& main, FileCommands& commands)
-    : SynEdit(new TSynEdit), main_(main), commands_(commands) {
+    : SynEdit(new TSynEdit), SynSorvaneSyn(new TSynSorvaneSyn(this)), main_(main),
+      commands_(commands) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(SynEdit);
     setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     resize(696, 480);
     SynEdit->SetPopupMenu(main.EditorPopupMenu());
     SynEdit->SetLineBreak(Format.lineBreak);
+    SynSorvaneSyn->ApplyStoredSettings();
+    SynSorvaneSyn->AttachTo(*SynEdit);
+    SynSorvaneSyn->SetEditorFont(TSynEdit::EditorFont());
     connect(SynEdit, &QsciScintilla::textChanged, this, &TMDIChild::SynEditChange);
     connect(SynEdit, &QsciScintilla::modificationChanged, this, &TMDIChild::SynEditChange);
     connect(SynEdit, &TSynEdit::StatusChanged, this, &TMDIChild::SynEditStatusChange);

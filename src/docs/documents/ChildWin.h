@@ -7,6 +7,7 @@
 
 class FileCommands;
 class MainWindowApi;
+class TSynSorvaneSyn;
 
 // A document window: one source file (or an untitled text) in the main window's
 // document area. Its caption is its whole identity: the file's full path, or
@@ -17,7 +18,8 @@ public:
     TMDIChild(MainWindowApi& main, FileCommands& commands);
 
     TSynEdit* SynEdit;
-    TextFormat Format; // how the text is stored on disk
+    TSynSorvaneSyn* SynSorvaneSyn; // this window's own highlighter
+    TextFormat Format;             // how the text is stored on disk
 
     QString Caption() const { return windowTitle(); }
     bool IsUntitled() const;

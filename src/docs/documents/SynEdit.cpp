@@ -42,11 +42,7 @@ bool IsTypedText(const QString& text) {
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     setUtf8(true);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(EditorFont());
     setMargins(0);
     setTabWidth(4);
     setIndentationsUseTabs(false);
@@ -65,6 +61,14 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     SetKeyBindings(DefaultKeyBindings());
 
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TSynEdit::UpdateUi);
+}
+
+QFont TSynEdit::EditorFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    return font;
 }
 
 QList<TSynEdit::KeyBinding> TSynEdit::DefaultKeyBindings() {

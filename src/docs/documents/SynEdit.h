@@ -82,6 +82,9 @@ public:
 
     explicit TSynEdit(QWidget* parent = nullptr);
 
+    // "Courier New" (or the system's fixed font), 13 pixels high.
+    static QFont EditorFont();
+
     // The document editor's bindings; other editors start from them.
     static QList<KeyBinding> DefaultKeyBindings();
     void SetKeyBindings(const QList<KeyBinding>& bindings);
