@@ -1,0 +1,65 @@
+// Any bytes read as a source file and saved again: the text survives, a second
+// round trip changes nothing, and a file with one kind of line end that ends
+// with it comes back byte for byte.
+#include "TextFormat.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+struct LineEnds {
+    int crlf = 0, cr = 0, lf = 0;
+    int Total() const { return crlf + cr + lf; }
+};
+
+LineEnds CountLineEnds(QByteArrayView bytes) {
+    LineEnds ends;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            ++ends.crlf;
+            ++i;
+        } else if (bytes[i] == '\r') {
+            ++ends.cr;
+        } else if (bytes[i] == '\n') {
+            ++ends.lf;
+        }
+    }
+    return ends;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QByteArrayView file(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // The validator agrees with Qt's decoder, which replaces what is malformed.
+    QByteArray copy = file.toByteArray();
+    Check(IsValidUtf8(file) == (QString::fromUtf8(copy).toUtf8() == copy));
+
+    DecodedText decoded = DecodeText(file);
+    Check(IsValidUtf8(decoded.utf8));
+    LineEnds in = CountLineEnds(file);
+    Check(CountLineEnds(decoded.utf8).Total() == in.Total());
+
+    TextFormat format = decoded.format;
+    QByteArray saved = EncodeText(decoded.utf8, format);
+    Check(format == decoded.format);
+
+    DecodedText again = DecodeText(saved);
+    Check(again.format == decoded.format);
+    TextFormat formatAgain = again.format;
+    Check(EncodeText(again.utf8, formatAgain) == saved);
+
+    int kinds = (in.crlf > 0) + (in.cr > 0) + (in.lf > 0);
+    bool terminated = file.isEmpty() || file.back() == '\n' || file.back() == '\r';
+    if (kinds <= 1 && terminated)
+        Check(saved == copy);
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include "TextFormat.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace {
+
+// Length of the UTF-8 sequence starting at bytes[i], or 0 if it is malformed.
+qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left) {
+    unsigned char lead = p[0];
+    if (lead < 0x80)
+        return 1;
+    auto continuation = [&](qsizetype k) { return k < left && (p[k] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2))
+            return 0;
+        if (lead == 0xE0 && p[1] < 0xA0)
+            return 0; // overlong
+        if (lead == 0xED && p[1] >= 0xA0)
+            return 0; // surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3))
+            return 0;
+        if (lead == 0xF0 && p[1] < 0x90)
+            return 0; // overlong
+        if (lead == 0xF4 && p[1] >= 0x90)
+            return 0; // beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// Rewrites every CR LF, LF and CR of text as lineBreak.
+QByteArray NormalizeLineBreaks(QByteArrayView text, LineBreak lineBreak) {
+    QByteArrayView eol = LineBreakBytes(lineBreak);
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char c = p[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        out.append(p + start, i - start);
+        out.append(eol);
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    out.append(p + start, n - start);
+    return out;
+}
+
+// True when text already uses lineBreak for every line end.
+bool UsesOnly(QByteArrayView text, LineBreak lineBreak) {
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char c = p[i];
+        if (c == '\n') {
+            if (lineBreak == LineBreak::Cr)
+                return false;
+            if (lineBreak == LineBreak::CrLf && (i == 0 || p[i - 1] != '\r'))
+                return false;
+        } else if (c == '\r') {
+            bool pair = i + 1 < n && p[i + 1] == '\n';
+            if ((lineBreak == LineBreak::Cr && pair) || (lineBreak == LineBreak::Lf) ||
+                (lineBreak == LineBreak::CrLf && !pair))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool EndsWithLineBreak(QByteArrayView text) {
+    return !text.isEmpty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+} // namespace
+
+bool IsValidUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = Utf8SequenceLength(p + i, n - i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+QByteArrayView LineBreakBytes(LineBreak lineBreak) {
+    switch (lineBreak) {
+    case LineBreak::Cr:
+        return "\r";
+    case LineBreak::Lf:
+        return "\n";
+    case LineBreak::CrLf:
+        break;
+    }
+    return "\r\n";
+}
+
+LineBreak DetectLineBreak(QByteArrayView bytes) {
+    bool cr = bytes.contains('\r');
+    bool lf = bytes.contains('\n');
+    if (cr && !lf)
+        return LineBreak::Cr;
+    if (lf && !cr)
+        return LineBreak::Lf;
+    return LineBreak::CrLf;
+}
+
+DecodedText DecodeText(QByteArrayView fileBytes) {
+    DecodedText result;
+    result.format.lineBreak = DetectLineBreak(fileBytes);
+    if (IsValidUtf8(fileBytes)) {
+        result.format.encoding = TextEncoding::Utf8;
+        if (UsesOnly(fileBytes, result.format.lineBreak)) {
+            result.utf8 = fileBytes.toByteArray();
+            return result;
+        }
+        result.utf8 = NormalizeLineBreaks(fileBytes, result.format.lineBreak);
+        return result;
+    }
+    result.format.encoding = TextEncoding::Latin1;
+    QByteArray utf8 = QString::fromLatin1(fileBytes).toUtf8();
+    result.utf8 = UsesOnly(utf8, result.format.lineBreak)
+                      ? std::move(utf8)
+                      : NormalizeLineBreaks(utf8, result.format.lineBreak);
+    return result;
+}
+
+QByteArray EncodeText(QByteArrayView utf8, TextFormat& format) {
+    QByteArray bytes = UsesOnly(utf8, format.lineBreak)
+                           ? utf8.toByteArray()
+                           : NormalizeLineBreaks(utf8, format.lineBreak);
+    if (!bytes.isEmpty() && !EndsWithLineBreak(bytes))
+        bytes.append(LineBreakBytes(format.lineBreak));
+    if (format.encoding == TextEncoding::Latin1) {
+        QString text = QString::fromUtf8(bytes);
+        bool fits =
+            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+        if (fits)
+            return text.toLatin1();
+        format.encoding = TextEncoding::Utf8;
+    }
+    return bytes;
+}

@@ -1,0 +1,250 @@
+// The text file format, file replacement, the load command text and the
+// recent-files list: plain logic on real files.
+#include "AppError.h"
+#include "LoadCommand.h"
+#include "RecentFiles.h"
+#include "TextFile.h"
+#include "TextFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+Q_DECLARE_METATYPE(LineBreak)
+Q_DECLARE_METATYPE(TextEncoding)
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EAppError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestDocsFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void decodeAndEncode_data();
+    void decodeAndEncode();
+    void latin1DocumentKeepsNewCharacters();
+    void replacingKeepsPermissionsAndLeavesNoTemporary();
+    void failedWritesLeaveTheOldFile();
+    void fullDiskLeavesTheOldFile();
+    void unreadableFile();
+    void loadCommandText_data();
+    void loadCommandText();
+    void loadCommandRefusesLineBreaks();
+    void recentFilesOrderAndLimit();
+    void recentFilesIni();
+};
+
+void TestDocsFormat::decodeAndEncode_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("editor");
+    QTest::addColumn<LineBreak>("lineBreak");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QByteArray>("saved");
+    using L = LineBreak;
+    using E = TextEncoding;
+    auto row = [](const char* name, QByteArray file, QByteArray editor, L lb, E enc,
+                  QByteArray saved) {
+        QTest::newRow(name) << file << editor << lb << enc << saved;
+    };
+    row("CR LF", "a\r\nb\r\n", "a\r\nb\r\n", L::CrLf, E::Utf8, "a\r\nb\r\n");
+    row("LF", "a\nb\n", "a\nb\n", L::Lf, E::Utf8, "a\nb\n");
+    row("CR", "a\rb\r", "a\rb\r", L::Cr, E::Utf8, "a\rb\r");
+    row("no final line end", "a\nb", "a\nb", L::Lf, E::Utf8, "a\nb\n");
+    row("empty lines kept", "\n\n", "\n\n", L::Lf, E::Utf8, "\n\n");
+    row("empty file", "", "", L::CrLf, E::Utf8, "");
+    row("CR and LF alone: CR LF", "a\rb\nc", "a\r\nb\r\nc", L::CrLf, E::Utf8, "a\r\nb\r\nc\r\n");
+    row("CR LF and a lone LF", "a\r\nb\n", "a\r\nb\r\n", L::CrLf, E::Utf8, "a\r\nb\r\n");
+    row("no line end: CR LF", "abc", "abc", L::CrLf, E::Utf8, "abc\r\n");
+    row("Latin-1", "caf\xe9\r\n", "caf\xc3\xa9\r\n", L::CrLf, E::Latin1, "caf\xe9\r\n");
+    row("Latin-1 CR", "\xff\r\xa0", "\xc3\xbf\r\xc2\xa0", L::Cr, E::Latin1, "\xff\r\xa0\r");
+    row("UTF-8", "caf\xc3\xa9\n\xf0\x9f\x8e\xb5\n", "caf\xc3\xa9\n\xf0\x9f\x8e\xb5\n", L::Lf,
+        E::Utf8, "caf\xc3\xa9\n\xf0\x9f\x8e\xb5\n");
+    row("UTF-8 byte order mark", "\xef\xbb\xbfx\n", "\xef\xbb\xbfx\n", L::Lf, E::Utf8,
+        "\xef\xbb\xbfx\n");
+    row("NUL bytes", QByteArray("a\0b\n\0", 5), QByteArray("a\0b\n\0", 5), L::Lf, E::Utf8,
+        QByteArray("a\0b\n\0\n", 6));
+    row("overlong UTF-8 is Latin-1", "\xc0\xaf\n", "\xc3\x80\xc2\xaf\n", L::Lf, E::Latin1,
+        "\xc0\xaf\n");
+    row("UTF-8 surrogate is Latin-1", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80", L::CrLf,
+        E::Latin1, "\xed\xa0\x80\r\n");
+    row("cut UTF-8 sequence is Latin-1", "x\xe2\x82", "x\xc3\xa2\xc2\x82", L::CrLf, E::Latin1,
+        "x\xe2\x82\r\n");
+}
+
+void TestDocsFormat::decodeAndEncode() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, editor);
+    QFETCH(LineBreak, lineBreak);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QByteArray, saved);
+    DecodedText decoded = DecodeText(file);
+    QCOMPARE(decoded.utf8, editor);
+    QCOMPARE(decoded.format.lineBreak, lineBreak);
+    QCOMPARE(decoded.format.encoding, encoding);
+    TextFormat format = decoded.format;
+    QCOMPARE(EncodeText(decoded.utf8, format), saved);
+    QCOMPARE(format, decoded.format);
+}
+
+void TestDocsFormat::latin1DocumentKeepsNewCharacters() {
+    // Someone typed a note sign into a Latin-1 file: the text is written as
+    // UTF-8 rather than losing it.
+    TextFormat format{LineBreak::Lf, TextEncoding::Latin1};
+    QByteArray text = "caf\xc3\xa9 \xe2\x99\xaa";
+    QCOMPARE(EncodeText(text, format), text + "\n");
+    QCOMPARE(format.encoding, TextEncoding::Utf8);
+}
+
+void TestDocsFormat::replacingKeepsPermissionsAndLeavesNoTemporary() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.lsp");
+    WriteAll(path, "old\n");
+    auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(path, permissions));
+    WriteFileReplacing(path, "new\n");
+    QCOMPARE(ReadAll(path), QByteArray("new\n"));
+    QCOMPARE(QFile::permissions(path) & 0x7077, permissions);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.lsp"});
+
+    // Through a symbolic link the link stays and its target is replaced.
+    const QString link = dir.filePath("link.lsp");
+    QVERIFY(QFile::link(path, link));
+    WriteFileReplacing(link, "linked\n");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadAll(path), QByteArray("linked\n"));
+}
+
+void TestDocsFormat::failedWritesLeaveTheOldFile() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plain.lsp");
+    WriteAll(file, "keep\n");
+    QVERIFY(QDir(dir.path()).mkdir("folder.lsp"));
+    WriteAll(dir.filePath("folder.lsp/inside"), "x");
+    const QStringList targets = {dir.filePath("folder.lsp"), dir.filePath("missing/a.lsp"),
+                                 dir.filePath("plain.lsp/a.lsp")};
+    for (const QString& target : targets) {
+        QString failure = FailureOf([&] { WriteFileReplacing(target, "new\n"); });
+        QVERIFY2(failure.startsWith("Cannot create file " + target), qPrintable(failure));
+    }
+    QCOMPARE(ReadAll(file), QByteArray("keep\n"));
+    QCOMPARE(ReadAll(dir.filePath("folder.lsp/inside")), QByteArray("x"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"folder.lsp", "plain.lsp"}));
+}
+
+void TestDocsFormat::fullDiskLeavesTheOldFile() {
+    // A file size limit stands in for a full disk: the write fails half way.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.lsp");
+    WriteAll(path, "old\n");
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString failure = FailureOf([&] { WriteFileReplacing(path, QByteArray(100000, 'x')); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY2(failure.startsWith("Cannot create file " + path), qPrintable(failure));
+    QCOMPARE(ReadAll(path), QByteArray("old\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.lsp"});
+}
+
+void TestDocsFormat::unreadableFile() {
+    QTemporaryDir dir;
+    QCOMPARE(FailureOf([&] { ReadTextFile(dir.path()); }), "Cannot open file " + dir.path());
+    const QString path = dir.filePath("x.lsp");
+    WriteAll(path, "\xe9\n");
+    QCOMPARE(ReadTextFile(path).format.encoding, TextEncoding::Latin1);
+}
+
+void TestDocsFormat::loadCommandText_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("backslashes doubled") << R"(C:\a\b.lsp)"
+                                         << R"((load "C:\\a\\b.lsp"))";
+    QTest::newRow("plain path unchanged") << "/home/u/a.lsp"
+                                          << R"((load "/home/u/a.lsp"))";
+    QTest::newRow("quote escaped") << R"(/tmp/say "hi".lsp)"
+                                   << R"((load "/tmp/say \"hi\".lsp"))";
+    QTest::newRow("backslash before quote") << R"(/t/a\".lsp)"
+                                            << R"((load "/t/a\\\".lsp"))";
+}
+
+void TestDocsFormat::loadCommandText() {
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QCOMPARE(LoadCommandText(path), text);
+}
+
+void TestDocsFormat::loadCommandRefusesLineBreaks() {
+    for (const QString& path : {QStringLiteral("/tmp/a\nb.lsp"), QStringLiteral("/tmp/a\rb.lsp")}) {
+        QString failure = FailureOf([&] { LoadCommandText(path); });
+        QVERIFY(failure.startsWith("Cannot load"));
+        QVERIFY(!failure.contains(u'\n') && !failure.contains(u'\r'));
+    }
+}
+
+void TestDocsFormat::recentFilesOrderAndLimit() {
+    RecentFiles files;
+    for (const char* path : {"/a", "/b", "/c"})
+        files.Add(path);
+    files.Add("/a"); // listed already: order unchanged
+    QCOMPARE(files.Items(), (QStringList{"/c", "/b", "/a"}));
+    files.Add("/A"); // case matters
+    files.Add("/d");
+    files.Add("/e"); // the sixth drops the oldest
+    QCOMPARE(files.Items(), (QStringList{"/e", "/d", "/A", "/c", "/b"}));
+    files.Remove("/d");
+    QCOMPARE(files.Items(), (QStringList{"/e", "/A", "/c", "/b"}));
+}
+
+void TestDocsFormat::recentFilesIni() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("SorvaneMRU.INI");
+    RecentFiles files;
+    files.Load(ini); // missing file: empty list
+    QVERIFY(files.Items().isEmpty());
+
+    WriteAll(ini, "[MRU Items]\r\nF1=/second.lsp\r\nF0=/first.lsp\r\nF4=/gone.lsp\r\n"
+                  "[Other]\r\nkey=value\r\n");
+    files.Load(ini);
+    QCOMPARE(files.Items(), (QStringList{"/first.lsp", "/second.lsp", "/gone.lsp"}));
+
+    RecentFiles shorter;
+    shorter.Add("/a b/only.lsp");
+    shorter.Add("/x;y=z.lsp");
+    shorter.Save(ini); // the section is erased and written anew, the rest kept
+    QCOMPARE(ReadAll(ini), QByteArray("[Other]\r\nkey=value\r\n"
+                                      "[MRU Items]\nF0=/x;y=z.lsp\nF1=/a b/only.lsp\n"));
+    RecentFiles read;
+    read.Load(ini);
+    QCOMPARE(read.Items(), shorter.Items());
+}
+
+QTEST_APPLESS_MAIN(TestDocsFormat)
+#include "tst_docs_format.moc"
