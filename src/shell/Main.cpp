@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DockPanels.h"
 #include "EditActions.h"
+#include "FileCommands.h"
 #include "HelpCommands.h"
 #include "InterpreterSession.h"
 #include "Output.h"
@@ -77,6 +78,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BindCommand(Action("WindowOutputItem"), this, [this] { WindowOutputItemClick(); });
     WindowOutputItemClick();
 
+    fileCommands_ = new FileCommands(*this, this);
     searchCommands_ = new SearchCommands(
         *this, [this] { return ActiveDocumentEditor(); }, this);
 
@@ -102,10 +104,12 @@ TMainForm::~TMainForm() {
     // it is still whole, before the widgets and the action table they use.
     qApp->removeEventFilter(shortcuts_);
     disconnect(ClientArea, nullptr, this, nullptr);
+    qDeleteAll(ClientArea->subWindowList());
     delete plotCapture_;
     delete PlotDataDlg;
     delete helpCommands_;
     delete searchCommands_;
+    delete fileCommands_;
     delete CommandPane;
     delete channel_;
     delete OutputForm;
@@ -303,7 +307,7 @@ bool TMainForm::ActiveChildIsDocument() const {
 }
 
 QsciScintilla* TMainForm::ActiveDocumentEditor() const {
-    return nullptr;
+    return fileCommands_ != nullptr ? fileCommands_->ActiveDocumentEditor() : nullptr;
 }
 
 void TMainForm::MenuEnabled(bool value) {
@@ -344,6 +348,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormCloseQuery() {
+    // The child windows first, most recently focused first; a refusal keeps
+    // everything as it is.
+    if (!fileCommands_->FormCloseQueryAll())
+        return false;
     try {
         if (!InterpreterReady()) {
             QMessageBox question(QMessageBox::Information, tr("Information"),
@@ -354,6 +362,7 @@ bool TMainForm::FormCloseQuery() {
                 return false;
             channel_->SpeedButtonBreakClick();
         }
+        fileCommands_->SaveMRU();
         return true;
     } catch (...) {
         // Errors of the close query keep the window open without a message.

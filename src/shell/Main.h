@@ -11,6 +11,7 @@ class DockPanels;
 class SynEditCommand;
 class TOutputForm;
 class EditActions;
+class FileCommands;
 class HelpCommands;
 class PlotCapture;
 class QDockWidget;
@@ -85,6 +86,7 @@ private:
     EditActions* editActions_ = nullptr;
     WindowCommands* windowCommands_ = nullptr;
     DockPanels* docking_ = nullptr;
+    FileCommands* fileCommands_ = nullptr;
     SearchCommands* searchCommands_ = nullptr;
     CommandChannel* channel_ = nullptr;
     PlotCapture* plotCapture_ = nullptr;
