@@ -1,8 +1,10 @@
 #include "SynEdit.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
 
@@ -67,7 +69,10 @@ QFont TSynEdit::EditorFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(13);
+    // Scintilla sizes its styles in points; 13 pixels at the screen's resolution.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(13.0 * 72.0 / dpi);
     return font;
 }
 
