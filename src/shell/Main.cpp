@@ -4,6 +4,8 @@
 #include "Commands.h"
 #include "DockPanels.h"
 #include "EditActions.h"
+#include "HelpCommands.h"
+#include "SearchCommands.h"
 #include "ShortcutPrecedence.h"
 #include "ToolIcons.h"
 #include "WindowCommands.h"
@@ -65,6 +67,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     docking_ = new DockPanels(*this, *OutputForm, *Action("WindowOutputItem"), this);
     BindCommand(Action("WindowOutputItem"), this, [this] { WindowOutputItemClick(); });
     WindowOutputItemClick();
+
+    searchCommands_ = new SearchCommands(
+        *this, [this] { return ActiveDocumentEditor(); }, this);
+
+    helpCommands_ = new HelpCommands(*this, this);
 
     BindCommand(Action("FileExitItem"), this, [this] { close(); });
     connect(ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
@@ -264,9 +271,9 @@ void TMainForm::SendCommand(const QString&) {}
 
 void TMainForm::ChangeDirectory(const QString&) {}
 
-bool TMainForm::ActiveChildIsDocument() const {
-    return false;
-}
+bool TMainForm::ActiveChildIsDocument() const { return ActiveDocumentEditor() != nullptr; }
+
+QsciScintilla* TMainForm::ActiveDocumentEditor() const { return nullptr; }
 
 void TMainForm::MenuEnabled(bool value) {
     Action("ProcessLoadItem")->setEnabled(value && InterpreterReady());

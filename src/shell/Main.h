@@ -8,11 +8,14 @@
 
 class DockPanels;
 class EditActions;
+class HelpCommands;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QsciScintilla;
 class QStatusBar;
 class QToolBar;
+class SearchCommands;
 class ShortcutPrecedence;
 class WindowCommands;
 
@@ -65,6 +68,7 @@ private:
     bool FormCloseQuery();
     void FormClose();
     bool ActiveChildIsDocument() const;
+    QsciScintilla* ActiveDocumentEditor() const;
 
     QString startDir_;
     QMap<QString, QAction*> actions_;
@@ -74,4 +78,6 @@ private:
     EditActions* editActions_ = nullptr;
     WindowCommands* windowCommands_ = nullptr;
     DockPanels* docking_ = nullptr;
+    SearchCommands* searchCommands_ = nullptr;
+    HelpCommands* helpCommands_ = nullptr;
 };

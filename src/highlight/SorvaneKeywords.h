@@ -1,0 +1,59 @@
+#pragma once
+
+// Keyword recognition for the Sorvane highlighter: the identifier and fold
+// byte tables, the hash that picks a keyword slot, and the slot table built
+// from the language's 502 reserved words.
+
+#include "SorvaneTokens.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// Yes for every printable ASCII byte except the blank, the double quote, the
+// apostrophe, "(", ")", ",", ";" and the backquote.
+extern const std::array<bool, 256> IdentifierChars;
+
+// A letter folds to its upper-case code less 64 ("A" and "a" give 1), "_"
+// gives 31, every other byte 0.
+extern const std::array<std::uint8_t, 256> FoldValue;
+
+// The reserved words, all lower case, each once.
+std::span<const std::string_view> KeywordList();
+
+// Sum of the fold values of the word's bytes.
+unsigned WordHash(std::string_view word);
+
+// Same length and the same fold value at every position: blind to case, and
+// every byte of fold value 0 matches every other such byte.
+bool WordEquals(std::string_view keyword, std::string_view word);
+
+struct TWordClass {
+    TokenKind kind; // Key or Identifier
+    std::size_t length;
+};
+
+// Keywords grouped by their hash. A word is compared only with the keywords
+// of its own slot; a hash above the last slot is never a keyword.
+class TKeywordSlots {
+public:
+    static constexpr unsigned SlotCount = 309;
+
+    TKeywordSlots();
+
+    // The words of slot `hash`; empty for a hash out of range.
+    std::span<const std::string_view> Slot(unsigned hash) const;
+
+    // Classifies the longest run of identifier characters starting at
+    // `offset` (possibly empty, which is an Identifier).
+    TWordClass ClassifyWord(std::string_view line, std::size_t offset) const;
+
+private:
+    std::array<std::uint16_t, SlotCount + 1> slotStart_{};
+    // Bit n set when the slot holds a keyword of n bytes (n < 32): most words
+    // are told apart from every keyword of their slot by this alone.
+    std::array<std::uint32_t, SlotCount> slotLengths_{};
+    std::array<std::string_view, 502> words_{};
+};

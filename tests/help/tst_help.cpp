@@ -1,0 +1,324 @@
+#include "About.h"
+#include "DesktopOpener.h"
+#include "FakeMain.h"
+#include "HelpCommands.h"
+#include "HelpSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+namespace {
+
+// Stands in for the desktop: a local file is accepted when it exists, a web
+// address when a browser is said to be there. It answers from the event loop,
+// as the real opener does.
+class TestOpener : public QObject, public DesktopOpener {
+public:
+    explicit TestOpener(bool browser) : browser_(browser) {}
+
+    void Open(const QUrl& url, Answer answer) override {
+        opened.append(url);
+        const bool accepted = url.isLocalFile() ? QFile::exists(url.toLocalFile()) : browser_;
+        QTimer::singleShot(0, this, [answer = std::move(answer), accepted] { answer(accepted); });
+    }
+
+    QList<QUrl> opened;
+
+private:
+    bool browser_;
+};
+
+QMessageBox* ErrorBox(QWidget* main) {
+    return main->findChild<QMessageBox*>(QStringLiteral("HelpErrorBox"));
+}
+
+// A shell script standing in for xdg-open: it records its arguments, then runs `body`.
+QString WriteOpener(const QTemporaryDir& dir, const QString& body) {
+    const QString path = dir.filePath(QStringLiteral("opener.sh"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
+    file.write(body.toUtf8() + '\n');
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestHelp : public QObject {
+    Q_OBJECT
+private slots:
+    void pages_data();
+    void pages();
+    void xdgOpenerAnswers_data();
+    void xdgOpenerAnswers();
+    void xdgOpenerMissingFile();
+    void aboutBoxContent();
+    void aboutBoxIsModeless();
+    void homePageLink();
+    void shippedPagesLinkUp();
+};
+
+void TestHelp::pages_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("docPresent");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<QStringList>("opened"); // "local:" path under StartDir or "online:" page
+    QTest::addColumn<QString>("message");
+
+    const QString contents = QStringLiteral("Can not find the Help Contents file!");
+    const QString index = QStringLiteral("Can not find the Help Index file!");
+    const QString tips = QStringLiteral("Can not find the SorvIDE Tips file!");
+
+    QTest::newRow("contents local")
+        << "HelpContentsItem" << true << true << QStringList{"local:doc/home.html"} << QString();
+    QTest::newRow("contents online")
+        << "HelpContentsItem" << false << true
+        << QStringList{"local:doc/home.html", "online:root.html"} << QString();
+    QTest::newRow("contents neither")
+        << "HelpContentsItem" << false << false
+        << QStringList{"local:doc/home.html", "online:root.html"} << contents;
+    QTest::newRow("index local") << "HelpIndexItem" << true << false
+                                 << QStringList{"local:doc/indx.html"} << QString();
+    QTest::newRow("index online") << "HelpIndexItem" << false << true
+                                  << QStringList{"local:doc/indx.html", "online:indx.html"}
+                                  << QString();
+    QTest::newRow("index neither")
+        << "HelpIndexItem" << false << false
+        << QStringList{"local:doc/indx.html", "online:indx.html"} << index;
+    QTest::newRow("tips local") << "HelpTipsItem" << true << false
+                                << QStringList{"local:doc/Tips.htm"} << QString();
+    QTest::newRow("tips never online")
+        << "HelpTipsItem" << false << true << QStringList{"local:doc/Tips.htm"} << tips;
+}
+
+void TestHelp::pages() {
+    QFETCH(QString, item);
+    QFETCH(bool, docPresent);
+    QFETCH(bool, browser);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, message);
+
+    QTemporaryDir startDir;
+    QVERIFY(startDir.isValid());
+    if (docPresent) {
+        QVERIFY(QDir(startDir.path()).mkdir(QStringLiteral("doc")));
+        for (const char* page : {"doc/home.html", "doc/indx.html", "doc/Tips.htm"}) {
+            QFile file(startDir.filePath(QString::fromLatin1(page)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    FakeMain main(startDir.path());
+    auto opener = std::make_unique<TestOpener>(browser);
+    TestOpener* seen = opener.get();
+    HelpCommands help(main, &main, std::move(opener));
+
+    main.Action(item)->trigger();
+
+    QList<QUrl> expected;
+    for (const QString& entry : opened) {
+        const QString rest = entry.section(u':', 1);
+        expected.append(entry.startsWith(QStringLiteral("local:"))
+                            ? QUrl::fromLocalFile(startDir.filePath(rest))
+                            : HelpSettings::OnlinePage(rest));
+    }
+    QTRY_COMPARE(seen->opened, expected);
+    if (message.isEmpty()) {
+        // Let every answer arrive; none may bring up a box.
+        QTest::qWait(50);
+        QVERIFY(!ErrorBox(&main));
+        QCOMPARE(seen->opened, expected);
+        return;
+    }
+    QTRY_VERIFY(ErrorBox(&main));
+    QMessageBox* box = ErrorBox(&main);
+    QCOMPARE(box->text(), message);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+    QCOMPARE(seen->opened, expected);
+}
+
+// The real opener with a stand-in program: the exit status is the answer, a
+// handler still running after the hand-over time has the document, and the
+// answer never arrives from inside Open.
+void TestHelp::xdgOpenerAnswers_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::addColumn<int>("handoverMs");
+
+    // A hand-over time far beyond the exit, so only the exit status can answer.
+    QTest::newRow("exit 0") << "exit 0" << true << 10000;
+    QTest::newRow("no such file") << "exit 2" << false << 10000;
+    QTest::newRow("no tool") << "exit 3" << false << 10000;
+    QTest::newRow("handler failed") << "exit 4" << false << 10000;
+    QTest::newRow("killed") << "kill -9 $$" << false << 10000;
+    QTest::newRow("not there") << QString() << false << 10000;
+    QTest::newRow("handler keeps running") << "exec sleep 5" << true << 300;
+}
+
+void TestHelp::xdgOpenerAnswers() {
+    QFETCH(QString, body);
+    QFETCH(bool, accepted);
+    QFETCH(int, handoverMs);
+
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/help opener XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString program =
+        body.isEmpty() ? dir.filePath(QStringLiteral("missing")) : WriteOpener(dir, body);
+    XdgOpener opener(program, std::chrono::milliseconds(handoverMs));
+
+    const QString page = dir.filePath(QStringLiteral("doc/home page.html"));
+    std::optional<bool> answer;
+    opener.Open(QUrl::fromLocalFile(page), [&answer](bool ok) { answer = ok; });
+    QVERIFY(!answer.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+    QCOMPARE(*answer, accepted);
+
+    if (!body.isEmpty()) {
+        QFile args(dir.filePath(QStringLiteral("args")));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), page + u'\n');
+    }
+
+    // A web address is passed as it is.
+    if (accepted && body == QStringLiteral("exit 0")) {
+        answer.reset();
+        opener.Open(QUrl(QStringLiteral("https://example.org/doc/a b.html")),
+                    [&answer](bool ok) { answer = ok; });
+        QTRY_VERIFY(answer.has_value());
+        QFile args(dir.filePath(QStringLiteral("args")));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("https://example.org/doc/a%20b.html\n"));
+    }
+}
+
+// The desktop's own xdg-open refuses a file that is not there.
+void TestHelp::xdgOpenerMissingFile() {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        QSKIP("xdg-open is not installed");
+    QTemporaryDir dir;
+    XdgOpener opener(QStringLiteral("xdg-open"), std::chrono::seconds(20));
+    std::optional<bool> answer;
+    opener.Open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc/home.html"))),
+                [&answer](bool ok) { answer = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+    QCOMPARE(*answer, false);
+}
+
+void TestHelp::aboutBoxContent() {
+    FakeMain main;
+    HelpCommands help(main, &main, std::make_unique<TestOpener>(true));
+    TAboutBox* box = help.AboutBox();
+    QVERIFY(box);
+    QVERIFY(!box->isVisible());
+    QCOMPARE(box->parentWidget(), &main);
+    QCOMPARE(box->windowTitle(), QStringLiteral("About Sorvane"));
+    QCOMPARE(box->ProductName->text(),
+             QStringLiteral("Sorvane, a language for music composition\nand sound synthesis"));
+    QVERIFY(box->ProductName->alignment() & Qt::AlignHCenter);
+    QCOMPARE(box->URLLabel->text(), HelpSettings::HomePage());
+    QVERIFY(box->URLLabel->font().underline());
+    QCOMPARE(box->URLLabel->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(box->URLLabel->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(box->Copyright->text().count(u'\n'), 1);
+    QCOMPARE(box->Version->text(), QStringLiteral("SorvIDE Version 3.3"));
+    QVERIFY(!box->ProgramIcon->pixmap().isNull());
+    QCOMPARE(box->ProgramIcon->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+    QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
+    QVERIFY(box->OKButton->isDefault());
+
+    help.HelpAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QSize size = box->size();
+    box->resize(size * 2);
+    QCOMPARE(box->size(), size);
+}
+
+void TestHelp::aboutBoxIsModeless() {
+    FakeMain main;
+    HelpCommands help(main, &main, std::make_unique<TestOpener>(true));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    QAction* about = main.Action(QStringLiteral("HelpAboutItem"));
+    about->trigger();
+    TAboutBox* box = help.AboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(!box->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(main.isEnabled());
+
+    // Chosen again while open: the same box, still shown and in front.
+    about->trigger();
+    QCOMPARE(main.findChildren<TAboutBox*>().size(), 1);
+    QVERIFY(box->isVisible());
+
+    QTest::mouseClick(box->OKButton, Qt::LeftButton);
+    QVERIFY(!box->isVisible());
+    about->trigger();
+    QVERIFY(box->isVisible());
+    QCOMPARE(main.findChildren<TAboutBox*>().size(), 1);
+}
+
+// Clicking the link opens the home page; a failure is not reported.
+void TestHelp::homePageLink() {
+    FakeMain main;
+    auto opener = std::make_unique<TestOpener>(false);
+    TestOpener* seen = opener.get();
+    HelpCommands help(main, &main, std::move(opener));
+    help.HelpAbout();
+    TAboutBox* box = help.AboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+
+    QTest::mouseClick(box->URLLabel, Qt::LeftButton);
+    QCOMPARE(seen->opened, QList<QUrl>{QUrl(HelpSettings::HomePage())});
+    QTest::qWait(50);
+    QVERIFY(!ErrorBox(&main));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The pages the build puts beside the program are there, and every link
+// between them leads to a page and anchor that exist.
+void TestHelp::shippedPagesLinkUp() {
+    const QDir doc(QCoreApplication::applicationDirPath() + QStringLiteral("/doc"));
+    QHash<QString, QString> pages;
+    for (const QString& name :
+         {QStringLiteral("home.html"), QStringLiteral("indx.html"), QStringLiteral("Tips.htm")}) {
+        QFile file(doc.filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        pages.insert(name, QString::fromUtf8(file.readAll()));
+        QVERIFY2(pages[name].contains(QStringLiteral("</html>")), qPrintable(name));
+    }
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        for (const auto& match : href.globalMatch(it.value())) {
+            const QUrl link(match.captured(1));
+            if (!link.scheme().isEmpty())
+                continue;
+            const QString target = link.path().isEmpty() ? it.key() : link.path();
+            QVERIFY2(pages.contains(target), qPrintable(it.key() + " -> " + match.captured(1)));
+            if (link.hasFragment())
+                QVERIFY2(pages[target].contains(QStringLiteral("id=\"%1\"").arg(link.fragment())),
+                         qPrintable(it.key() + " -> " + match.captured(1)));
+        }
+    }
+}
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"

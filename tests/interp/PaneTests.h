@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+// The command pane with real key events, talking to the stand-in interpreter.
+class PaneTests : public QObject {
+    Q_OBJECT
+private slots:
+    void enterSendsThePane_data();
+    void enterSendsThePane();
+    void modifiersHeldAtTheReleaseCount();
+    void emptyPaneSendsOneEmptyLine();
+    void historyRecall();
+    void failedWriteKeepsTheText();
+};
