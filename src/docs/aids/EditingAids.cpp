@@ -1,6 +1,8 @@
 #include "EditingAids.h"
 
 #include "AppError.h"
+#include "EditorText.h"
+#include "HighlighterSymbols.h"
 #include "MainWindowApi.h"
 
 #include <QAction>
@@ -46,9 +48,9 @@ bool HasKey(const QList<QAction*>& actions, const QKeySequence& key) {
 }
 
 // The selection with every line break as CR LF, as the interpreter reads it.
-QString SelectedLines(const QsciScintilla& editor) {
+QString SelectedLines(QsciScintilla& editor) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    return editor.selectedText().replace(lineBreak, QStringLiteral("\r\n"));
+    return SelectedText(editor).replace(lineBreak, QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -120,6 +122,10 @@ EditingAids::~EditingAids() {
     qApp->removeEventFilter(watch_);
 }
 
+void EditingAids::Install(QsciScintilla* editor) {
+    Install(editor, HighlighterSymbolTest(*editor));
+}
+
 void EditingAids::Install(QsciScintilla* editor, SymbolTest isSymbolAt) {
     editors_.append(Hooked{editor, std::move(isSymbolAt)});
     editor->installEventFilter(this);
@@ -159,7 +165,7 @@ void EditingAids::PopupMenuPopup() {
     QsciScintilla* editor = FocusedEditor();
     if (editor == nullptr)
         return;
-    bool selected = editor->hasSelectedText();
+    bool selected = HasSelection(*editor);
     PopupSelectItem->setEnabled(!selected);
     PopupLoadSelectedItem->setEnabled(selected);
 }
@@ -189,6 +195,7 @@ bool EditingAids::ShortcutKey(QObject* watched, QEvent* event) {
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
+
     if (type == QEvent::ShortcutOverride &&
         HasKey(main_.Menu(QStringLiteral("EditMenu"))->actions(), key))
         RunGuarded(main_.Window(), [this] { EditMenuItemClick(); });
@@ -213,6 +220,7 @@ bool EditingAids::ShortcutKey(QObject* watched, QEvent* event) {
         return false;
     // A disabled item takes the key all the same.
     event->accept();
+
     if (own->isEnabled())
         own->trigger();
     return true;

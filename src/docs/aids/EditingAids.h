@@ -26,8 +26,9 @@ public:
     EditingAids(MainWindowApi& main, QObject* parent);
     ~EditingAids() override;
 
-    // Hooks `editor`'s events to the aids; `isSymbolAt` is the highlighter's
-    // "Symbol" test the paren flash relies on.
+    // Hooks `editor`'s events to the aids; `isSymbolAt` is the "Symbol" test
+    // the paren flash relies on, by default through the editor's highlighter.
+    void Install(QsciScintilla* editor);
     void Install(QsciScintilla* editor, SymbolTest isSymbolAt);
 
     // What "Topic Search" runs; by default the main window's Help > Topic Search.

@@ -55,3 +55,17 @@ void RestoreSelection(QsciScintilla& editor, const SavedSelection& saved) {
                          saved.caretVirtual);
     editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
 }
+
+bool HasSelection(QsciScintilla& editor) {
+    return editor.SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY) == 0;
+}
+
+QString SelectedText(QsciScintilla& editor) {
+    long length =
+        editor.SendScintilla(QsciScintilla::SCI_GETSELTEXT, 0UL, static_cast<char*>(nullptr));
+    // Room for the terminating NUL, which some versions count and some do not.
+    QByteArray bytes(length + 1, '\0');
+    editor.SendScintilla(QsciScintilla::SCI_GETSELTEXT, 0UL, bytes.data());
+    bytes.truncate(qstrnlen(bytes.constData(), bytes.size()));
+    return editor.isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}

@@ -6,6 +6,8 @@
 
 #include "ParenScan.h"
 
+#include <QString>
+
 class QsciScintilla;
 
 class EditorLines : public LineSource {
@@ -37,3 +39,8 @@ struct SavedSelection {
 
 SavedSelection SaveSelection(QsciScintilla& editor);
 void RestoreSelection(QsciScintilla& editor, const SavedSelection& saved);
+
+// The selection as it stands now (QsciScintilla's own selectedText() and
+// hasSelectedText() catch up with a change only once the view updates).
+bool HasSelection(QsciScintilla& editor);
+QString SelectedText(QsciScintilla& editor);

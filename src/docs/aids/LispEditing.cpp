@@ -109,26 +109,27 @@ void ParenFlash::Replay() {
 }
 
 bool ParenFlash::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType())
+        return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        // Claimed for the focus widget, so no shortcut fires; the key press
-        // that follows is held back below.
-        event->accept();
-        return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (!watched->isWidgetType())
+        // Keys arrive at the focus widget first; at another one they are the
+        // tail of a key passed on to the parents before the flash began, such
+        // as the release of the ")" itself.
+        if (watched != QApplication::focusWidget())
             return false;
-        held_.push_back(std::unique_ptr<QEvent>(event->clone()));
-        // Accepted, so it does not travel on to the parents as well.
+        if (event->type() != QEvent::ShortcutOverride)
+            held_.push_back(std::unique_ptr<QEvent>(event->clone()));
+        // Claiming the override keeps every shortcut from firing; accepting
+        // the key keeps it from travelling on to the parents.
         event->accept();
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
-        if (!watched->isWidgetType())
-            return false;
         event->accept();
         return true;
     default:
