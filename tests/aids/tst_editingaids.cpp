@@ -1,6 +1,7 @@
 #include "EditingAids.h"
 #include "EditorText.h"
 #include "FakeMain.h"
+#include "HighlighterSymbols.h"
 #include "SynHighlighterSorvane.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ class TestEditingAids : public QObject {
 private slots:
     void init();
     void cleanup();
+    void symbolTestAgreesWithTheLookup();
     void flash_data();
     void flash();
     void flashTriggers_data();
@@ -133,6 +135,37 @@ void TestEditingAids::init() {
 void TestEditingAids::cleanup() {
     delete main_;
     main_ = nullptr;
+}
+
+// The fast path through the stored styles answers as the highlighter's own
+// lookup does, also right after an edit that has not been restyled yet.
+void TestEditingAids::symbolTestAgreesWithTheLookup() {
+    editor_->setText(QStringLiteral("(a \"(\" #\\( b) ; (c)\n#|(|# (d)\n\"x\n)\" (e)"));
+    SymbolTest symbols = HighlighterSymbolTest(*editor_);
+    auto compare = [&] {
+        int checked = 0;
+        for (int line = 0; line <= editor_->lines() + 1; ++line) {
+            for (int column = 0; column <= 24; ++column) {
+                const TSynHighlighterAttributes* attribute =
+                    TSynSorvaneSyn::GetHighlighterAttriAt(*editor_, column, line);
+                std::optional<bool> expected;
+                if (attribute != nullptr)
+                    expected = attribute->Name() == QLatin1String("Symbol");
+                if (symbols(column, line) != expected)
+                    return QStringLiteral("differs at %1,%2").arg(column).arg(line);
+                checked += expected.value_or(false);
+            }
+        }
+        return QStringLiteral("%1 symbols").arg(checked);
+    };
+    editor_->SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+    QCOMPARE(compare(), QStringLiteral("6 symbols"));
+    editor_->SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, "\"");
+    QVERIFY(compare().endsWith(QLatin1String("symbols")));
+    // Without the highlighter the lookup fails.
+    QsciScintilla plain;
+    plain.setText(QStringLiteral("()"));
+    QCOMPARE(HighlighterSymbolTest(plain)(1, 1), std::optional<bool>());
 }
 
 // `during` line 0: no flash.
