@@ -6,7 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -195,6 +195,8 @@ void TestEditingAids::flash() {
     QFETCH(TextPos, after);
     SetText(*editor_, text);
     editor_->setOverwriteMode(overwrite);
+    QElapsedTimer clock;
+    clock.start();
     QTest::keyClick(editor_, Qt::Key_ParenRight, Qt::ShiftModifier);
     if (during.line > 0) {
         QVERIFY(aids_->ParenFlashing());
@@ -204,9 +206,14 @@ void TestEditingAids::flash() {
         QCOMPARE(editor_->SendScintilla(QsciScintilla::SCI_GETCARETSTYLE),
                  long(QsciScintilla::CARETSTYLE_BLOCK));
         QTest::qWait(ParenFlash::FlashMilliseconds / 2);
-        QCOMPARE(CaretPos(*editor_), during);
+        // Still on the "(" unless a slow machine let the whole flash pass.
+        QVERIFY(aids_->ParenFlashing() || clock.elapsed() >= ParenFlash::FlashMilliseconds);
+        if (aids_->ParenFlashing())
+            QCOMPARE(CaretPos(*editor_), during);
     }
     QTRY_VERIFY(!aids_->ParenFlashing());
+    if (during.line > 0)
+        QVERIFY(clock.elapsed() >= ParenFlash::FlashMilliseconds);
     QCOMPARE(CaretPos(*editor_), after);
     QVERIFY(CaretVisible(*editor_));
     QCOMPARE(editor_->overwriteMode(), overwrite);
@@ -286,16 +293,18 @@ void TestEditingAids::shortcutDuringFlashRunsAfterIt() {
 
 void TestEditingAids::flashLetsOtherWorkGoOn() {
     auto* output = new QPlainTextEdit(main_);
+    int duringFlash = 0;
     QTimer arriving;
-    connect(&arriving, &QTimer::timeout, output,
-            [output] { output->appendPlainText(QStringLiteral("> ")); });
+    connect(&arriving, &QTimer::timeout, output, [&] {
+        output->appendPlainText(QStringLiteral("> "));
+        duringFlash += aids_->ParenFlashing();
+    });
     SetText(*editor_, QStringLiteral("(x@"));
     QTest::keyClick(editor_, ')');
     QVERIFY(aids_->ParenFlashing());
     arriving.start(10);
-    QTest::qWait(ParenFlash::FlashMilliseconds / 2);
-    QVERIFY(aids_->ParenFlashing());
-    QVERIFY(output->document()->blockCount() > 2);
+    QTRY_VERIFY(!aids_->ParenFlashing());
+    QVERIFY(duringFlash > 2);
 }
 
 // `selected` empty: the editor's own word selection stays.

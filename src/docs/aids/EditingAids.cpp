@@ -127,7 +127,7 @@ void EditingAids::Install(QsciScintilla* editor) {
 }
 
 void EditingAids::Install(QsciScintilla* editor, SymbolTest isSymbolAt) {
-    editors_.append(Hooked{editor, std::move(isSymbolAt)});
+    editors_.append(Hooked{editor, editor->viewport(), std::move(isSymbolAt)});
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
     connect(editor, &QObject::destroyed, this, [this](QObject* gone) {
@@ -140,18 +140,23 @@ void EditingAids::SetTopicSearch(std::function<void()> topicSearch) {
     topicSearch_ = std::move(topicSearch);
 }
 
+QsciScintilla* EditingAids::Hooked::Live() const {
+    return qobject_cast<QsciScintilla*>(editor.data());
+}
+
 QsciScintilla* EditingAids::FocusedEditor() const {
     for (const Hooked& hooked : editors_) {
-        if (hooked.editor && hooked.editor->hasFocus())
-            return hooked.editor;
+        QsciScintilla* editor = hooked.Live();
+        if (editor != nullptr && editor->hasFocus())
+            return editor;
     }
     return nullptr;
 }
 
 const EditingAids::Hooked* EditingAids::Find(const QObject* object) const {
     for (const Hooked& hooked : editors_) {
-        if (hooked.editor && (hooked.editor == object || hooked.editor->viewport() == object))
-            return &hooked;
+        if (object != nullptr && (hooked.editor == object || hooked.viewport == object))
+            return hooked.Live() != nullptr ? &hooked : nullptr;
     }
     return nullptr;
 }
@@ -230,7 +235,7 @@ bool EditingAids::eventFilter(QObject* watched, QEvent* event) {
     const Hooked* hooked = Find(watched);
     if (hooked == nullptr || redispatching_)
         return false;
-    return EditorEvent(*hooked->editor, watched, event);
+    return EditorEvent(*hooked->Live(), watched, event);
 }
 
 bool EditingAids::EditorEvent(QsciScintilla& editor, QObject* watched, QEvent* event) {

@@ -58,9 +58,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Held as plain objects: an editor being destroyed still gets events
+    // while it is no longer a QsciScintilla, and Live() then says so.
     struct Hooked {
-        QPointer<QsciScintilla> editor;
+        QPointer<QObject> editor;
+        QPointer<QObject> viewport;
         SymbolTest isSymbolAt;
+        QsciScintilla* Live() const;
     };
 
     class ShortcutWatch;
