@@ -1,0 +1,138 @@
+#include "LispEditing.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <Qsci/qsciscintilla.h>
+
+void SelectCompleteParagraph(QsciScintilla& editor) {
+    EditorLines lines(editor);
+    TextPos caret = CaretPos(editor);
+    ParagraphScan scan = ScanParagraph(lines, caret);
+    if (!scan.atOpenParen)
+        return;
+    auto start = static_cast<unsigned long>(PositionOf(editor, caret));
+    long end = scan.end ? PositionOf(editor, *scan.end) : long(start);
+    // The caret ends before the "(", the selection's far end after the ")".
+    editor.SendScintilla(QsciScintilla::SCI_SETSELECTION, start, end);
+    editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
+}
+
+void ClampCaretToLineEnd(QsciScintilla& editor) {
+    TextPos caret = CaretPos(editor);
+    int length = int(EditorLines(editor).Line(caret.line).size());
+    if (ClampedCaretColumn(caret.column, length) == caret.column)
+        return;
+    // Beyond the end the caret is the line's end plus virtual space.
+    auto main =
+        static_cast<unsigned long>(editor.SendScintilla(QsciScintilla::SCI_GETMAINSELECTION));
+    editor.SendScintilla(QsciScintilla::SCI_SETSELECTIONNCARETVIRTUALSPACE, main, 0L);
+}
+
+bool IsParenKeyRelease(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyRelease || event.isAutoRepeat())
+        return false;
+    Qt::KeyboardModifiers held = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                      Qt::AltModifier | Qt::MetaModifier);
+    if (event.key() == Qt::Key_ParenRight)
+        return held == Qt::NoModifier || held == Qt::ShiftModifier;
+    return event.key() == Qt::Key_0 && held == Qt::ShiftModifier &&
+           event.text() == QLatin1String(")");
+}
+
+ParenFlash::ParenFlash(QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &ParenFlash::Tick);
+}
+
+ParenFlash::~ParenFlash() {
+    if (active_)
+        qApp->removeEventFilter(this);
+}
+
+bool ParenFlash::Flash(QsciScintilla& editor, const SymbolTest& isSymbolAt) {
+    if (active_)
+        return false;
+    std::optional<TextPos> open =
+        FindMatchingOpenParen(EditorLines(editor), CaretPos(editor), isSymbolAt);
+    if (!open)
+        return false;
+    active_ = true;
+    editor_ = &editor;
+    savedSelection_ = SaveSelection(editor);
+    savedOverwrite_ = editor.overwriteMode();
+    savedCaretStyle_ = editor.SendScintilla(QsciScintilla::SCI_GETCARETSTYLE);
+    editor.SendScintilla(QsciScintilla::SCI_GOTOPOS,
+                         static_cast<unsigned long>(PositionOf(editor, *open)));
+    editor.setOverwriteMode(true);
+    editor.SendScintilla(QsciScintilla::SCI_SETCARETSTYLE,
+                         static_cast<unsigned long>(QsciScintilla::CARETSTYLE_BLOCK));
+    editor.viewport()->repaint();
+    // Installed last, this filter sees input before every other one.
+    qApp->installEventFilter(this);
+    clock_.start();
+    timer_.start(FlashMilliseconds);
+    return true;
+}
+
+void ParenFlash::Tick() {
+    qint64 left = FlashMilliseconds - clock_.elapsed();
+    if (left > 0) {
+        timer_.start(int(left));
+        return;
+    }
+    Finish();
+    Replay();
+}
+
+void ParenFlash::Finish() {
+    qApp->removeEventFilter(this);
+    active_ = false;
+    if (QsciScintilla* editor = editor_.data()) {
+        RestoreSelection(*editor, savedSelection_);
+        editor->setOverwriteMode(savedOverwrite_);
+        editor->SendScintilla(QsciScintilla::SCI_SETCARETSTYLE,
+                              static_cast<unsigned long>(savedCaretStyle_));
+    }
+    editor_.clear();
+}
+
+void ParenFlash::Replay() {
+    // A replayed ")" may start the next flash; what is left waits for it.
+    while (!held_.empty() && !active_) {
+        std::unique_ptr<QEvent> event = std::move(held_.front());
+        held_.pop_front();
+        // Keys go where the focus is now, as they would have on arrival.
+        if (QWidget* target = QApplication::focusWidget())
+            QApplication::sendEvent(target, event.get());
+    }
+}
+
+bool ParenFlash::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType())
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Keys arrive at the focus widget first; at another one they are the
+        // tail of a key passed on to the parents before the flash began, such
+        // as the release of the ")" itself.
+        if (watched != QApplication::focusWidget())
+            return false;
+        if (event->type() != QEvent::ShortcutOverride)
+            held_.push_back(std::unique_ptr<QEvent>(event->clone()));
+        // Claiming the override keeps every shortcut from firing; accepting
+        // the key keeps it from travelling on to the parents.
+        event->accept();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The Lisp editing aids as operations on any QsciScintilla editor.
+
+#include "EditorText.h"
+#include "ParenScan.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+class QKeyEvent;
+class QsciScintilla;
+
+// Selects from a "(" right of the caret through its matching ")", the caret
+// staying before the "(". Without a "(" there the editor's own selection
+// stays; without a match the selection is left empty at the "(".
+void SelectCompleteParagraph(QsciScintilla& editor);
+
+// Brings a caret standing more than one place past the end of its line back
+// to just after the line's last character.
+void ClampCaretToLineEnd(QsciScintilla& editor);
+
+// True for the release of the key that typed ")": Qt::Key_ParenRight with
+// Shift or no modifier, or the 0 key with exactly Shift where that types ")".
+// Auto-repeat releases never count.
+bool IsParenKeyRelease(const QKeyEvent& event);
+
+// Shows the "(" matching a ")" just typed: the caret stands on it in
+// overwrite form for FlashMilliseconds, then returns with the insert mode it
+// had. Meanwhile no input is acted on: key events are held back and handled
+// afterwards in the order they came, mouse presses and wheel turns are
+// dropped; everything else (timers, output arriving) goes on.
+class ParenFlash : public QObject {
+public:
+    static constexpr int FlashMilliseconds = 300;
+
+    explicit ParenFlash(QObject* parent = nullptr);
+    ~ParenFlash() override;
+
+    // Returns whether a flash started.
+    bool Flash(QsciScintilla& editor, const SymbolTest& isSymbolAt);
+    bool Active() const { return active_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Tick();
+    void Finish();
+    void Replay();
+
+    bool active_ = false;
+    QPointer<QsciScintilla> editor_;
+    SavedSelection savedSelection_;
+    bool savedOverwrite_ = false;
+    long savedCaretStyle_ = 0;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    std::deque<std::unique_ptr<QEvent>> held_;
+};

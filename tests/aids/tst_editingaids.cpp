@@ -1,0 +1,498 @@
+#include "EditingAids.h"
+#include "EditorText.h"
+#include "FakeMain.h"
+#include "HighlighterSymbols.h"
+#include "SynHighlighterSorvane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+Q_DECLARE_METATYPE(TextPos)
+
+namespace QTest {
+template <> char* toString(const TextPos& pos) {
+    return qstrdup(QByteArray::number(pos.column) + "," + QByteArray::number(pos.line));
+}
+} // namespace QTest
+
+namespace {
+
+// Text with "@" where the caret goes.
+void SetText(QsciScintilla& editor, QString text) {
+    qsizetype at = text.indexOf(QLatin1Char('@'));
+    text.remove(at, 1);
+    editor.setText(text);
+    QByteArray before = text.left(at).toUtf8();
+    editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(before.size()));
+}
+
+QPoint PointAt(QsciScintilla& editor, TextPos pos) {
+    long position = PositionOf(editor, pos);
+    int x = int(editor.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+    int y = int(editor.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
+    int height = int(editor.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+    return QPoint(x + 2, y + height / 2);
+}
+
+bool CaretVisible(QsciScintilla& editor) {
+    int first = int(editor.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+    int shown = int(editor.SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
+    int line = CaretPos(editor).line - 1;
+    return line >= first && line < first + shown;
+}
+
+} // namespace
+
+class TestEditingAids : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void symbolTestAgreesWithTheLookup();
+    void flash_data();
+    void flash();
+    void flashTriggers_data();
+    void flashTriggers();
+    void keysDuringFlashComeAfterInOrder();
+    void shortcutDuringFlashRunsAfterIt();
+    void flashLetsOtherWorkGoOn();
+    void doubleClick_data();
+    void doubleClick();
+    void clickAndFocusClampTheCaret();
+    void rightClickKeepsCaretAndOpensPopup();
+    void popupEnabling();
+    void loadSelectedTextSendsTheSelection();
+    void selectParagraphShortcut();
+    void popupEditItemsAreTheMainCommands();
+    void editMenuRedo();
+    void focusedEditor();
+
+private:
+    QsciScintilla* NewEditor();
+
+    FakeMain* main_ = nullptr;
+    EditingAids* aids_ = nullptr;
+    QsciScintilla* editor_ = nullptr;
+    QsciScintilla* pane_ = nullptr;
+    QLineEdit* other_ = nullptr;
+    QPushButton* button_ = nullptr;
+};
+
+QsciScintilla* TestEditingAids::NewEditor() {
+    auto* editor = new QsciScintilla;
+    auto* lexer = new TSynSorvaneSyn(editor);
+    lexer->ApplyStoredSettings();
+    lexer->AttachTo(*editor);
+    editor->SendScintilla(QsciScintilla::SCI_SETVIRTUALSPACEOPTIONS,
+                          QsciScintilla::SCVS_USERACCESSIBLE);
+    return editor;
+}
+
+void TestEditingAids::init() {
+    main_ = new FakeMain;
+    QAction* redo = main_->Action(QStringLiteral("EditRedoItem"));
+    redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+    redo->setShortcutContext(Qt::ApplicationShortcut);
+    redo->setEnabled(false);
+    main_->Menu(QStringLiteral("EditMenu"))->addAction(redo);
+    QAction* cut = main_->Action(QStringLiteral("EditCutItem"));
+    cut->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    cut->setShortcutContext(Qt::ApplicationShortcut);
+    main_->Menu(QStringLiteral("EditMenu"))->addAction(cut);
+    aids_ = new EditingAids(*main_, main_);
+
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    pane_ = NewEditor();
+    editor_ = NewEditor();
+    other_ = new QLineEdit;
+    layout->addWidget(pane_);
+    layout->addWidget(editor_);
+    layout->addWidget(other_);
+    button_ = new QPushButton(QStringLiteral("button"));
+    layout->addWidget(button_);
+    main_->DocumentArea()->addSubWindow(box)->showMaximized();
+    aids_->Install(pane_);
+    aids_->Install(editor_);
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowActive(main_));
+    editor_->setFocus();
+    QTRY_VERIFY(editor_->hasFocus());
+}
+
+void TestEditingAids::cleanup() {
+    delete main_;
+    main_ = nullptr;
+}
+
+// The fast path through the stored styles answers as the highlighter's own
+// lookup does, also right after an edit that has not been restyled yet.
+void TestEditingAids::symbolTestAgreesWithTheLookup() {
+    editor_->setText(QStringLiteral("(a \"(\" #\\( b) ; (c)\n#|(|# (d)\n\"x\n)\" (e)"));
+    SymbolTest symbols = HighlighterSymbolTest(*editor_);
+    auto compare = [&] {
+        int checked = 0;
+        for (int line = 0; line <= editor_->lines() + 1; ++line) {
+            for (int column = 0; column <= 24; ++column) {
+                const TSynHighlighterAttributes* attribute =
+                    TSynSorvaneSyn::GetHighlighterAttriAt(*editor_, column, line);
+                std::optional<bool> expected;
+                if (attribute != nullptr)
+                    expected = attribute->Name() == QLatin1String("Symbol");
+                if (symbols(column, line) != expected)
+                    return QStringLiteral("differs at %1,%2").arg(column).arg(line);
+                checked += expected.value_or(false);
+            }
+        }
+        return QStringLiteral("%1 symbols").arg(checked);
+    };
+    editor_->SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+    QCOMPARE(compare(), QStringLiteral("6 symbols"));
+    editor_->SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, "\"");
+    QVERIFY(compare().endsWith(QLatin1String("symbols")));
+    // Without the highlighter the lookup fails.
+    QsciScintilla plain;
+    plain.setText(QStringLiteral("()"));
+    QCOMPARE(HighlighterSymbolTest(plain)(1, 1), std::optional<bool>());
+}
+
+// `during` line 0: no flash.
+void TestEditingAids::flash_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<TextPos>("during");
+    QTest::addColumn<TextPos>("after");
+    QTest::newRow("nested") << "(a (b c) d@" << false << TextPos{1, 1} << TextPos{12, 1};
+    QTest::newRow("inner") << "(a (b c@ d)" << false << TextPos{4, 1} << TextPos{9, 1};
+    QTest::newRow("in overwrite mode") << "(a (b c@ d)" << true << TextPos{4, 1} << TextPos{9, 1};
+    QTest::newRow("string paren skipped")
+        << "(list \")\" x@" << false << TextPos{1, 1} << TextPos{13, 1};
+    QTest::newRow("typed in a string") << "(f \"@\")" << false << TextPos{0, 0} << TextPos{6, 1};
+    QTest::newRow("typed in a comment") << "(f ; @" << false << TextPos{0, 0} << TextPos{7, 1};
+    QTest::newRow("unbalanced") << "a b@" << false << TextPos{0, 0} << TextPos{5, 1};
+    QTest::newRow("three lines up")
+        << "x\n(defun f (x)\n  (let ((y x))\n    y)@" << false << TextPos{1, 2} << TextPos{8, 4};
+    QTest::newRow("above the visible part") << "(a\n" + QStringLiteral("x\n").repeated(60) + "@"
+                                            << false << TextPos{1, 1} << TextPos{2, 62};
+}
+
+void TestEditingAids::flash() {
+    QFETCH(QString, text);
+    QFETCH(bool, overwrite);
+    QFETCH(TextPos, during);
+    QFETCH(TextPos, after);
+    SetText(*editor_, text);
+    editor_->setOverwriteMode(overwrite);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(editor_, Qt::Key_ParenRight, Qt::ShiftModifier);
+    if (during.line > 0) {
+        QVERIFY(aids_->ParenFlashing());
+        QCOMPARE(CaretPos(*editor_), during);
+        QVERIFY(CaretVisible(*editor_));
+        QVERIFY(editor_->overwriteMode());
+        QCOMPARE(editor_->SendScintilla(QsciScintilla::SCI_GETCARETSTYLE),
+                 long(QsciScintilla::CARETSTYLE_BLOCK));
+        QTest::qWait(ParenFlash::FlashMilliseconds / 2);
+        // Still on the "(" unless a slow machine let the whole flash pass.
+        QVERIFY(aids_->ParenFlashing() || clock.elapsed() >= ParenFlash::FlashMilliseconds);
+        if (aids_->ParenFlashing())
+            QCOMPARE(CaretPos(*editor_), during);
+    }
+    QTRY_VERIFY(!aids_->ParenFlashing());
+    if (during.line > 0)
+        QVERIFY(clock.elapsed() >= ParenFlash::FlashMilliseconds);
+    QCOMPARE(CaretPos(*editor_), after);
+    QVERIFY(CaretVisible(*editor_));
+    QCOMPARE(editor_->overwriteMode(), overwrite);
+    QCOMPARE(editor_->SendScintilla(QsciScintilla::SCI_GETCARETSTYLE),
+             long(QsciScintilla::CARETSTYLE_LINE));
+    QVERIFY(!HasSelection(*editor_));
+}
+
+void TestEditingAids::flashTriggers_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<bool>("matching");
+    QTest::addColumn<bool>("flashes");
+    QTest::newRow("paren key") << int(Qt::Key_ParenRight) << 0 << false << true << true;
+    QTest::newRow("paren key with shift")
+        << int(Qt::Key_ParenRight) << int(Qt::ShiftModifier) << false << true << true;
+    QTest::newRow("matching unchecked") << int(Qt::Key_ParenRight) << 0 << false << false << false;
+    QTest::newRow("auto-repeat release") << int(Qt::Key_ParenRight) << 0 << true << true << false;
+    QTest::newRow("ctrl+shift+0") << int(Qt::Key_0) << int(Qt::ShiftModifier | Qt::ControlModifier)
+                                  << false << true << false;
+    QTest::newRow("paren key with alt")
+        << int(Qt::Key_ParenRight) << int(Qt::AltModifier) << false << true << false;
+}
+
+// Only the release counts, with the modifiers held then; the text already
+// ends in ")" here so that only the trigger is tested.
+void TestEditingAids::flashTriggers() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, autoRepeat);
+    QFETCH(bool, matching);
+    QFETCH(bool, flashes);
+    main_->parenMatching = matching;
+    SetText(*editor_, QStringLiteral("(a)@"));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), QString(),
+                      autoRepeat);
+    QApplication::sendEvent(editor_, &release);
+    QCOMPARE(aids_->ParenFlashing(), flashes);
+    QTRY_VERIFY(!aids_->ParenFlashing());
+    QCOMPARE(editor_->text(), QStringLiteral("(a)"));
+    QCOMPARE(CaretPos(*editor_), (TextPos{4, 1}));
+}
+
+// The keys are held back, then typed in order; a ")" among them flashes again.
+void TestEditingAids::keysDuringFlashComeAfterInOrder() {
+    SetText(*editor_, QStringLiteral("((x@"));
+    QTest::keyClick(editor_, ')');
+    QVERIFY(aids_->ParenFlashing());
+    QTest::keyClicks(editor_, QStringLiteral("ab"));
+    QTest::keyClick(editor_, ')');
+    QTest::keyClick(editor_, 'c');
+    QCOMPARE(editor_->text(), QStringLiteral("((x)"));
+    QCOMPARE(CaretPos(*editor_), (TextPos{2, 1}));
+    // The first flash ends, "ab)" are typed, and the second ")" flashes the outer "(".
+    QTRY_COMPARE(editor_->text(), QStringLiteral("((x)ab)"));
+    QVERIFY(aids_->ParenFlashing());
+    QCOMPARE(CaretPos(*editor_), (TextPos{1, 1}));
+    QTRY_VERIFY(!aids_->ParenFlashing());
+    QCOMPARE(editor_->text(), QStringLiteral("((x)ab)c"));
+    QCOMPARE(CaretPos(*editor_), (TextPos{9, 1}));
+}
+
+void TestEditingAids::shortcutDuringFlashRunsAfterIt() {
+    QAction* top = main_->Action(QStringLiteral("KeysF5Item"));
+    top->setShortcut(QKeySequence(QStringLiteral("F5")));
+    top->setShortcutContext(Qt::ApplicationShortcut);
+    QSignalSpy ran(top, &QAction::triggered);
+    SetText(*editor_, QStringLiteral("(x@"));
+    QTest::keyClick(editor_, ')');
+    QVERIFY(aids_->ParenFlashing());
+    QTest::keyClick(editor_, Qt::Key_F5);
+    QCOMPARE(ran.count(), 0);
+    QTRY_COMPARE(ran.count(), 1);
+    QCOMPARE(editor_->text(), QStringLiteral("(x)"));
+}
+
+void TestEditingAids::flashLetsOtherWorkGoOn() {
+    auto* output = new QPlainTextEdit(main_);
+    int duringFlash = 0;
+    QTimer arriving;
+    connect(&arriving, &QTimer::timeout, output, [&] {
+        output->appendPlainText(QStringLiteral("> "));
+        duringFlash += aids_->ParenFlashing();
+    });
+    SetText(*editor_, QStringLiteral("(x@"));
+    QTest::keyClick(editor_, ')');
+    QVERIFY(aids_->ParenFlashing());
+    arriving.start(10);
+    QTRY_VERIFY(!aids_->ParenFlashing());
+    QVERIFY(duringFlash > 2);
+}
+
+// `selected` empty: the editor's own word selection stays.
+void TestEditingAids::doubleClick_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextPos>("click");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("word before a paren") << "foo(a (b) c) x" << TextPos{2, 1} << "(a (b) c)";
+    QTest::newRow("blanks before a paren") << "x    (a\n b) y" << TextPos{4, 1} << "(a\r\n b)";
+    QTest::newRow("word inside") << "(abc d)" << TextPos{3, 1} << "abc";
+    QTest::newRow("unmatched") << "foo(a b" << TextPos{2, 1} << "";
+}
+
+void TestEditingAids::doubleClick() {
+    QFETCH(QString, text);
+    QFETCH(TextPos, click);
+    QFETCH(QString, selected);
+    editor_->setEolMode(QsciScintilla::EolWindows);
+    editor_->setText(QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n")));
+    // A double-click is a click and then the double-click event.
+    QPoint at = PointAt(*editor_, click);
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(SelectedText(*editor_), selected);
+    if (!selected.startsWith(QLatin1Char('(')))
+        return;
+    // The caret stands before the "(".
+    long caret = editor_->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    QCOMPARE(caret, long(editor_->text().indexOf(QLatin1Char('('))));
+}
+
+void TestEditingAids::clickAndFocusClampTheCaret() {
+    editor_->setText(QStringLiteral("abcde\nxy"));
+    QPoint end = PointAt(*editor_, TextPos{6, 1});
+    int width = int(editor_->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "x"));
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      end + QPoint(10 * width, 0));
+    QCOMPARE(CaretPos(*editor_), (TextPos{6, 1}));
+
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    editor_->SendScintilla(QsciScintilla::SCI_GOTOPOS, 8UL);
+    editor_->SendScintilla(QsciScintilla::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, 4L);
+    editor_->SendScintilla(QsciScintilla::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, 4L);
+    QCOMPARE(CaretPos(*editor_), (TextPos{7, 2}));
+    editor_->setFocus();
+    QTRY_VERIFY(editor_->hasFocus());
+    QCOMPARE(CaretPos(*editor_), (TextPos{3, 2}));
+}
+
+void TestEditingAids::rightClickKeepsCaretAndOpensPopup() {
+    SetText(*editor_, QStringLiteral("(a b)@ (c d)"));
+    QPoint at = PointAt(*editor_, TextPos{9, 1});
+    QTest::mouseClick(editor_->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, editor_->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor_->viewport(), &menu);
+    QMenu* popup = main_->EditorPopupMenu();
+    QTRY_VERIFY(popup->isVisible());
+    popup->hide();
+    QCOMPARE(CaretPos(*editor_), (TextPos{6, 1}));
+}
+
+void TestEditingAids::popupEnabling() {
+    QMenu* popup = main_->EditorPopupMenu();
+    QStringList names;
+    for (QAction* item : popup->actions())
+        names << item->objectName();
+    QCOMPARE(names,
+             (QStringList{"PopupSelectItem", "PopupLoadSelectedItem", "PopupN1", "PopupCutItem",
+                          "PopupCopyItem", "PopupPasteItem", "PopupN2", "PopupTopicSearchItem"}));
+    QCOMPARE(aids_->PopupSelectItem->shortcut(), QKeySequence(QStringLiteral("Alt+P")));
+    QCOMPARE(aids_->PopupTopicSearchItem->shortcut(), QKeySequence(QStringLiteral("F1")));
+    QCOMPARE(aids_->PopupCutItem->statusTip(),
+             QStringLiteral("Cuts the selection and puts it on the Clipboard"));
+
+    SetText(*editor_, QStringLiteral("@(a b)"));
+    editor_->setSelection(0, 1, 0, 2);
+    popup->popup(QPoint(10, 10));
+    QVERIFY(!aids_->PopupSelectItem->isEnabled());
+    QVERIFY(aids_->PopupLoadSelectedItem->isEnabled());
+    popup->hide();
+
+    editor_->setSelection(0, 0, 0, 0);
+    popup->popup(QPoint(10, 10));
+    QVERIFY(aids_->PopupSelectItem->isEnabled());
+    QVERIFY(!aids_->PopupLoadSelectedItem->isEnabled());
+    popup->hide();
+
+    // With no editor focused the items stay as they were.
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    aids_->PopupSelectItem->setEnabled(false);
+    aids_->PopupMenuPopup();
+    QVERIFY(!aids_->PopupSelectItem->isEnabled());
+    QVERIFY(!aids_->PopupLoadSelectedItem->isEnabled());
+}
+
+void TestEditingAids::loadSelectedTextSendsTheSelection() {
+    editor_->setText(QStringLiteral("(a\n (b))\n(c)"));
+    // Without a selection Alt+L does nothing, and takes the key.
+    QTest::keyClick(editor_, Qt::Key_L, Qt::AltModifier);
+    QVERIFY(main_->sent.isEmpty());
+    QCOMPARE(editor_->text(), QStringLiteral("(a\n (b))\n(c)"));
+
+    editor_->setSelection(0, 1, 1, 4);
+    QTest::keyClick(editor_, Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(main_->sent, QStringList{QStringLiteral("a\r\n (b)")});
+
+    // The popup's own item sends the same way.
+    editor_->setSelection(2, 0, 2, 3);
+    aids_->PopupMenuPopup();
+    aids_->PopupLoadSelectedItem->trigger();
+    QCOMPARE(main_->sent.last(), QStringLiteral("(c)"));
+}
+
+void TestEditingAids::selectParagraphShortcut() {
+    SetText(*editor_, QStringLiteral("x @(a\n(b)) y"));
+    QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(SelectedText(*editor_), QStringLiteral("(a\n(b))"));
+    QCOMPARE(CaretPos(*editor_), (TextPos{3, 1}));
+    // With a selection the item is disabled: the key does nothing more.
+    editor_->setSelection(0, 0, 0, 1);
+    QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(SelectedText(*editor_), QStringLiteral("x"));
+    QCOMPARE(editor_->text(), QStringLiteral("x (a\n(b)) y"));
+}
+
+void TestEditingAids::popupEditItemsAreTheMainCommands() {
+    QSignalSpy cut(main_->Action(QStringLiteral("EditCutItem")), &QAction::triggered);
+    aids_->PopupCutItem->trigger();
+    QCOMPARE(cut.count(), 1);
+    // Ctrl+X is one command, not an ambiguous pair.
+    button_->setFocus();
+    QTRY_VERIFY(button_->hasFocus());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous")));
+    QTest::keyClick(button_, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(cut.count(), 2);
+    main_->Action(QStringLiteral("EditCutItem"))->setEnabled(false);
+    QVERIFY(!aids_->PopupCutItem->isEnabled());
+
+    int searches = 0;
+    QSignalSpy help(main_->Action(QStringLiteral("HelpIndexItem")), &QAction::triggered);
+    aids_->PopupTopicSearchItem->trigger();
+    QCOMPARE(help.count(), 1);
+    aids_->SetTopicSearch([&searches] { ++searches; });
+    aids_->PopupTopicSearchItem->trigger();
+    QCOMPARE(searches, 1);
+    QCOMPARE(help.count(), 1);
+}
+
+void TestEditingAids::editMenuRedo() {
+    QAction* redo = main_->Action(QStringLiteral("EditRedoItem"));
+    QMenu* editMenu = main_->Menu(QStringLiteral("EditMenu"));
+    SetText(*editor_, QStringLiteral("@"));
+    QTest::keyClicks(editor_, QStringLiteral("ab"));
+    editor_->undo();
+
+    // The shortcut runs the menu's enabling first, then the command.
+    QTest::keyClick(editor_, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(editor_->text(), QStringLiteral("ab"));
+    QTest::keyClick(editor_, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(!redo->isEnabled());
+
+    editor_->undo();
+    emit editMenu->aboutToShow();
+    QVERIFY(redo->isEnabled());
+    // With no editor focused, opening the menu leaves Redo as it was.
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    editor_->redo();
+    emit editMenu->aboutToShow();
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(editor_->text(), QStringLiteral("ab"));
+}
+
+void TestEditingAids::focusedEditor() {
+    QCOMPARE(aids_->FocusedEditor(), editor_);
+    pane_->setFocus();
+    QTRY_VERIFY(pane_->hasFocus());
+    QCOMPARE(aids_->FocusedEditor(), pane_);
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    QCOMPARE(aids_->FocusedEditor(), nullptr);
+    delete pane_;
+    QCOMPARE(aids_->FocusedEditor(), nullptr);
+}
+
+QTEST_MAIN(TestEditingAids)
+#include "tst_editingaids.moc"
