@@ -6,52 +6,44 @@
 #include "MainWindowApi.h"
 #include "Output.h"
 #include "StringList.h"
+#include "SynHighlighterSorvane.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QKeyEvent>
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 
 namespace {
-
-QFont PaneFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
-    font.setFixedPitch(true);
-    if (!QFontInfo(font).exactMatch()) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(13);
-    }
-    return font;
-}
 
 constexpr Qt::KeyboardModifiers kModifierKeys =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
+// The document editor's table with two differences: plain Enter is not bound
+// (its release sends the pane) and Alt+Enter breaks the line instead, and
+// Shift+Ctrl+Z redoes.
+QList<TSynEdit::KeyBinding> PaneKeyBindings() {
+    QList<TSynEdit::KeyBinding> table;
+    for (const TSynEdit::KeyBinding& binding : TSynEdit::DefaultKeyBindings()) {
+        Qt::Key key = binding.key.key();
+        bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && binding.key.keyboardModifiers() == Qt::NoModifier)
+            table.append({Qt::AltModifier | key, binding.command, binding.argument});
+        else
+            table.append(binding);
+    }
+    table.append({Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_Z, TSynEdit::Command::Redo});
+    return table;
+}
+
 } // namespace
 
 SynEditCommand::SynEditCommand(CommandChannel& channel, MainWindowApi& main, QWidget* parent)
-    : QsciScintilla(parent), channel_(channel), main_(main) {
+    : TSynEdit(parent), channel_(channel), main_(main), SynSorvaneSyn(new TSynSorvaneSyn(this)) {
     setObjectName(QStringLiteral("SynEditCommand"));
     setToolTip(tr("Enters commands to execute in realtime"));
     setStatusTip(tr("Enters commands to execute in realtime"));
-    setFont(PaneFont());
+    SynSorvaneSyn->ApplyStoredSettings();
+    SynSorvaneSyn->SetEditorFont(EditorFont());
+    SynSorvaneSyn->AttachTo(*this);
     setTabWidth(8);
-    setEolMode(QsciScintilla::EolUnix);
-    for (int margin = 0; margin < 5; ++margin)
-        setMarginWidth(margin, 0);
-    setMarginLineNumbers(0, false);
-
-    // Enter sends on its release, so its press must not break the line.
-    QsciCommandSet* commands = standardCommands();
-    if (QsciCommand* breakLine = commands->find(QsciCommand::Newline)) {
-        breakLine->setKey(int(Qt::ALT) | int(Qt::Key_Return));
-        breakLine->setAlternateKey(int(Qt::CTRL) | int(Qt::Key_M));
-    }
-    for (int key : {int(Qt::Key_Return), int(Qt::SHIFT) | int(Qt::Key_Return)})
-        if (QsciCommand* bound = commands->boundTo(key))
-            bound->setKey(0);
+    SetKeyBindings(PaneKeyBindings());
 }
 
 QStringList SynEditCommand::PaneLines() const {
@@ -68,7 +60,7 @@ QStringList SynEditCommand::PaneLines() const {
 }
 
 void SynEditCommand::keyReleaseEvent(QKeyEvent* event) {
-    QsciScintilla::keyReleaseEvent(event);
+    TSynEdit::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
         SynEditCommandKeyUp(event->key(), event->modifiers());
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "CommandText.h"
-
-#include <Qsci/qsciscintilla.h>
+#include "SynEdit.h"
 
 class CommandChannel;
 class MainWindowApi;
+class TSynSorvaneSyn;
 
 // The command pane: the user types expressions here and sends them to the
 // interpreter by releasing Enter; Alt+Up and Alt+Down recall earlier ones.
 // Plain Enter is not bound, so it inserts nothing; Alt+Enter and Ctrl+M break
 // the line.
-class SynEditCommand : public QsciScintilla {
+class SynEditCommand : public TSynEdit {
     Q_OBJECT
 public:
     SynEditCommand(CommandChannel& channel, MainWindowApi& main, QWidget* parent);
@@ -34,4 +34,8 @@ private:
     CommandChannel& channel_;
     MainWindowApi& main_;
     CommandHistory history_;
+
+public:
+    // The pane's own highlighter, with the same colour settings as the documents'.
+    TSynSorvaneSyn* SynSorvaneSyn;
 };

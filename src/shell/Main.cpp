@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DockPanels.h"
 #include "EditActions.h"
+#include "EditingAids.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
 #include "InterpreterSession.h"
@@ -63,6 +64,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         shortcuts_->Add(action);
     qApp->installEventFilter(shortcuts_);
     editActions_ = new EditActions(*this, this);
+    // The aids watch keys too, and must see them before the shortcut filter.
+    editingAids_ = new EditingAids(*this, this);
     windowCommands_ = new WindowCommands(*this, this);
 
     // Creation, in order: the start directory; the output window, docked at
@@ -73,6 +76,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     auto* paneSlot = ControlBar->findChild<QWidget*>(QStringLiteral("CommandPaneSlot"));
     CommandPane = new SynEditCommand(*channel_, *this, paneSlot);
     paneSlot->layout()->addWidget(CommandPane);
+    InstallEditorAids(*CommandPane);
     CommandPane->setFocus();
     docking_ = new DockPanels(*this, *OutputForm, *Action("WindowOutputItem"), this);
     BindCommand(Action("WindowOutputItem"), this, [this] { WindowOutputItemClick(); });
@@ -114,6 +118,7 @@ TMainForm::~TMainForm() {
     delete channel_;
     delete OutputForm;
     delete windowCommands_;
+    delete editingAids_;
     delete editActions_;
 }
 
@@ -284,6 +289,10 @@ QMenu* TMainForm::Menu(const QString& name) const {
     QMenu* menu = menus_.value(name, nullptr);
     Q_ASSERT_X(menu != nullptr, "TMainForm::Menu", qPrintable(name));
     return menu;
+}
+
+void TMainForm::InstallEditorAids(QsciScintilla& editor) {
+    editingAids_->Install(&editor);
 }
 
 bool TMainForm::ParenMatching() const {

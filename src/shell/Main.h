@@ -11,6 +11,7 @@ class DockPanels;
 class SynEditCommand;
 class TOutputForm;
 class EditActions;
+class EditingAids;
 class FileCommands;
 class HelpCommands;
 class PlotCapture;
@@ -49,6 +50,7 @@ public:
     QMenu* Menu(const QString& name) const override;
     QMenu* EditorPopupMenu() const override { return PopupMenu; }
     bool ParenMatching() const override;
+    void InstallEditorAids(QsciScintilla& editor) override;
 
     // The status bar's panel texts, for the hint display and the tests.
     QString PanelText(int panel) const;
@@ -87,6 +89,7 @@ private:
     WindowCommands* windowCommands_ = nullptr;
     DockPanels* docking_ = nullptr;
     FileCommands* fileCommands_ = nullptr;
+    EditingAids* editingAids_ = nullptr;
     SearchCommands* searchCommands_ = nullptr;
     CommandChannel* channel_ = nullptr;
     PlotCapture* plotCapture_ = nullptr;

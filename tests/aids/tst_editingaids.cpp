@@ -65,6 +65,7 @@ private slots:
     void flash();
     void flashTriggers_data();
     void flashTriggers();
+    void flashWhenShiftGoesUpFirst();
     void keysDuringFlashComeAfterInOrder();
     void shortcutDuringFlashRunsAfterIt();
     void flashLetsOtherWorkGoOn();
@@ -256,6 +257,31 @@ void TestEditingAids::flashTriggers() {
     QTRY_VERIFY(!aids_->ParenFlashing());
     QCOMPARE(editor_->text(), QStringLiteral("(a)"));
     QCOMPARE(CaretPos(*editor_), (TextPos{4, 1}));
+}
+
+// Shift often goes up before the key that typed ")": that release reports the
+// unshifted key with no modifier, and it is still the ")" key's release.
+void TestEditingAids::flashWhenShiftGoesUpFirst() {
+    SetText(*editor_, QStringLiteral("(a@"));
+    const quint32 zeroKey = 19;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_ParenRight, Qt::ShiftModifier, zeroKey, 0, 0,
+                    QStringLiteral(")"));
+    QApplication::sendEvent(editor_, &press);
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 50, 0, 0);
+    QApplication::sendEvent(editor_, &shiftUp);
+    QVERIFY(!aids_->ParenFlashing());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, zeroKey, 0, 0,
+                      QStringLiteral("0"));
+    QApplication::sendEvent(editor_, &release);
+    QVERIFY(aids_->ParenFlashing());
+    QCOMPARE(CaretPos(*editor_), (TextPos{1, 1}));
+    QTRY_VERIFY(!aids_->ParenFlashing());
+    QCOMPARE(editor_->text(), QStringLiteral("(a)"));
+    // Another key's release with no modifier is not the ")" key's.
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, zeroKey, 0, 0,
+                    QStringLiteral("0"));
+    QApplication::sendEvent(editor_, &other);
+    QVERIFY(!aids_->ParenFlashing());
 }
 
 // The keys are held back, then typed in order; a ")" among them flashes again.

@@ -31,6 +31,7 @@ public:
     QMenu* Menu(const QString& name) const override;
     QMenu* EditorPopupMenu() const override { return popup_; }
     bool ParenMatching() const override { return parenMatching; }
+    void InstallEditorAids(QsciScintilla&) override {}
 
     bool ready = true;
     bool parenMatching = true;

@@ -241,8 +241,11 @@ bool EditingAids::eventFilter(QObject* watched, QEvent* event) {
 bool EditingAids::EditorEvent(QsciScintilla& editor, QObject* watched, QEvent* event) {
     bool onText = watched == editor.viewport();
     switch (event->type()) {
+    case QEvent::KeyPress:
+        parenKey_.Pressed(*static_cast<QKeyEvent*>(event));
+        return false;
     case QEvent::KeyRelease:
-        if (main_.ParenMatching() && IsParenKeyRelease(*static_cast<QKeyEvent*>(event)))
+        if (parenKey_.Released(*static_cast<QKeyEvent*>(event)) && main_.ParenMatching())
             RunGuarded(main_.Window(), [this, &editor] { FlashMatchingParen(&editor); });
         return false;
     case QEvent::FocusIn:

@@ -80,6 +80,7 @@ private:
     QList<Hooked> editors_;
     std::function<void()> topicSearch_;
     ParenFlash flash_;
+    ParenKey parenKey_;
     ShortcutWatch* watch_ = nullptr;
     bool redispatching_ = false;
 };

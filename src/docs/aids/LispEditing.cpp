@@ -39,6 +39,28 @@ bool IsParenKeyRelease(const QKeyEvent& event) {
            event.text() == QLatin1String(")");
 }
 
+void ParenKey::Pressed(const QKeyEvent& event) {
+    if (event.isAutoRepeat() || event.text() != QLatin1String(")"))
+        return;
+    armed_ = true;
+    scanCode_ = event.nativeScanCode();
+    key_ = event.key();
+}
+
+bool ParenKey::Released(const QKeyEvent& event) {
+    if (event.isAutoRepeat())
+        return false;
+    bool same =
+        armed_ && (scanCode_ != 0 ? event.nativeScanCode() == scanCode_ : event.key() == key_);
+    if (same)
+        armed_ = false;
+    if (IsParenKeyRelease(event))
+        return true;
+    Qt::KeyboardModifiers held = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                      Qt::AltModifier | Qt::MetaModifier);
+    return same && (held == Qt::NoModifier || held == Qt::ShiftModifier);
+}
+
 ParenFlash::ParenFlash(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);

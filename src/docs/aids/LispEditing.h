@@ -29,6 +29,22 @@ void ClampCaretToLineEnd(QsciScintilla& editor);
 // Auto-repeat releases never count.
 bool IsParenKeyRelease(const QKeyEvent& event);
 
+// Remembers the physical key that typed the last ")", so that its release is
+// recognised whatever the keyboard layout, also when Shift went up first and
+// the release reports the unshifted key.
+class ParenKey {
+public:
+    void Pressed(const QKeyEvent& event);
+    // True for the release of that key, or of the ")" key itself, with exactly
+    // Shift or no modifier held; auto-repeats never count.
+    bool Released(const QKeyEvent& event);
+
+private:
+    bool armed_ = false;
+    quint32 scanCode_ = 0;
+    int key_ = 0;
+};
+
 // Shows the "(" matching a ")" just typed: the caret stands on it in
 // overwrite form for FlashMilliseconds, then returns with the insert mode it
 // had. Meanwhile no input is acted on: key events are held back and handled

@@ -20,11 +20,11 @@ TMDIChild::TMDIChild(MainWindowApi& main, FileCommands& commands)
     setWidget(SynEdit);
     setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     resize(696, 480);
-    SynEdit->SetPopupMenu(main.EditorPopupMenu());
     SynEdit->SetLineBreak(Format.lineBreak);
     SynSorvaneSyn->ApplyStoredSettings();
     SynSorvaneSyn->AttachTo(*SynEdit);
     SynSorvaneSyn->SetEditorFont(TSynEdit::EditorFont());
+    main.InstallEditorAids(*SynEdit);
     connect(SynEdit, &QsciScintilla::textChanged, this, &TMDIChild::SynEditChange);
     connect(SynEdit, &QsciScintilla::modificationChanged, this, &TMDIChild::SynEditChange);
     connect(SynEdit, &TSynEdit::StatusChanged, this, &TMDIChild::SynEditStatusChange);

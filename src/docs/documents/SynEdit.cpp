@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QScreen>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
@@ -196,11 +195,8 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {
-    if (popup_ == nullptr) {
-        e->ignore();
-        return;
-    }
-    popup_->popup(e->globalPos());
+    // The shared popup menu comes with the editing aids; the component's own
+    // menu is never shown.
     e->accept();
 }
 

@@ -7,8 +7,6 @@
 #include <QList>
 #include <Qsci/qsciscintilla.h>
 
-class QMenu;
-
 // The source editor on QScintilla: the document editor's settings and a key
 // binding table of its own. Scintilla's built-in key map is emptied, so only
 // the keys of the table act; every other key with Ctrl, Alt or Meta is left to
@@ -91,9 +89,6 @@ public:
     const QList<KeyBinding>& KeyBindings() const { return bindings_; }
     void ExecuteCommand(Command command, int argument = 0);
 
-    // The context menu shown on a right click (shared, not owned).
-    void SetPopupMenu(QMenu* menu) { popup_ = menu; }
-
     // The whole text as UTF-8 bytes, without copying (valid until the next edit).
     QByteArrayView Utf8Text() const;
     // Replaces the text as one load: no undo step, unmodified, caret at the start.
@@ -124,7 +119,6 @@ private:
 
     QList<KeyBinding> bindings_;
     QHash<int, qsizetype> lookup_; // combined key to index into bindings_
-    QMenu* popup_ = nullptr;
     int lastLine_ = 1;
     int lastColumn_ = 1;
     bool lastOverwrite_ = false;

@@ -7,6 +7,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class QWidget;
+class QsciScintilla;
 
 // The operations of the main window that other windows and components call.
 // The main window implements it; subsystems depend on this header only, never
@@ -55,6 +56,10 @@ public:
 
     // The editors' shared context menu.
     virtual QMenu* EditorPopupMenu() const = 0;
+
+    // Gives an editor the Lisp editing aids: paren flash, paragraph selection,
+    // the caret clamp and the shared context menu.
+    virtual void InstallEditorAids(QsciScintilla& editor) = 0;
 
     // The check mark of Edit > Paren Matching.
     virtual bool ParenMatching() const = 0;
