@@ -1,9 +1,12 @@
+#include "CommandPane.h"
 #include "InterpreterSession.h"
 #include "Main.h"
 #include "Output.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,11 +14,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -72,6 +73,8 @@ private slots:
     void dockingAreasOpenToAThird();
     void closingTheOutputWindowAndBringingItBack();
     void closeQueryAsksWhileInterpreterBusy();
+    void commandPaneBreaksLinesAndSendsOnEnter();
+    void menuShortcutsWinInTheCommandPane();
 };
 
 // The IDE starts the interpreter it finds in its start directory: here the
@@ -82,7 +85,18 @@ void TestMainWindow::initTestCase() {
     QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + "/sorvane-standin",
                         startDir.filePath("sorvane")));
     QVERIFY(QDir::setCurrent(startDir.path()));
+    qputenv("SORVANE_STANDIN_LOG", startDir.path().toLocal8Bit());
 }
+
+namespace {
+
+// What the stand-in interpreter has read from its input so far.
+QByteArray InterpreterInput() {
+    QFile log(QDir::current().filePath("stdin.bin"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TestMainWindow::startState() {
     Window w;
@@ -258,6 +272,50 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     AnswerNextBox(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
+}
+
+// Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.
+void TestMainWindow::commandPaneBreaksLinesAndSendsOnEnter() {
+    Window w;
+    SynEditCommand* pane = w.form->CommandPane;
+    QTRY_VERIFY(pane->hasFocus());
+    QByteArray before = InterpreterInput();
+    QTest::keyClicks(pane, "(list 1");
+    QTest::keyClick(pane, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(pane, "2)");
+    QCOMPARE(pane->lines(), 2);
+    QTest::keyPress(pane, Qt::Key_Return);
+    QCOMPARE(pane->text(), QString("(list 1\n2)"));
+    // The ")" typed last flashes its "(": the Enter keys wait for it.
+    QTest::keyRelease(pane, Qt::Key_Return);
+    QTRY_COMPARE(pane->text(), QString());
+    QTRY_COMPARE(InterpreterInput().mid(before.size()), QByteArray("(list 1\r\n2)\r\n"));
+    // Shift+Ctrl+Z redoes in the pane itself.
+    QTest::keyClicks(pane, "x");
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QString());
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pane->text(), QString("x"));
+}
+
+void TestMainWindow::menuShortcutsWinInTheCommandPane() {
+    Window w;
+    SynEditCommand* pane = w.form->CommandPane;
+    QTRY_VERIFY(pane->hasFocus());
+    QSignalSpy top(w.form->Action("ProcessTopItem"), &QAction::triggered);
+    QTest::keyClicks(pane, "abc");
+    QTest::keyClick(pane, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(top.count(), 1);
+    QCOMPARE(pane->text(), QString("abc"));
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->text(), QString());
+    QSignalSpy redo(w.form->Action("EditRedoItem"), &QAction::triggered);
+    QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(redo.count(), 1);
+    QCOMPARE(pane->text(), QString("abc"));
+    QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w.form->ClientArea->subWindowList().size(), 1);
+    QCOMPARE(pane->text(), QString("abc"));
 }
 
 QTEST_MAIN(TestMainWindow)
