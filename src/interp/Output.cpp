@@ -52,6 +52,8 @@ void TOutputForm::DrainOutput() {
     QElapsedTimer clock;
     clock.start();
     bool more = memoSync_->Sync(kDrainBudget);
+    while (more && clock.elapsed() < kDrainSliceMs)
+        more = memoSync_->Sync(kDrainBudget);
     // The pause before the next catch-up grows with its cost, so a flood
     // leaves most of the time to the rest of the user interface.
     drainInterval_ = std::clamp(static_cast<int>(clock.elapsed()) * 3, 1, 100);

@@ -17,8 +17,10 @@ class QPlainTextEdit;
 class TOutputForm : public QDockWidget {
     Q_OBJECT
 public:
-    // Characters one catch-up of the pane inserts at most.
-    static constexpr qsizetype kDrainBudget = 1 << 20;
+    // Characters one step of a catch-up inserts at most, and the time after
+    // which a catch-up yields to the rest of the user interface.
+    static constexpr qsizetype kDrainBudget = 1 << 16;
+    static constexpr qint64 kDrainSliceMs = 15;
 
     TOutputForm(MainWindowApi& main, QWidget* parent);
     ~TOutputForm() override;
