@@ -244,6 +244,11 @@ void TestDocsFormat::recentFilesIni() {
     RecentFiles read;
     read.Load(ini);
     QCOMPARE(read.Items(), shorter.Items());
+
+    // A first run: the config folder does not exist yet.
+    const QString fresh = dir.filePath("config/SorvaneMRU.INI");
+    shorter.Save(fresh);
+    QCOMPARE(ReadAll(fresh), QByteArray("[MRU Items]\nF0=/x;y=z.lsp\nF1=/a b/only.lsp\n"));
 }
 
 QTEST_APPLESS_MAIN(TestDocsFormat)

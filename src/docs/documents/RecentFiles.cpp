@@ -2,7 +2,9 @@
 
 #include "TextFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // The INI file is read and written by hand so that the section is named
 // exactly "MRU Items" and paths are stored as they are, one per line; other
@@ -86,5 +88,7 @@ void RecentFiles::Save(const QString& iniFile) const {
             continue;
         text += QStringLiteral("F%1=%2\n").arg(index++).arg(path);
     }
+    // A first run may find no config folder yet.
+    QDir().mkpath(QFileInfo(iniFile).absolutePath());
     WriteFileReplacing(iniFile, text.toUtf8());
 }
