@@ -348,7 +348,7 @@ void TestDocsWindows::saveAsAddsLspUnlessTheNameHasADot() {
     QCOMPARE(Active()->Caption(), Path("notes.lsp"));
     QCOMPARE(ReadAll(Path("notes.lsp")), "(n)\r\n");
     QVERIFY(!QFile::exists(Path("notes")));
-    QCOMPARE(commands_->SaveDialog->selectedFiles().value(0), Path("notes.lsp"));
+    QCOMPARE(commands_->SaveDialog()->selectedFiles().value(0), Path("notes.lsp"));
 
     QVERIFY(QDir(dir_->path()).mkdir("my.dir"));
     commands_->FileNew();

@@ -43,12 +43,7 @@ QFileDialog* MakeFileDialog(QWidget* parent, const QString& name, QFileDialog::A
 } // namespace
 
 FileCommands::FileCommands(MainWindowApi& main, QObject* parent)
-    : QObject(parent), OpenDialog(MakeFileDialog(main.Window(), QStringLiteral("OpenDialog"),
-                                                 QFileDialog::AcceptOpen)),
-      SaveDialog(
-          MakeFileDialog(main.Window(), QStringLiteral("SaveDialog"), QFileDialog::AcceptSave)),
-      Printer(new QPrinter(QPrinter::HighResolution)), main_(main) {
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    : QObject(parent), Printer(new QPrinter(QPrinter::HighResolution)), main_(main) {
     MRUFileList = new TMRUFileList(main.Menu(QStringLiteral("FileMenu")),
                                    main.Action(QStringLiteral("FileOpenItem")), MRUIniFile(), this);
     connect(MRUFileList, &TMRUFileList::MRUItemClick, this, [this](const QString& path) {
@@ -77,6 +72,24 @@ FileCommands::FileCommands(MainWindowApi& main, QObject* parent)
 
 FileCommands::~FileCommands() {
     delete Printer;
+}
+
+// The file dialogs are made on first use: each costs tens of milliseconds,
+// which start-up need not pay.
+QFileDialog* FileCommands::OpenDialog() {
+    if (openDialog_ == nullptr)
+        openDialog_ =
+            MakeFileDialog(main_.Window(), QStringLiteral("OpenDialog"), QFileDialog::AcceptOpen);
+    return openDialog_;
+}
+
+QFileDialog* FileCommands::SaveDialog() {
+    if (saveDialog_ == nullptr) {
+        saveDialog_ =
+            MakeFileDialog(main_.Window(), QStringLiteral("SaveDialog"), QFileDialog::AcceptSave);
+        saveDialog_->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    return saveDialog_;
 }
 
 QString FileCommands::MRUIniFile() {
@@ -125,11 +138,11 @@ void FileCommands::FileNew() {
 }
 
 void FileCommands::FileOpen() {
-    int result = OpenDialog->exec();
+    int result = OpenDialog()->exec();
     OpenDialogClose();
-    if (result != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+    if (result != QDialog::Accepted || OpenDialog()->selectedFiles().isEmpty())
         return;
-    const QString name = OpenDialog->selectedFiles().constFirst();
+    const QString name = OpenDialog()->selectedFiles().constFirst();
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
         main_.DocumentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -144,7 +157,7 @@ void FileCommands::FileOpen() {
 }
 
 void FileCommands::OpenDialogClose() {
-    main_.ChangeDirectory(OpenDialog->directory().absolutePath());
+    main_.ChangeDirectory(OpenDialog()->directory().absolutePath());
 }
 
 void FileCommands::FileSave() {
@@ -174,14 +187,14 @@ bool FileCommands::SaveDocument(TMDIChild& document) {
 }
 
 bool FileCommands::SaveDocumentAs(TMDIChild& document) {
-    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+    if (SaveDialog()->exec() != QDialog::Accepted || SaveDialog()->selectedFiles().isEmpty())
         return false;
-    QString name = SaveDialog->selectedFiles().constFirst();
+    QString name = SaveDialog()->selectedFiles().constFirst();
     // The extension goes on before the checks, so that an existing name.lsp is
     // never overwritten without a question.
     if (!name.contains(u'.')) {
         name += QStringLiteral(".lsp");
-        SaveDialog->selectFile(name);
+        SaveDialog()->selectFile(name);
     }
     if (QFileInfo::exists(name)) {
         const QList<QMdiSubWindow*> windows =

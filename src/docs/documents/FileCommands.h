@@ -22,8 +22,9 @@ public:
     ~FileCommands() override;
 
     TMRUFileList* MRUFileList;
-    QFileDialog* OpenDialog;
-    QFileDialog* SaveDialog;
+    // Made on first use, then kept, with the folder they showed last.
+    QFileDialog* OpenDialog();
+    QFileDialog* SaveDialog();
     QPrinter* Printer;
 
     // A new document window named name; its file is read when it exists
@@ -63,4 +64,6 @@ private:
     void OpenDialogClose();
 
     MainWindowApi& main_;
+    QFileDialog* openDialog_ = nullptr;
+    QFileDialog* saveDialog_ = nullptr;
 };
