@@ -39,14 +39,6 @@ CommandChannel::CommandChannel(MainWindowApi& main, TOutputForm& output, QObject
                 [this] { SpeedButtonUpClick(); });
 }
 
-QString CommandChannel::LoadCommandText(const QString& path) {
-    return CommandText::LoadCommandText(path);
-}
-
-QString CommandChannel::SetdirCommandText(const QString& dir) {
-    return CommandText::SetdirCommandText(dir);
-}
-
 void CommandChannel::SendCommand(const QString& text) {
     pendingEcho_.append(text);
     ShowOutput();
@@ -72,7 +64,7 @@ void CommandChannel::ChangeDirectory(const QString& dir) {
     if (dir == reportedDir_)
         return;
     reportedDir_ = dir;
-    SendCommand(SetdirCommandText(dir));
+    SendCommand(CommandText::SetdirCommandText(dir));
 }
 
 void CommandChannel::SpeedButtonSoundClick() {

@@ -28,9 +28,6 @@ public:
     QString ReportedDir() const { return reportedDir_; }
     TOutputForm& Output() { return output_; }
 
-    static QString LoadCommandText(const QString& path);
-    static QString SetdirCommandText(const QString& dir);
-
     // The process controls.
     void SpeedButtonSoundClick();
     void SpeedButtonInfoClick();

@@ -2,38 +2,6 @@
 
 namespace CommandText {
 
-QString EscapePath(const QString& path) {
-    QString out;
-    out.reserve(path.size() + 8);
-    for (QChar c : path) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString LoadCommandText(const QString& path) {
-    return QStringLiteral("(load \"") + EscapePath(path) + QStringLiteral("\")");
-}
-
-QString SetdirCommandText(const QString& dir) {
-    return QStringLiteral("(setdir \"") + EscapePath(dir) + QStringLiteral("\")");
-}
-
 QString TrimBlanks(const QString& text) {
     qsizetype start = 0;
     qsizetype end = text.size();

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "CommandTexts.h"
+
 #include <QString>
 #include <QStringList>
 
-// The texts the IDE composes for the interpreter.
 namespace CommandText {
-
-// A path inside a string literal: backslashes doubled and double quotes
-// escaped, so that no path can end the string; carriage returns and line
-// feeds as \r and \n, so that no path can start another input line.
-QString EscapePath(const QString& path);
-
-// "(load \"path\")"
-QString LoadCommandText(const QString& path);
-// "(setdir \"dir\")"
-QString SetdirCommandText(const QString& dir);
 
 // Blanks and control characters removed from both ends.
 QString TrimBlanks(const QString& text);

@@ -1,7 +1,7 @@
 // The text file format, file replacement, the load command text and the
 // recent-files list: plain logic on real files.
 #include "AppError.h"
-#include "LoadCommand.h"
+#include "CommandTexts.h"
 #include "RecentFiles.h"
 #include "TextFile.h"
 #include "TextFormat.h"
@@ -198,12 +198,12 @@ void TestDocsFormat::loadCommandText_data() {
 void TestDocsFormat::loadCommandText() {
     QFETCH(QString, path);
     QFETCH(QString, text);
-    QCOMPARE(LoadCommandText(path), text);
+    QCOMPARE(CommandText::LoadCommandText(path), text);
 }
 
 void TestDocsFormat::loadCommandRefusesLineBreaks() {
     for (const QString& path : {QStringLiteral("/tmp/a\nb.lsp"), QStringLiteral("/tmp/a\rb.lsp")}) {
-        QString failure = FailureOf([&] { LoadCommandText(path); });
+        QString failure = FailureOf([&] { CommandText::LoadCommandText(path); });
         QVERIFY(failure.startsWith("Cannot load"));
         QVERIFY(!failure.contains(u'\n') && !failure.contains(u'\r'));
     }

@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "ChildWin.h"
-#include "LoadCommand.h"
+#include "CommandTexts.h"
 #include "MRUFileList.h"
 #include "MainWindowApi.h"
 #include "MessageBoxes.h"
@@ -298,7 +298,7 @@ void FileCommands::LoadFile() {
     FileSave();
     if (document->SynEdit->isModified() || document->IsUntitled())
         return;
-    main_.SendCommand(LoadCommandText(document->Caption()));
+    main_.SendCommand(CommandText::LoadCommandText(document->Caption()));
 }
 
 void FileCommands::MRUFileListMRUItemClick(const QString& path) {
