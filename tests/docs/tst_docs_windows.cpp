@@ -150,6 +150,7 @@ private slots:
     void loadSendsTheSavedFile();
     void loadRefusesAPathWithALineBreak();
     void keyBindings();
+    void smartTabs();
     void menuShortcutsWinOverTheEditor();
     void printToPdf();
 
@@ -562,6 +563,22 @@ void TestDocsWindows::loadRefusesAPathWithALineBreak() {
     QCOMPARE(user.boxes.size(), 1);
     QVERIFY(user.boxes[0].contains("Cannot load"));
     QVERIFY(main_->sent.isEmpty());
+}
+
+// Tab goes to where the next word starts on the nearest non-blank line above.
+void TestDocsWindows::smartTabs() {
+    commands_->FileNew();
+    TSynEdit* editor = Active()->SynEdit;
+    editor->setFocus();
+    editor->setText("(defun name (x)\r\n\r\n");
+    editor->setCursorPosition(2, 0);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->text(2), QString("       "));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->text(2), QString("            "));
+    // Past the line above's last word: an ordinary tab to the next stop.
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->text(2), QString("                "));
 }
 
 void TestDocsWindows::keyBindings() {

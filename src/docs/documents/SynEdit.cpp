@@ -1,9 +1,12 @@
 #include "SynEdit.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
 
@@ -62,6 +65,10 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     SetKeyBindings(DefaultKeyBindings());
 
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TSynEdit::UpdateUi);
+    // The scroll hint: the line that will be at the top while the bar is dragged.
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+        QToolTip::showText(QCursor::pos(), tr("Top Line: %1").arg(value + 1), this);
+    });
 }
 
 QFont TSynEdit::EditorFont() {
@@ -194,6 +201,42 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
     QsciScintilla::keyPressEvent(e);
 }
 
+bool TSynEdit::SmartTab() {
+    // Smart tabs: the caret goes to where the next word starts on the nearest
+    // non-blank line above; a block selection or no such word tabs as usual.
+    int fromLine = 0;
+    int fromIndex = 0;
+    int toLine = 0;
+    int toIndex = 0;
+    getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    if (hasSelectedText() && fromLine != toLine)
+        return false;
+    int line = CaretLine() - 1;
+    int column = CaretColumn() - 1;
+    QString above;
+    for (int l = line - 1; l >= 0 && above.trimmed().isEmpty(); --l)
+        above = text(l);
+    QString expanded;
+    for (QChar c : above) {
+        if (c == u'\r' || c == u'\n')
+            break;
+        if (c == u'\t')
+            expanded += QString(tabWidth() - expanded.size() % tabWidth(), u' ');
+        else
+            expanded += c;
+    }
+    qsizetype target = column;
+    while (target < expanded.size() && !expanded[target].isSpace())
+        ++target;
+    while (target < expanded.size() && expanded[target].isSpace())
+        ++target;
+    if (target >= expanded.size() || target <= column)
+        return false;
+    QByteArray spaces(target - column, ' ');
+    SendScintilla(SCI_REPLACESEL, spaces.constData());
+    return true;
+}
+
 void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {
     // The shared popup menu comes with the editing aids; the component's own
     // menu is never shown.
@@ -322,7 +365,8 @@ void TSynEdit::ExecuteCommand(Command command, int argument) {
         InsertLineBreakAfterCaret();
         break;
     case Command::Tab:
-        SendScintilla(SCI_TAB);
+        if (!SmartTab())
+            SendScintilla(SCI_TAB);
         break;
     case Command::ShiftTab:
         SendScintilla(SCI_BACKTAB);

@@ -115,6 +115,7 @@ private:
     void MoveToPageEdge(bool bottom, bool extend);
     void IndentBlock(bool indent);
     void InsertLineBreakAfterCaret();
+    bool SmartTab();
     void LineBreakTrimmed();
 
     QList<KeyBinding> bindings_;
