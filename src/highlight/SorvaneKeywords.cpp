@@ -531,8 +531,6 @@ constexpr std::string_view Keywords[] = {
     "zerop",
 };
 
-// Fold value plus one for identifier characters, 0 for the rest: one lookup
-// both extends the word and hashes it.
 constexpr std::array<std::uint8_t, 256> MakeWordFold() {
     const auto identifier = MakeIdentifierChars();
     const auto fold = MakeFoldValue();
@@ -543,12 +541,11 @@ constexpr std::array<std::uint8_t, 256> MakeWordFold() {
     return table;
 }
 
-constexpr std::array<std::uint8_t, 256> WordFold = MakeWordFold();
-
 } // namespace
 
 const std::array<bool, 256> IdentifierChars = MakeIdentifierChars();
 const std::array<std::uint8_t, 256> FoldValue = MakeFoldValue();
+const std::array<std::uint8_t, 256> WordFold = MakeWordFold();
 
 std::span<const std::string_view> KeywordList() {
     return Keywords;
@@ -588,9 +585,7 @@ TKeywordSlots::TKeywordSlots() {
     for (std::string_view word : Keywords) {
         const unsigned h = WordHash(word);
         words_[slotStart_[h] + fill[h]++] = word;
-        if (word.size() < 32) {
-            slotLengths_[h] |= std::uint32_t(1) << word.size();
-        }
+        slotLengths_[h] |= std::uint64_t(1) << std::min<std::size_t>(word.size(), 63);
     }
 }
 
@@ -605,18 +600,21 @@ TWordClass TKeywordSlots::ClassifyWord(std::string_view line, std::size_t offset
     const auto* const begin = reinterpret_cast<const unsigned char*>(line.data()) + offset;
     const auto* const end = reinterpret_cast<const unsigned char*>(line.data()) + line.size();
     const unsigned char* p = begin;
-    unsigned hash = 0;
+    unsigned folds = 0;
     for (; p < end && WordFold[*p] != 0; ++p) {
-        hash += WordFold[*p] - 1u;
+        folds += WordFold[*p];
     }
     const auto length = static_cast<std::size_t>(p - begin);
-    if (hash < SlotCount && (length >= 32 || (slotLengths_[hash] >> length) & 1)) {
-        const std::string_view word = line.substr(offset, length);
-        for (std::string_view keyword : Slot(hash)) {
-            if (WordEquals(keyword, word)) {
-                return {TokenKind::Key, length};
-            }
+    return {Classify(begin, length, folds - static_cast<unsigned>(length)), length};
+}
+
+TokenKind TKeywordSlots::MatchSlot(const unsigned char* word, std::size_t length,
+                                   unsigned hash) const {
+    const std::string_view text(reinterpret_cast<const char*>(word), length);
+    for (std::string_view keyword : Slot(hash)) {
+        if (WordEquals(keyword, text)) {
+            return TokenKind::Key;
         }
     }
-    return {TokenKind::Identifier, length};
+    return TokenKind::Identifier;
 }

@@ -6,6 +6,7 @@
 
 #include "SorvaneTokens.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,10 @@ extern const std::array<bool, 256> IdentifierChars;
 // A letter folds to its upper-case code less 64 ("A" and "a" give 1), "_"
 // gives 31, every other byte 0.
 extern const std::array<std::uint8_t, 256> FoldValue;
+
+// Fold value plus one for identifier characters, 0 for every other byte: one
+// lookup both extends a word and adds to its hash.
+extern const std::array<std::uint8_t, 256> WordFold;
 
 // The reserved words, all lower case, each once.
 std::span<const std::string_view> KeywordList();
@@ -50,10 +55,27 @@ public:
     // `offset` (possibly empty, which is an Identifier).
     TWordClass ClassifyWord(std::string_view line, std::size_t offset) const;
 
+    // Whether some keyword of the slot `hash` has `length` bytes; a word that
+    // is not a candidate is an Identifier without any comparison. Any hash
+    // above the last slot, and any length, may be asked without a branch.
+    bool IsCandidate(unsigned hash, std::size_t length) const {
+        return ((slotLengths_[std::min(hash, SlotCount)] >> std::min<std::size_t>(length, 63)) &
+                1) != 0;
+    }
+
+    // Classifies a word whose length and hash are already known.
+    TokenKind Classify(const unsigned char* word, std::size_t length, unsigned hash) const {
+        return IsCandidate(hash, length) ? MatchSlot(word, length, hash) : TokenKind::Identifier;
+    }
+
+    // Compares the word with each keyword of the slot `hash`.
+    TokenKind MatchSlot(const unsigned char* word, std::size_t length, unsigned hash) const;
+
 private:
     std::array<std::uint16_t, SlotCount + 1> slotStart_{};
-    // Bit n set when the slot holds a keyword of n bytes (n < 32): most words
-    // are told apart from every keyword of their slot by this alone.
-    std::array<std::uint32_t, SlotCount> slotLengths_{};
+    // Bit n set when the slot holds a keyword of n bytes (bit 63: of 63 bytes
+    // or more): most words are told apart from every keyword of their slot by
+    // this alone. The entry past the last slot stays 0.
+    std::array<std::uint64_t, SlotCount + 1> slotLengths_{};
     std::array<std::string_view, 502> words_{};
 };

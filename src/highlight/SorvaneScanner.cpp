@@ -2,38 +2,56 @@
 
 namespace {
 
-constexpr std::array<bool, 256> MakeDelimiterChars() {
-    std::array<bool, 256> table{};
+// Byte classes the scanning loops test with one lookup.
+enum : std::uint8_t {
+    Delimiter = 1,    // ends a number or period token, and a colon keyword
+    Digit = 2,        // "0" to "9"
+    Blank = 4,        // 1 to 32: what a space token takes after its first byte
+    LineStop = 8,     // NUL, LF, CR: what ends a comment or string on its line
+    StringStop = 16,  // a line stop or the double quote
+    CommentStop = 32, // a line stop or "|"
+};
+
+constexpr std::array<std::uint8_t, 256> MakeByteClass() {
+    std::array<std::uint8_t, 256> table{};
     for (int b = 0; b <= 32; ++b) {
-        table[b] = true;
+        table[b] |= Delimiter;
     }
     for (unsigned char b : {'"', '\'', '(', ')', ',', ';', '`'}) {
-        table[b] = true;
+        table[b] |= Delimiter;
     }
+    for (int b = '0'; b <= '9'; ++b) {
+        table[b] |= Digit;
+    }
+    for (int b = 1; b <= 32; ++b) {
+        table[b] |= Blank;
+    }
+    for (unsigned char b : {'\0', '\n', '\r'}) {
+        table[b] |= LineStop | StringStop | CommentStop;
+    }
+    table['"'] |= StringStop;
+    table['|'] |= CommentStop;
     return table;
 }
 
-// Bytes that end a number or a period token cleanly.
-constexpr std::array<bool, 256> DelimiterChars = MakeDelimiterChars();
+constexpr std::array<std::uint8_t, 256> ByteClass = MakeByteClass();
+
+bool Is(unsigned char c, std::uint8_t byteClass) {
+    return (ByteClass[c] & byteClass) != 0;
+}
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-bool IsLineBreakOrEnd(unsigned char c) {
-    return c == 0 || c == '\n' || c == '\r';
 }
 
 bool InRange(unsigned char c, unsigned char low, unsigned char high) {
     return c >= low && c <= high;
 }
 
-// Length of the UTF-8 sequence at `i` when the bytes form a well-formed one
-// inside the line, else 1.
-std::size_t Utf8SequenceLength(std::string_view line, std::size_t i) {
-    const auto at = [&](std::size_t k) -> unsigned char {
-        return i + k < line.size() ? static_cast<unsigned char>(line[i + k]) : 0;
-    };
+// Length of the UTF-8 sequence at `p` when the bytes before `end` form a
+// well-formed one, else 1.
+std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const auto at = [&](std::size_t k) -> unsigned char { return p + k < end ? p[k] : 0; };
     const unsigned char lead = at(0);
     if (InRange(lead, 0xC2, 0xDF)) {
         return InRange(at(1), 0x80, 0xBF) ? 2 : 1;
@@ -54,6 +72,337 @@ std::size_t Utf8SequenceLength(std::string_view line, std::size_t i) {
 }
 
 } // namespace
+
+class TSorvaneScanner::TLineScan {
+public:
+    TLineScan(Pos end, RangeState range, const TKeywordSlots& keywords)
+        : end_(end), range_(range), keywords_(keywords) {}
+
+    TokenKind Kind() const { return kind_; }
+    RangeState Range() const { return range_; }
+
+    // Scans the token at `p` and returns the position after it.
+    Pos Advance(Pos p, const std::array<Rule, 256>& dispatch) {
+        if (range_ == RangeState::BlockCommentRange) {
+            return ContinueBlockComment(p);
+        }
+        if (range_ == RangeState::StringRange) {
+            return ContinueString(p);
+        }
+        switch (dispatch[At(p)]) {
+        case Rule::LineEnd:
+            return ScanLineEnd(p);
+        case Rule::Space:
+            return ScanSpace(p);
+        case Rule::CR:
+            return ScanCR(p);
+        case Rule::LF:
+            return ScanLF(p);
+        case Rule::StringOpen:
+            return ScanStringOpen(p);
+        case Rule::Hash:
+            return ScanHash(p);
+        case Rule::Quote:
+            return ScanQuote(p);
+        case Rule::Comma:
+            return ScanComma(p);
+        case Rule::Paren:
+            return ScanParen(p);
+        case Rule::LineComment:
+            return ScanLineComment(p);
+        case Rule::Parameter:
+            return ScanParameter(p);
+        case Rule::NonAscii:
+            return ScanNonAscii(p);
+        case Rule::Word:
+            return ScanWord(p);
+        case Rule::Sign:
+            return ScanSign(p);
+        case Rule::One:
+            return ScanOne(p);
+        case Rule::Number:
+            return ScanNumber(p);
+        case Rule::Dot:
+            return ScanDot(p);
+        }
+        return ScanLineEnd(p);
+    }
+
+private:
+    // The end of the view reads as the NUL that ends the line.
+    unsigned char At(Pos p) const { return p < end_ ? *p : 0; }
+
+    Pos ScanLineEnd(Pos p) {
+        kind_ = TokenKind::LineEnd;
+        return p;
+    }
+
+    Pos ScanSpace(Pos p) {
+        kind_ = TokenKind::Space;
+        for (++p; p < end_ && Is(*p, Blank);) {
+            ++p;
+        }
+        return p;
+    }
+
+    Pos ScanCR(Pos p) {
+        kind_ = TokenKind::Space;
+        ++p;
+        return At(p) == '\n' ? p + 1 : p;
+    }
+
+    Pos ScanLF(Pos p) {
+        kind_ = TokenKind::Space;
+        return p + 1;
+    }
+
+    Pos ScanStringOpen(Pos p) {
+        range_ = RangeState::StringRange;
+        p = ContinueString(p + 1);
+        kind_ = TokenKind::String;
+        return p;
+    }
+
+    Pos ContinueString(Pos p) {
+        switch (At(p)) {
+        case 0:
+            return ScanLineEnd(p);
+        case '\n':
+            return ScanLF(p);
+        case '\r':
+            return ScanCR(p);
+        default:
+            break;
+        }
+        // No escape character: the first double quote on the line closes.
+        kind_ = TokenKind::String;
+        while (p < end_ && !Is(*p, StringStop)) {
+            ++p;
+        }
+        if (At(p) == '"') {
+            range_ = RangeState::NormalRange;
+            ++p;
+        }
+        return p;
+    }
+
+    Pos ScanHash(Pos p) {
+        ++p;
+        const unsigned char c = At(p);
+        if (c <= 32 || c == '\'' || c == '(') {
+            kind_ = TokenKind::Macro;
+        } else if (c == 'B' || c == 'b') {
+            kind_ = TokenKind::Number;
+            for (++p; At(p) == '0' || At(p) == '1';) {
+                ++p;
+            }
+        } else if (c == 'O' || c == 'o') {
+            kind_ = TokenKind::Number;
+            for (++p; InRange(At(p), '0', '7');) {
+                ++p;
+            }
+        } else if (c == 'X' || c == 'x') {
+            kind_ = TokenKind::Number;
+            for (++p; IsDigit(At(p)) || InRange(At(p), 'A', 'F');) {
+                ++p;
+            }
+        } else if (c == '\\') {
+            kind_ = TokenKind::String;
+            ++p;
+            if (At(p) != 0) {
+                ++p;
+            }
+        } else if (c == '|') {
+            range_ = RangeState::BlockCommentRange;
+            p = ContinueBlockComment(p);
+            kind_ = TokenKind::Comment;
+        } else {
+            kind_ = TokenKind::InvalidSymbol;
+        }
+        return p;
+    }
+
+    Pos ContinueBlockComment(Pos p) {
+        switch (At(p)) {
+        case 0:
+            return ScanLineEnd(p);
+        case '\n':
+            return ScanLF(p);
+        case '\r':
+            return ScanCR(p);
+        default:
+            break;
+        }
+        // Comments do not nest: the first "|#" closes.
+        kind_ = TokenKind::Comment;
+        for (;;) {
+            while (p < end_ && !Is(*p, CommentStop)) {
+                ++p;
+            }
+            if (At(p) != '|') {
+                return p;
+            }
+            if (At(p + 1) == '#') {
+                range_ = RangeState::NormalRange;
+                return p + 2;
+            }
+            ++p;
+        }
+    }
+
+    Pos ScanQuote(Pos p) {
+        kind_ = TokenKind::Macro;
+        return p + 1;
+    }
+
+    Pos ScanComma(Pos p) {
+        kind_ = TokenKind::Macro;
+        ++p;
+        return At(p) == '@' ? p + 1 : p;
+    }
+
+    Pos ScanParen(Pos p) {
+        kind_ = TokenKind::Symbol;
+        return p + 1;
+    }
+
+    Pos ScanLineComment(Pos p) {
+        kind_ = TokenKind::Comment;
+        for (++p; p < end_ && !Is(*p, LineStop);) {
+            ++p;
+        }
+        return p;
+    }
+
+    Pos ScanParameter(Pos p) {
+        kind_ = TokenKind::Parameter;
+        for (++p; p < end_ && !Is(*p, Delimiter);) {
+            ++p;
+        }
+        return p;
+    }
+
+    Pos ScanNonAscii(Pos p) {
+        kind_ = TokenKind::NonAscii;
+        return p + Utf8SequenceLength(p, end_);
+    }
+
+    // Measures the word and sums its fold values in the same pass.
+    Pos ScanWord(Pos p) {
+        const Pos word = p;
+        unsigned folds = 0;
+        for (; p < end_ && WordFold[*p] != 0; ++p) {
+            folds += WordFold[*p];
+        }
+        const auto length = static_cast<std::size_t>(p - word);
+        kind_ = keywords_.Classify(word, length, folds - static_cast<unsigned>(length));
+        return p;
+    }
+
+    Pos ScanSign(Pos p) {
+        ++p;
+        const unsigned char c = At(p);
+        if (c <= 32 || c == '(') {
+            kind_ = TokenKind::Key;
+            return p;
+        }
+        if (c == '.') {
+            return ScanDot(p);
+        }
+        if (IsDigit(c)) {
+            return ScanNumber(p);
+        }
+        if (IdentifierChars[c]) {
+            return ScanWord(p);
+        }
+        kind_ = TokenKind::InvalidSymbol;
+        return p;
+    }
+
+    Pos ScanOne(Pos p) {
+        ++p;
+        const unsigned char c = At(p);
+        if (c <= 32 || c == '(' || c == ')') {
+            kind_ = TokenKind::Number;
+            return p;
+        }
+        if (c == '.' || IsDigit(c)) {
+            return ScanNumber(p);
+        }
+        if (c == '+' || c == '-') {
+            ++p;
+            const unsigned char d = At(p);
+            if (d <= 32 || d == '(') {
+                kind_ = TokenKind::Key;
+                return p;
+            }
+            if (IdentifierChars[d]) {
+                return ScanWord(p);
+            }
+            kind_ = TokenKind::InvalidSymbol;
+            return p;
+        }
+        if (IdentifierChars[c]) {
+            return ScanWord(p);
+        }
+        kind_ = TokenKind::InvalidSymbol;
+        return p;
+    }
+
+    Pos ScanNumber(Pos p) {
+        kind_ = TokenKind::Number;
+        bool pointAllowed = true;
+        bool exponentAllowed = true;
+        bool signAllowed = false;
+        for (; p < end_; ++p) {
+            const unsigned char c = *p;
+            if (Is(c, Digit)) {
+                signAllowed = false;
+            } else if (c == '.' && pointAllowed) {
+                pointAllowed = false;
+                signAllowed = false;
+            } else if ((c == 'E' || c == 'e') && exponentAllowed) {
+                exponentAllowed = false;
+                pointAllowed = false;
+                signAllowed = true;
+            } else if ((c == '+' || c == '-') && signAllowed) {
+                signAllowed = false;
+            } else {
+                break;
+            }
+        }
+        return EndNumberOrWord(p);
+    }
+
+    Pos ScanDot(Pos p) {
+        ++p;
+        kind_ = TokenKind::Identifier;
+        bool exponentAllowed = IsDigit(At(p));
+        bool signAllowed = false;
+        for (; p < end_; ++p) {
+            const unsigned char c = *p;
+            if ((c == 'E' || c == 'e') && exponentAllowed) {
+                exponentAllowed = false;
+                signAllowed = true;
+            } else if (Is(c, Digit) || ((c == '+' || c == '-') && signAllowed)) {
+                signAllowed = false;
+            } else {
+                break;
+            }
+            kind_ = TokenKind::Number;
+        }
+        return EndNumberOrWord(p);
+    }
+
+    // Ends a number or period token before a delimiter, else goes on as a word
+    // whose kind the token takes.
+    Pos EndNumberOrWord(Pos p) { return Is(At(p), Delimiter) ? p : ScanWord(p); }
+
+    Pos end_;
+    TokenKind kind_ = TokenKind::LineEnd;
+    RangeState range_;
+    const TKeywordSlots& keywords_;
+};
 
 TSorvaneScanner::TSorvaneScanner() {
     for (unsigned b = 0; b < 256; ++b) {
@@ -96,341 +445,29 @@ TSorvaneScanner::TSorvaneScanner() {
 }
 
 void TSorvaneScanner::SetLine(std::string_view line) {
-    line_ = line;
-    pos_ = 0;
-    Next();
+    begin_ = reinterpret_cast<Pos>(line.data());
+    end_ = begin_ + line.size();
+    ScanBatch(begin_, GetRange());
 }
 
 void TSorvaneScanner::SetRange(int value) {
     const auto low = static_cast<unsigned char>(value & 0xFF);
-    range_ = low <= static_cast<unsigned char>(RangeState::StringRange)
-                 ? static_cast<RangeState>(low)
-                 : RangeState::NormalRange;
+    batch_[index_].range = low <= static_cast<unsigned char>(RangeState::StringRange)
+                               ? static_cast<RangeState>(low)
+                               : RangeState::NormalRange;
+    // What is scanned ahead was scanned in the old range.
+    count_ = index_ + 1;
 }
 
-void TSorvaneScanner::Next() {
-    tokenStart_ = pos_;
-    if (range_ == RangeState::BlockCommentRange) {
-        ContinueBlockComment();
-        return;
-    }
-    if (range_ == RangeState::StringRange) {
-        ContinueString();
-        return;
-    }
-    switch (dispatch_[Current()]) {
-    case Rule::LineEnd:
-        ScanLineEnd();
-        break;
-    case Rule::Space:
-        ScanSpace();
-        break;
-    case Rule::CR:
-        ScanCR();
-        break;
-    case Rule::LF:
-        ScanLF();
-        break;
-    case Rule::StringOpen:
-        ScanStringOpen();
-        break;
-    case Rule::Hash:
-        ScanHash();
-        break;
-    case Rule::Quote:
-        ScanQuote();
-        break;
-    case Rule::Comma:
-        ScanComma();
-        break;
-    case Rule::Paren:
-        ScanParen();
-        break;
-    case Rule::LineComment:
-        ScanLineComment();
-        break;
-    case Rule::Parameter:
-        ScanParameter();
-        break;
-    case Rule::NonAscii:
-        ScanNonAscii();
-        break;
-    case Rule::Word:
-        ScanWord();
-        break;
-    case Rule::Sign:
-        ScanSign();
-        break;
-    case Rule::One:
-        ScanOne();
-        break;
-    case Rule::Number:
-        ScanNumber();
-        break;
-    case Rule::Dot:
-        ScanDot();
-        break;
-    }
-}
-
-void TSorvaneScanner::ScanLineEnd() {
-    kind_ = TokenKind::LineEnd;
-}
-
-void TSorvaneScanner::ScanSpace() {
-    kind_ = TokenKind::Space;
-    ++pos_;
-    while (InRange(Current(), 1, 32)) {
-        ++pos_;
-    }
-}
-
-void TSorvaneScanner::ScanCR() {
-    kind_ = TokenKind::Space;
-    ++pos_;
-    if (Current() == '\n') {
-        ++pos_;
-    }
-}
-
-void TSorvaneScanner::ScanLF() {
-    kind_ = TokenKind::Space;
-    ++pos_;
-}
-
-void TSorvaneScanner::ScanStringOpen() {
-    ++pos_;
-    range_ = RangeState::StringRange;
-    ContinueString();
-    kind_ = TokenKind::String;
-}
-
-void TSorvaneScanner::ContinueString() {
-    switch (Current()) {
-    case 0:
-        ScanLineEnd();
-        return;
-    case '\n':
-        ScanLF();
-        return;
-    case '\r':
-        ScanCR();
-        return;
-    default:
-        break;
-    }
-    kind_ = TokenKind::String;
-    for (;;) {
-        if (Current() == '"') {
-            ++pos_;
-            range_ = RangeState::NormalRange;
-            return;
-        }
-        ++pos_;
-        if (IsLineBreakOrEnd(Current())) {
-            return;
-        }
-    }
-}
-
-void TSorvaneScanner::ScanHash() {
-    ++pos_;
-    const unsigned char c = Current();
-    if (c <= 32 || c == '\'' || c == '(') {
-        kind_ = TokenKind::Macro;
-    } else if (c == 'B' || c == 'b') {
-        ++pos_;
-        kind_ = TokenKind::Number;
-        while (Current() == '0' || Current() == '1') {
-            ++pos_;
-        }
-    } else if (c == 'O' || c == 'o') {
-        ++pos_;
-        kind_ = TokenKind::Number;
-        while (InRange(Current(), '0', '7')) {
-            ++pos_;
-        }
-    } else if (c == 'X' || c == 'x') {
-        ++pos_;
-        kind_ = TokenKind::Number;
-        while (IsDigit(Current()) || InRange(Current(), 'A', 'F')) {
-            ++pos_;
-        }
-    } else if (c == '\\') {
-        ++pos_;
-        kind_ = TokenKind::String;
-        if (Current() != 0) {
-            ++pos_;
-        }
-    } else if (c == '|') {
-        range_ = RangeState::BlockCommentRange;
-        ContinueBlockComment();
-        kind_ = TokenKind::Comment;
-    } else {
-        kind_ = TokenKind::InvalidSymbol;
-    }
-}
-
-void TSorvaneScanner::ContinueBlockComment() {
-    switch (Current()) {
-    case 0:
-        ScanLineEnd();
-        return;
-    case '\n':
-        ScanLF();
-        return;
-    case '\r':
-        ScanCR();
-        return;
-    default:
-        break;
-    }
-    kind_ = TokenKind::Comment;
-    for (;;) {
-        if (Current() == '|' && At(pos_ + 1) == '#') {
-            pos_ += 2;
-            range_ = RangeState::NormalRange;
-            return;
-        }
-        ++pos_;
-        if (IsLineBreakOrEnd(Current())) {
-            return;
-        }
-    }
-}
-
-void TSorvaneScanner::ScanQuote() {
-    ++pos_;
-    kind_ = TokenKind::Macro;
-}
-
-void TSorvaneScanner::ScanComma() {
-    ++pos_;
-    if (Current() == '@') {
-        ++pos_;
-    }
-    kind_ = TokenKind::Macro;
-}
-
-void TSorvaneScanner::ScanParen() {
-    ++pos_;
-    kind_ = TokenKind::Symbol;
-}
-
-void TSorvaneScanner::ScanLineComment() {
-    kind_ = TokenKind::Comment;
-    ++pos_;
-    while (!IsLineBreakOrEnd(Current())) {
-        ++pos_;
-    }
-}
-
-void TSorvaneScanner::ScanParameter() {
-    kind_ = TokenKind::Parameter;
-    ++pos_;
-    while (!DelimiterChars[Current()]) {
-        ++pos_;
-    }
-}
-
-void TSorvaneScanner::ScanNonAscii() {
-    kind_ = TokenKind::NonAscii;
-    pos_ += Utf8SequenceLength(line_, pos_);
-}
-
-void TSorvaneScanner::ScanWord() {
-    const TWordClass word = keywords_.ClassifyWord(line_, pos_);
-    kind_ = word.kind;
-    pos_ += word.length;
-}
-
-void TSorvaneScanner::ScanSign() {
-    ++pos_;
-    const unsigned char c = Current();
-    if (c <= 32 || c == '(') {
-        kind_ = TokenKind::Key;
-    } else if (c == '.') {
-        ScanDot();
-    } else if (IsDigit(c)) {
-        ScanNumber();
-    } else if (IdentifierChars[c]) {
-        ScanWord();
-    } else {
-        kind_ = TokenKind::InvalidSymbol;
-    }
-}
-
-void TSorvaneScanner::ScanOne() {
-    ++pos_;
-    const unsigned char c = Current();
-    if (c <= 32 || c == '(' || c == ')') {
-        kind_ = TokenKind::Number;
-    } else if (c == '.' || IsDigit(c)) {
-        ScanNumber();
-    } else if (c == '+' || c == '-') {
-        ++pos_;
-        const unsigned char d = Current();
-        if (d <= 32 || d == '(') {
-            kind_ = TokenKind::Key;
-        } else if (IdentifierChars[d]) {
-            ScanWord();
-        } else {
-            kind_ = TokenKind::InvalidSymbol;
-        }
-    } else if (IdentifierChars[c]) {
-        ScanWord();
-    } else {
-        kind_ = TokenKind::InvalidSymbol;
-    }
-}
-
-void TSorvaneScanner::ScanNumber() {
-    kind_ = TokenKind::Number;
-    bool pointAllowed = true;
-    bool exponentAllowed = true;
-    bool signAllowed = false;
-    for (;;) {
-        const unsigned char c = Current();
-        if (c == '.' && pointAllowed) {
-            pointAllowed = false;
-            signAllowed = false;
-        } else if ((c == 'E' || c == 'e') && exponentAllowed) {
-            exponentAllowed = false;
-            pointAllowed = false;
-            signAllowed = true;
-        } else if (IsDigit(c) || ((c == '+' || c == '-') && signAllowed)) {
-            signAllowed = false;
-        } else {
-            break;
-        }
-        ++pos_;
-    }
-    EndNumberOrWord();
-}
-
-void TSorvaneScanner::ScanDot() {
-    ++pos_;
-    kind_ = TokenKind::Identifier;
-    bool exponentAllowed = IsDigit(Current());
-    bool signAllowed = false;
-    for (;;) {
-        const unsigned char c = Current();
-        if ((c == 'E' || c == 'e') && exponentAllowed) {
-            exponentAllowed = false;
-            signAllowed = true;
-        } else if (IsDigit(c) || ((c == '+' || c == '-') && signAllowed)) {
-            signAllowed = false;
-        } else {
-            break;
-        }
-        ++pos_;
-        kind_ = TokenKind::Number;
-    }
-    EndNumberOrWord();
-}
-
-void TSorvaneScanner::EndNumberOrWord() {
-    if (!DelimiterChars[Current()]) {
-        ScanWord();
-    }
+[[gnu::flatten]] void TSorvaneScanner::ScanBatch(Pos from, RangeState range) {
+    TLineScan scan(end_, range, keywords_);
+    Pos p = from;
+    std::uint32_t count = 0;
+    do {
+        const Pos start = p;
+        p = scan.Advance(p, dispatch_);
+        batch_[count++] = {start, p, scan.Kind(), scan.Range()};
+    } while (scan.Kind() != TokenKind::LineEnd && count < BatchSize);
+    count_ = count;
+    index_ = 0;
 }

@@ -21,21 +21,32 @@ public:
     // Starts a line in the current range and scans its first token. The view
     // must stay valid until the next line is started.
     void SetLine(std::string_view line);
-    // Scans the next token.
-    void Next();
+    // Moves to the next token.
+    void Next() {
+        if (index_ + 1 < count_) {
+            ++index_;
+        } else {
+            ScanBatch(Current().end, Current().range);
+        }
+    }
 
-    bool GetEol() const { return kind_ == TokenKind::LineEnd; }
+    bool GetEol() const { return Current().kind == TokenKind::LineEnd; }
     std::string GetToken() const { return std::string(TokenView()); }
-    std::string_view TokenView() const { return line_.substr(tokenStart_, pos_ - tokenStart_); }
-    std::size_t GetTokenPos() const { return tokenStart_; }
-    std::size_t GetTokenLength() const { return pos_ - tokenStart_; }
-    TokenKind GetTokenKind() const { return kind_; }
+    std::string_view TokenView() const {
+        return {reinterpret_cast<const char*>(Current().start), GetTokenLength()};
+    }
+    std::size_t GetTokenPos() const { return static_cast<std::size_t>(Current().start - begin_); }
+    std::size_t GetTokenLength() const {
+        return static_cast<std::size_t>(Current().end - Current().start);
+    }
+    TokenKind GetTokenKind() const { return Current().kind; }
 
-    RangeState GetRange() const { return range_; }
+    RangeState GetRange() const { return Current().range; }
     // Takes the value's low byte; a byte that names no range state gives
-    // NormalRange.
+    // NormalRange. The tokens after the current one are scanned in the new
+    // range.
     void SetRange(int value);
-    void ResetRange() { range_ = RangeState::NormalRange; }
+    void ResetRange() { SetRange(0); }
 
     const TKeywordSlots& KeywordSlots() const { return keywords_; }
 
@@ -61,38 +72,31 @@ private:
         Dot,
     };
 
-    unsigned char At(std::size_t i) const {
-        return i < line_.size() ? static_cast<unsigned char>(line_[i]) : 0;
-    }
-    unsigned char Current() const { return At(pos_); }
+    using Pos = const unsigned char*;
+    // The scanning rules, over one batch.
+    class TLineScan;
 
-    void ScanLineEnd();
-    void ScanSpace();
-    void ScanCR();
-    void ScanLF();
-    void ScanStringOpen();
-    void ContinueString();
-    void ScanHash();
-    void ContinueBlockComment();
-    void ScanQuote();
-    void ScanComma();
-    void ScanParen();
-    void ScanLineComment();
-    void ScanParameter();
-    void ScanNonAscii();
-    void ScanWord();
-    void ScanSign();
-    void ScanOne();
-    void ScanNumber();
-    void ScanDot();
-    // Ends a number or period token before a delimiter, else goes on as a word.
-    void EndNumberOrWord();
+    // A scanned token, and the range in force after it.
+    struct TScanned {
+        Pos start = nullptr;
+        Pos end = nullptr;
+        TokenKind kind = TokenKind::LineEnd;
+        RangeState range = RangeState::NormalRange;
+    };
+    // Tokens are scanned ahead in batches, in one tight loop that keeps the
+    // scan state in registers; a batch ends at the line end or when full. The
+    // current token is read from the batch, so moving on writes one index.
+    static constexpr std::uint32_t BatchSize = 32;
 
-    std::string_view line_;
-    std::size_t pos_ = 0;
-    std::size_t tokenStart_ = 0;
-    TokenKind kind_ = TokenKind::LineEnd;
-    RangeState range_ = RangeState::NormalRange;
+    const TScanned& Current() const { return batch_[index_]; }
+    // Scans a batch from `from` in `range` and makes its first token current.
+    void ScanBatch(Pos from, RangeState range);
+
+    Pos begin_ = nullptr;
+    Pos end_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t count_ = 1;
+    std::array<TScanned, BatchSize> batch_{};
     std::array<Rule, 256> dispatch_{};
     TKeywordSlots keywords_;
 };
