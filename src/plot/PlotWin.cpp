@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -266,11 +267,22 @@ QString TPlotChild::LabelText(double yv) const {
 
 int TPlotChild::LabelWidthBound(double yv) const {
     // The label's length without making its text: most labels of a dense plot
-    // turn out to be covered and are never written.
-    char buffer[400];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, yv, std::chars_format::fixed, 4).ptr;
-    return static_cast<int>(std::max<std::ptrdiff_t>(7, end - buffer)) * labelAdvance_;
+    // turn out to be covered and are never written. Rounding to 4 decimals
+    // carries at most into one more integer digit, so counting the digits of
+    // |yv| + 1 never comes out short.
+    int length = 0;
+    const double magnitude = std::fabs(yv);
+    if (magnitude < 1e15) {
+        length = (std::signbit(yv) ? 1 : 0) + 5; // sign, point and decimals
+        for (auto whole = static_cast<std::uint64_t>(magnitude) + 1; whole != 0; whole /= 10)
+            ++length;
+    } else {
+        char buffer[400];
+        length = static_cast<int>(
+            std::to_chars(buffer, buffer + sizeof buffer, yv, std::chars_format::fixed, 4).ptr -
+            buffer);
+    }
+    return std::max(7, length) * labelAdvance_;
 }
 
 void TPlotChild::QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double, double yv, int x,

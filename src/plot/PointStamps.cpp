@@ -18,9 +18,15 @@ StampShape::StampShape(QImage image)
 
 StampCanvas::StampCanvas(QSize size)
     : image_(size, QImage::Format_ARGB32_Premultiplied), width_(size.width()),
-      height_(size.height()), wordsPerRow_((size.width() + 63) / 64),
-      taken_(static_cast<std::size_t>(wordsPerRow_) * std::max(0, size.height()), 0) {
+      height_(size.height()), stride_((std::max(0, size.width()) + 63) / 64 + 1),
+      taken_(static_cast<std::size_t>(stride_) * std::max(0, size.height()), 0) {
     image_.fill(Qt::transparent);
+}
+
+std::uint64_t StampCanvas::TakenFrom(int y, int x) const {
+    const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * stride_ + x / 64];
+    const int bit = x % 64;
+    return bit == 0 ? row[0] : (row[0] >> bit) | (row[1] << (64 - bit));
 }
 
 std::uint64_t StampCanvas::Uncovered(int y, int x, std::uint64_t mask, int& start) const {
@@ -37,23 +43,16 @@ std::uint64_t StampCanvas::Uncovered(int y, int x, std::uint64_t mask, int& star
         return 0;
     if (width_ - start < 64)
         mask &= (std::uint64_t(1) << (width_ - start)) - 1;
-    const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
-    const int word = start / 64;
-    const int bit = start % 64;
-    std::uint64_t taken = row[word] >> bit;
-    if (bit != 0 && word + 1 < wordsPerRow_)
-        taken |= row[word + 1] << (64 - bit);
-    return mask & ~taken;
+    return mask & ~TakenFrom(y, start);
 }
 
 void StampCanvas::Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart) {
-    std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
+    std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * stride_ + start / 64];
     auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    const int word = start / 64;
     const int bit = start % 64;
-    row[word] |= bits << bit;
-    if (bit != 0 && word + 1 < wordsPerRow_)
-        row[word + 1] |= bits >> (64 - bit);
+    row[0] |= bits << bit;
+    if (bit != 0)
+        row[1] |= bits >> (64 - bit);
     while (bits != 0) {
         const int k = std::countr_zero(bits);
         bits &= bits - 1;
@@ -86,24 +85,17 @@ void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
 }
 
 bool StampCanvas::Covered(const QRect& rect) const {
-    // Word by word over the rows: labels of a dense plot are tested by the
-    // hundred thousand, and nearly all of them are covered.
+    // 64 columns at a time over the rows: labels of a dense plot are tested by
+    // the hundred thousand, and nearly all of them are covered.
     const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
     if (inside.isEmpty())
         return true;
-    const int first = inside.left() / 64;
-    const int last = inside.right() / 64;
-    const std::uint64_t firstMask = ~std::uint64_t(0) << (inside.left() % 64);
-    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - inside.right() % 64);
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
-        for (int word = first; word <= last; ++word) {
-            std::uint64_t mask = ~std::uint64_t(0);
-            if (word == first)
-                mask &= firstMask;
-            if (word == last)
-                mask &= lastMask;
-            if ((row[word] & mask) != mask)
+        for (int x = inside.left(); x <= inside.right(); x += 64) {
+            const int width = inside.right() - x + 1;
+            const std::uint64_t mask =
+                width >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
+            if ((TakenFrom(y, x) & mask) != mask)
                 return false;
         }
     }
@@ -111,17 +103,27 @@ bool StampCanvas::Covered(const QRect& rect) const {
 }
 
 void StampCanvas::Fill(const QRect& rect, QRgb colour) {
+    const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
+    if (inside.isEmpty())
+        return;
     const QRgb premultiplied = qPremultiply(colour);
-    std::vector<QRgb> source(64, premultiplied);
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); x += 64) {
-            const int width = std::min(64, rect.right() - x + 1);
-            const std::uint64_t mask =
-                width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
-            int start = 0;
-            const std::uint64_t bits = Uncovered(y, x, mask, start);
-            if (bits != 0)
-                Take(y, start, bits, source.data(), 0);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * stride_];
+        QRgb* target = nullptr;
+        for (int word = inside.left() / 64; word <= inside.right() / 64; ++word) {
+            std::uint64_t mask = ~std::uint64_t(0);
+            if (word == inside.left() / 64)
+                mask &= ~std::uint64_t(0) << (inside.left() % 64);
+            if (word == inside.right() / 64)
+                mask &= ~std::uint64_t(0) >> (63 - inside.right() % 64);
+            std::uint64_t bits = mask & ~row[word];
+            if (bits == 0)
+                continue;
+            row[word] |= bits;
+            if (target == nullptr)
+                target = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            for (; bits != 0; bits &= bits - 1)
+                target[64 * word + std::countr_zero(bits)] = premultiplied;
         }
     }
 }

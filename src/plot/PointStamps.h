@@ -45,6 +45,8 @@ public:
     const QImage& Image() const { return image_; }
 
 private:
+    // The 64 taken bits of row y from column x on (0 <= x < width).
+    std::uint64_t TakenFrom(int y, int x) const;
     // The bits of `mask` (bit k for column x + k) not yet taken in row y.
     std::uint64_t Uncovered(int y, int x, std::uint64_t mask, int& start) const;
     void Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart);
@@ -52,6 +54,8 @@ private:
     QImage image_;
     int width_;
     int height_;
-    int wordsPerRow_;
+    // Each row of the coverage mask ends in a spare word that stays clear, so
+    // that 64 bits from any column are read from two words without a test.
+    int stride_;
     std::vector<std::uint64_t> taken_;
 };
