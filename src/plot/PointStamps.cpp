@@ -23,81 +23,72 @@ StampCanvas::StampCanvas(QSize size)
     image_.fill(Qt::transparent);
 }
 
-std::uint64_t StampCanvas::TakenFrom(int y, int x) const {
-    const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * stride_ + x / 64];
-    const int bit = x % 64;
+namespace {
+
+// The 64 bits of a coverage row from column x on; the spare word at the end of
+// each row keeps the second read inside it.
+std::uint64_t TakenFrom(const std::uint64_t* row, unsigned x) {
+    const unsigned bit = x % 64;
+    row += x / 64;
     return bit == 0 ? row[0] : (row[0] >> bit) | (row[1] << (64 - bit));
 }
 
-std::uint64_t StampCanvas::Uncovered(int y, int x, std::uint64_t mask, int& start) const {
-    start = x;
-    if (y < 0 || y >= height_ || mask == 0)
-        return 0;
-    if (x < 0) {
-        if (x <= -64)
-            return 0;
-        mask >>= -x;
-        start = 0;
-    }
-    if (start >= width_)
-        return 0;
-    if (width_ - start < 64)
-        mask &= (std::uint64_t(1) << (width_ - start)) - 1;
-    return mask & ~TakenFrom(y, start);
+// Columns 0 to `count` - 1 of a word, for count in 0 to 64.
+std::uint64_t LowBits(int count) {
+    return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
 }
 
-void StampCanvas::Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart) {
-    std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * stride_ + start / 64];
-    auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    const int bit = start % 64;
-    row[0] |= bits << bit;
+} // namespace
+
+void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
+    std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+    const unsigned bit = x % 64;
+    row[x / 64] |= bits << bit;
     if (bit != 0)
-        row[1] |= bits >> (64 - bit);
-    while (bits != 0) {
+        row[x / 64 + 1] |= bits >> (64 - bit);
+    auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    for (; bits != 0; bits &= bits - 1) {
         const int k = std::countr_zero(bits);
-        bits &= bits - 1;
-        target[start + k] = source[sourceStart + k];
+        target[k] = source[k];
     }
-}
-
-bool StampCanvas::Covered(const StampShape& shape, int x, int y) const {
-    for (int row = 0; row < shape.Height(); ++row) {
-        for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
-            int start = 0;
-            if (Uncovered(y + row, x + 64 * chunk, shape.Mask(row, chunk), start) != 0)
-                return false;
-        }
-    }
-    return true;
 }
 
 void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
-    for (int row = 0; row < shape.Height(); ++row) {
-        const auto* source = reinterpret_cast<const QRgb*>(shape.Image().constScanLine(row));
-        for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
-            int start = 0;
+    const int firstRow = std::max(0, -y);
+    const int endRow = std::min(shape.Height(), height_ - y);
+    for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
+        // The chunk's columns, clipped to the canvas once for all its rows.
+        const int left = x + 64 * chunk;
+        if (left >= width_ || left <= -64)
+            continue;
+        const int shift = std::max(0, -left);
+        const int start = left + shift;
+        const std::uint64_t clip = LowBits(width_ - start);
+        for (int row = firstRow; row < endRow; ++row) {
+            const std::uint64_t mask = (shape.Mask(row, chunk) >> shift) & clip;
             const std::uint64_t bits =
-                Uncovered(y + row, x + 64 * chunk, shape.Mask(row, chunk), start);
-            if (bits != 0)
-                Take(y + row, start, bits, source, start - x);
+                mask & ~TakenFrom(Row(y + row), static_cast<unsigned>(start));
+            if (bits != 0) {
+                const auto* source =
+                    reinterpret_cast<const QRgb*>(shape.Image().constScanLine(row));
+                Take(y + row, static_cast<unsigned>(start), bits, source + (start - x));
+            }
         }
     }
 }
 
 bool StampCanvas::Covered(const QRect& rect) const {
-    // 64 columns at a time over the rows: labels of a dense plot are tested by
-    // the hundred thousand, and nearly all of them are covered.
+    // 64 columns down all the rows at a time: labels of a dense plot are
+    // tested by the hundred thousand, and nearly all of them are covered.
     const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
     if (inside.isEmpty())
         return true;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); x += 64) {
-            const int width = inside.right() - x + 1;
-            const std::uint64_t mask =
-                width >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
-            if ((TakenFrom(y, x) & mask) != mask)
+    for (int left = inside.left(); left <= inside.right(); left += 64) {
+        const std::uint64_t mask = LowBits(inside.right() - left + 1);
+        const std::uint64_t* row = Row(inside.top());
+        for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_)
+            if ((TakenFrom(row, static_cast<unsigned>(left)) & mask) != mask)
                 return false;
-        }
     }
     return true;
 }
@@ -106,24 +97,15 @@ void StampCanvas::Fill(const QRect& rect, QRgb colour) {
     const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
     if (inside.isEmpty())
         return;
-    const QRgb premultiplied = qPremultiply(colour);
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * stride_];
-        QRgb* target = nullptr;
-        for (int word = inside.left() / 64; word <= inside.right() / 64; ++word) {
-            std::uint64_t mask = ~std::uint64_t(0);
-            if (word == inside.left() / 64)
-                mask &= ~std::uint64_t(0) << (inside.left() % 64);
-            if (word == inside.right() / 64)
-                mask &= ~std::uint64_t(0) >> (63 - inside.right() % 64);
-            std::uint64_t bits = mask & ~row[word];
-            if (bits == 0)
-                continue;
-            row[word] |= bits;
-            if (target == nullptr)
-                target = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            for (; bits != 0; bits &= bits - 1)
-                target[64 * word + std::countr_zero(bits)] = premultiplied;
+    QRgb source[64];
+    std::fill(std::begin(source), std::end(source), qPremultiply(colour));
+    for (int left = inside.left(); left <= inside.right(); left += 64) {
+        const std::uint64_t mask = LowBits(inside.right() - left + 1);
+        const std::uint64_t* row = Row(inside.top());
+        for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_) {
+            const std::uint64_t bits = mask & ~TakenFrom(row, static_cast<unsigned>(left));
+            if (bits != 0)
+                Take(y, static_cast<unsigned>(left), bits, source);
         }
     }
 }

@@ -34,22 +34,22 @@ class StampCanvas {
 public:
     explicit StampCanvas(QSize size);
 
-    // Whether every opaque pixel of the shape at (x, y) is already taken;
-    // pixels outside the canvas count as taken.
-    bool Covered(const StampShape& shape, int x, int y) const;
     void Stamp(const StampShape& shape, int x, int y);
-    // A solid rectangle, for lines one pixel wide.
+    // Whether every pixel of the rectangle is taken; pixels outside the canvas
+    // count as taken.
     bool Covered(const QRect& rect) const;
+    // A solid rectangle, for lines one pixel wide.
     void Fill(const QRect& rect, QRgb colour);
 
     const QImage& Image() const { return image_; }
 
 private:
-    // The 64 taken bits of row y from column x on (0 <= x < width).
-    std::uint64_t TakenFrom(int y, int x) const;
-    // The bits of `mask` (bit k for column x + k) not yet taken in row y.
-    std::uint64_t Uncovered(int y, int x, std::uint64_t mask, int& start) const;
-    void Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart);
+    const std::uint64_t* Row(int y) const {
+        return &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+    }
+    // Marks `bits` (bit k for column x + k) of row y taken, with their pixels
+    // from `source` (its element k for column x + k).
+    void Take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
 
     QImage image_;
     int width_;
