@@ -317,6 +317,7 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
     const QRect field = XYPlot->FieldRect();
     const struct PointAttr attr = series.PointAttr();
     const int v = attr.vSize;
+    const QRgb tick = attr.borderColor.rgba();
     const QImage& ball = PointImageList.front();
     StampCanvas stamps(field.size());
     std::vector<unsigned char> ballTaken(static_cast<std::size_t>(field.width()) * field.height(),
@@ -341,7 +342,7 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
                 painter.end();
                 stamps.Stamp(StampShape(label), bound.x(), bound.y());
             }
-            stamps.Fill(QRect(x - 1, y - v - 6, 1, v + 6), attr.borderColor.rgba());
+            stamps.Fill(QRect(x - 1, y - v - 6, 1, v + 6), tick);
         }
         unsigned char& taken = ballTaken[static_cast<std::size_t>(y) * field.width() + x];
         if (!taken) {

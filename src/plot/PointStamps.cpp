@@ -40,12 +40,16 @@ std::uint64_t LowBits(int count) {
 
 } // namespace
 
-void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
+void StampCanvas::MarkTaken(int y, unsigned x, std::uint64_t bits) {
     std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
     const unsigned bit = x % 64;
     row[x / 64] |= bits << bit;
     if (bit != 0)
         row[x / 64 + 1] |= bits >> (64 - bit);
+}
+
+void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
+    MarkTaken(y, x, bits);
     auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
     for (; bits != 0; bits &= bits - 1) {
         const int k = std::countr_zero(bits);
@@ -77,12 +81,20 @@ void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
     }
 }
 
+QRect StampCanvas::Clipped(const QRect& rect) const {
+    // By hand: QRect's own intersection is a library call, and this runs
+    // twice for every label of a dense plot.
+    const int left = std::max(rect.left(), 0);
+    const int top = std::max(rect.top(), 0);
+    const int right = std::min(rect.right(), width_ - 1);
+    const int bottom = std::min(rect.bottom(), height_ - 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 bool StampCanvas::Covered(const QRect& rect) const {
     // 64 columns down all the rows at a time: labels of a dense plot are
     // tested by the hundred thousand, and nearly all of them are covered.
-    const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
-    if (inside.isEmpty())
-        return true;
+    const QRect inside = Clipped(rect);
     for (int left = inside.left(); left <= inside.right(); left += 64) {
         const std::uint64_t mask = LowBits(inside.right() - left + 1);
         const std::uint64_t* row = Row(inside.top());
@@ -94,18 +106,19 @@ bool StampCanvas::Covered(const QRect& rect) const {
 }
 
 void StampCanvas::Fill(const QRect& rect, QRgb colour) {
-    const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
-    if (inside.isEmpty())
-        return;
-    QRgb source[64];
-    std::fill(std::begin(source), std::end(source), qPremultiply(colour));
+    const QRect inside = Clipped(rect);
+    const QRgb premultiplied = qPremultiply(colour);
     for (int left = inside.left(); left <= inside.right(); left += 64) {
         const std::uint64_t mask = LowBits(inside.right() - left + 1);
         const std::uint64_t* row = Row(inside.top());
         for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_) {
-            const std::uint64_t bits = mask & ~TakenFrom(row, static_cast<unsigned>(left));
-            if (bits != 0)
-                Take(y, static_cast<unsigned>(left), bits, source);
+            std::uint64_t bits = mask & ~TakenFrom(row, static_cast<unsigned>(left));
+            if (bits == 0)
+                continue;
+            MarkTaken(y, static_cast<unsigned>(left), bits);
+            auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
+            for (; bits != 0; bits &= bits - 1)
+                target[std::countr_zero(bits)] = premultiplied;
         }
     }
 }

@@ -47,6 +47,9 @@ private:
     const std::uint64_t* Row(int y) const {
         return &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
     }
+    // The part of `rect` on the canvas, empty when none is.
+    QRect Clipped(const QRect& rect) const;
+    void MarkTaken(int y, unsigned x, std::uint64_t bits);
     // Marks `bits` (bit k for column x + k) of row y taken, with their pixels
     // from `source` (its element k for column x + k).
     void Take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
