@@ -291,7 +291,9 @@ void TPlotChild::QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double, 
     if (labelled)
         PointLabelCounter = 0;
     if (gathering_) {
-        pending_.push_back({x, y, yv, labelled});
+        if (labelled)
+            pendingLabels_.push_back({pending_.size(), yv});
+        pending_.push_back({x, y});
         return;
     }
     const QImage& ball = PointImageList.front();
@@ -323,14 +325,15 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
     std::vector<unsigned char> ballTaken(static_cast<std::size_t>(field.width()) * field.height(),
                                          0);
     // Last point first: its label, its tick, then its ball.
-    for (auto point = pending_.rbegin(); point != pending_.rend(); ++point) {
-        const int x = point->x - field.left();
-        const int y = point->y - field.top();
-        if (point->labelled) {
-            const QRect bound(x - 3, y - v - 6 - labelHeight_, LabelWidthBound(point->yv),
-                              labelHeight_);
+    auto label = pendingLabels_.rbegin();
+    for (std::size_t i = pending_.size(); i-- > 0;) {
+        const int x = pending_[i].x - field.left();
+        const int y = pending_[i].y - field.top();
+        if (label != pendingLabels_.rend() && label->index == i) {
+            const double yv = (label++)->yv;
+            const QRect bound(x - 3, y - v - 6 - labelHeight_, LabelWidthBound(yv), labelHeight_);
             if (!stamps.Covered(bound)) {
-                const QString text = LabelText(point->yv);
+                const QString text = LabelText(yv);
                 const QFontMetrics metrics(labelFont_);
                 QImage label(std::max(1, metrics.horizontalAdvance(text)), labelHeight_,
                              QImage::Format_ARGB32_Premultiplied);
@@ -351,6 +354,7 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
         }
     }
     pending_.clear();
+    pendingLabels_.clear();
     canvas.drawImage(field.topLeft(), stamps.Image());
 }
 
@@ -367,6 +371,7 @@ void TPlotChild::XYPlotFieldDraw(QPainter& canvas, const QRect& field) {
     labelAdvance_ += 1;
     gathering_ = XYPlot->RasterTarget(canvas);
     pending_.clear();
+    pendingLabels_.clear();
     // A tile without area could never cover the field.
     if (BGImage.width() <= 0 || BGImage.height() <= 0)
         return;
