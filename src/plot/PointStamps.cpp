@@ -19,7 +19,10 @@ StampShape::StampShape(QImage image)
 StampCanvas::StampCanvas(QSize size)
     : image_(size, QImage::Format_ARGB32_Premultiplied), width_(size.width()),
       height_(size.height()), stride_((std::max(0, size.width()) + 63) / 64 + 1),
-      taken_(static_cast<std::size_t>(stride_) * std::max(0, size.height()), 0) {
+      taken_(static_cast<std::size_t>(stride_) * std::max(0, size.height()), 0),
+      cellStride_((std::max(0, size.width()) + 511) / 512),
+      fullCells_(static_cast<std::size_t>(cellStride_) * ((std::max(0, size.height()) + 7) / 8),
+                 0) {
     image_.fill(Qt::transparent);
 }
 
@@ -46,6 +49,48 @@ void StampCanvas::MarkTaken(int y, unsigned x, std::uint64_t bits) {
     row[x / 64] |= bits << bit;
     if (bit != 0)
         row[x / 64 + 1] |= bits >> (64 - bit);
+    UpdateCells(y, x, bits);
+}
+
+void StampCanvas::UpdateCells(int y, unsigned x, std::uint64_t bits) {
+    const int cellTop = y / 8 * 8;
+    const int cellRows = std::min(8, height_ - cellTop);
+    std::uint64_t* cells = &fullCells_[static_cast<std::size_t>(y / 8) * cellStride_];
+    const unsigned last = x + 63 - static_cast<unsigned>(std::countl_zero(bits));
+    for (unsigned cell = (x + static_cast<unsigned>(std::countr_zero(bits))) / 8; cell <= last / 8;
+         ++cell) {
+        // A cell fills with its last pixel: look at its rows only when this
+        // row's part of it has just filled.
+        const unsigned word = cell / 8;
+        const unsigned shift = cell % 8 * 8;
+        const std::uint64_t* row = Row(y);
+        if (((row[word] >> shift) & 0xFF) != 0xFF)
+            continue;
+        bool full = true;
+        row = Row(cellTop);
+        for (int r = 0; r < cellRows && full; ++r, row += stride_)
+            full = ((row[word] >> shift) & 0xFF) == 0xFF;
+        if (full)
+            cells[cell / 64] |= std::uint64_t(1) << (cell % 64);
+    }
+}
+
+bool StampCanvas::CellsFull(const QRect& inside) const {
+    const int first = inside.left() / 8;
+    const int last = inside.right() / 8;
+    for (int cellRow = inside.top() / 8; cellRow <= inside.bottom() / 8; ++cellRow) {
+        const std::uint64_t* cells = &fullCells_[static_cast<std::size_t>(cellRow) * cellStride_];
+        for (int word = first / 64; word <= last / 64; ++word) {
+            std::uint64_t mask = ~std::uint64_t(0);
+            if (word == first / 64)
+                mask &= ~std::uint64_t(0) << (first % 64);
+            if (word == last / 64)
+                mask &= ~std::uint64_t(0) >> (63 - last % 64);
+            if ((cells[word] & mask) != mask)
+                return false;
+        }
+    }
+    return true;
 }
 
 void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
@@ -58,6 +103,9 @@ void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source
 }
 
 void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
+    const QRect inside = Clipped(QRect(x, y, shape.Width(), shape.Height()));
+    if (inside.isEmpty() || CellsFull(inside))
+        return;
     const int firstRow = std::max(0, -y);
     const int endRow = std::min(shape.Height(), height_ - y);
     for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
@@ -95,6 +143,8 @@ bool StampCanvas::Covered(const QRect& rect) const {
     // 64 columns down all the rows at a time: labels of a dense plot are
     // tested by the hundred thousand, and nearly all of them are covered.
     const QRect inside = Clipped(rect);
+    if (inside.isEmpty() || CellsFull(inside))
+        return true;
     for (int left = inside.left(); left <= inside.right(); left += 64) {
         const std::uint64_t mask = LowBits(inside.right() - left + 1);
         const std::uint64_t* row = Row(inside.top());
@@ -107,6 +157,8 @@ bool StampCanvas::Covered(const QRect& rect) const {
 
 void StampCanvas::Fill(const QRect& rect, QRgb colour) {
     const QRect inside = Clipped(rect);
+    if (inside.isEmpty() || CellsFull(inside))
+        return;
     const QRgb premultiplied = qPremultiply(colour);
     for (int left = inside.left(); left <= inside.right(); left += 64) {
         const std::uint64_t mask = LowBits(inside.right() - left + 1);

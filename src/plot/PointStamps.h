@@ -50,6 +50,10 @@ private:
     // The part of `rect` on the canvas, empty when none is.
     QRect Clipped(const QRect& rect) const;
     void MarkTaken(int y, unsigned x, std::uint64_t bits);
+    // Whether every cell that `inside` (already clipped, not empty) touches is
+    // full: then the rectangle is taken without looking at its rows.
+    bool CellsFull(const QRect& inside) const;
+    void UpdateCells(int y, unsigned x, std::uint64_t bits);
     // Marks `bits` (bit k for column x + k) of row y taken, with their pixels
     // from `source` (its element k for column x + k).
     void Take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
@@ -61,4 +65,9 @@ private:
     // that 64 bits from any column are read from two words without a test.
     int stride_;
     std::vector<std::uint64_t> taken_;
+    // A summary of taken_ in cells of 8 by 8 pixels, one bit per cell, set
+    // once all of the cell's pixels on the canvas are taken. Where the canvas
+    // is full, a stamp is found covered in a word test per row of cells.
+    int cellStride_;
+    std::vector<std::uint64_t> fullCells_;
 };
