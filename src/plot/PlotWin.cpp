@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -266,11 +267,22 @@ QString TPlotChild::LabelText(double yv) const {
 
 int TPlotChild::LabelWidthBound(double yv) const {
     // The label's length without making its text: most labels of a dense plot
-    // turn out to be covered and are never written.
-    char buffer[400];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, yv, std::chars_format::fixed, 4).ptr;
-    return static_cast<int>(std::max<std::ptrdiff_t>(7, end - buffer)) * labelAdvance_;
+    // turn out to be covered and are never written. Rounding to 4 decimals
+    // carries at most into one more integer digit, so counting the digits of
+    // |yv| + 1 never comes out short.
+    int length = 0;
+    const double magnitude = std::fabs(yv);
+    if (magnitude < 1e15) {
+        length = (std::signbit(yv) ? 1 : 0) + 5; // sign, point and decimals
+        for (auto whole = static_cast<std::uint64_t>(magnitude) + 1; whole != 0; whole /= 10)
+            ++length;
+    } else {
+        char buffer[400];
+        length = static_cast<int>(
+            std::to_chars(buffer, buffer + sizeof buffer, yv, std::chars_format::fixed, 4).ptr -
+            buffer);
+    }
+    return std::max(7, length) * labelAdvance_;
 }
 
 void TPlotChild::QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double, double yv, int x,
@@ -279,7 +291,9 @@ void TPlotChild::QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double, 
     if (labelled)
         PointLabelCounter = 0;
     if (gathering_) {
-        pending_.push_back({x, y, yv, labelled});
+        if (labelled)
+            pendingLabels_.push_back({pending_.size(), yv});
+        pending_.push_back({x, y});
         return;
     }
     const QImage& ball = PointImageList.front();
@@ -305,19 +319,21 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
     const QRect field = XYPlot->FieldRect();
     const struct PointAttr attr = series.PointAttr();
     const int v = attr.vSize;
+    const QRgb tick = attr.borderColor.rgba();
     const QImage& ball = PointImageList.front();
     StampCanvas stamps(field.size());
     std::vector<unsigned char> ballTaken(static_cast<std::size_t>(field.width()) * field.height(),
                                          0);
     // Last point first: its label, its tick, then its ball.
-    for (auto point = pending_.rbegin(); point != pending_.rend(); ++point) {
-        const int x = point->x - field.left();
-        const int y = point->y - field.top();
-        if (point->labelled) {
-            const QRect bound(x - 3, y - v - 6 - labelHeight_, LabelWidthBound(point->yv),
-                              labelHeight_);
+    auto label = pendingLabels_.rbegin();
+    for (std::size_t i = pending_.size(); i-- > 0;) {
+        const int x = pending_[i].x - field.left();
+        const int y = pending_[i].y - field.top();
+        if (label != pendingLabels_.rend() && label->index == i) {
+            const double yv = (label++)->yv;
+            const QRect bound(x - 3, y - v - 6 - labelHeight_, LabelWidthBound(yv), labelHeight_);
             if (!stamps.Covered(bound)) {
-                const QString text = LabelText(point->yv);
+                const QString text = LabelText(yv);
                 const QFontMetrics metrics(labelFont_);
                 QImage label(std::max(1, metrics.horizontalAdvance(text)), labelHeight_,
                              QImage::Format_ARGB32_Premultiplied);
@@ -329,7 +345,7 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
                 painter.end();
                 stamps.Stamp(StampShape(label), bound.x(), bound.y());
             }
-            stamps.Fill(QRect(x - 1, y - v - 6, 1, v + 6), attr.borderColor.rgba());
+            stamps.Fill(QRect(x - 1, y - v - 6, 1, v + 6), tick);
         }
         unsigned char& taken = ballTaken[static_cast<std::size_t>(y) * field.width() + x];
         if (!taken) {
@@ -338,6 +354,7 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
         }
     }
     pending_.clear();
+    pendingLabels_.clear();
     canvas.drawImage(field.topLeft(), stamps.Image());
 }
 
@@ -354,6 +371,7 @@ void TPlotChild::XYPlotFieldDraw(QPainter& canvas, const QRect& field) {
     labelAdvance_ += 1;
     gathering_ = XYPlot->RasterTarget(canvas);
     pending_.clear();
+    pendingLabels_.clear();
     // A tile without area could never cover the field.
     if (BGImage.width() <= 0 || BGImage.height() <= 0)
         return;

@@ -104,12 +104,17 @@ private:
     // On a raster surface the custom points of a paint are gathered and
     // stamped together, last first, which draws what drawing them one by one
     // would.
+    // A million points pass through here per paint, so a point is kept small
+    // and the labelled ones keep their value on the side.
     struct PendingPoint {
         int x, y;
+    };
+    struct PendingLabel {
+        std::size_t index; // into pending_
         double yv;
-        bool labelled;
     };
     bool gathering_ = false;
     std::vector<PendingPoint> pending_;
+    std::vector<PendingLabel> pendingLabels_;
     StampShape ballShape_;
 };

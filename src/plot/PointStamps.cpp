@@ -18,110 +18,159 @@ StampShape::StampShape(QImage image)
 
 StampCanvas::StampCanvas(QSize size)
     : image_(size, QImage::Format_ARGB32_Premultiplied), width_(size.width()),
-      height_(size.height()), wordsPerRow_((size.width() + 63) / 64),
-      taken_(static_cast<std::size_t>(wordsPerRow_) * std::max(0, size.height()), 0) {
+      height_(size.height()), stride_((std::max(0, size.width()) + 63) / 64 + 1),
+      taken_(static_cast<std::size_t>(stride_) * std::max(0, size.height()), 0),
+      cellStride_((std::max(0, size.width()) + 511) / 512),
+      fullCells_(static_cast<std::size_t>(cellStride_) * ((std::max(0, size.height()) + 7) / 8),
+                 0) {
     image_.fill(Qt::transparent);
 }
 
-std::uint64_t StampCanvas::Uncovered(int y, int x, std::uint64_t mask, int& start) const {
-    start = x;
-    if (y < 0 || y >= height_ || mask == 0)
-        return 0;
-    if (x < 0) {
-        if (x <= -64)
-            return 0;
-        mask >>= -x;
-        start = 0;
-    }
-    if (start >= width_)
-        return 0;
-    if (width_ - start < 64)
-        mask &= (std::uint64_t(1) << (width_ - start)) - 1;
-    const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
-    const int word = start / 64;
-    const int bit = start % 64;
-    std::uint64_t taken = row[word] >> bit;
-    if (bit != 0 && word + 1 < wordsPerRow_)
-        taken |= row[word + 1] << (64 - bit);
-    return mask & ~taken;
+namespace {
+
+// The 64 bits of a coverage row from column x on; the spare word at the end of
+// each row keeps the second read inside it.
+std::uint64_t TakenFrom(const std::uint64_t* row, unsigned x) {
+    const unsigned bit = x % 64;
+    row += x / 64;
+    return bit == 0 ? row[0] : (row[0] >> bit) | (row[1] << (64 - bit));
 }
 
-void StampCanvas::Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart) {
-    std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
-    auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    const int word = start / 64;
-    const int bit = start % 64;
-    row[word] |= bits << bit;
-    if (bit != 0 && word + 1 < wordsPerRow_)
-        row[word + 1] |= bits >> (64 - bit);
-    while (bits != 0) {
-        const int k = std::countr_zero(bits);
-        bits &= bits - 1;
-        target[start + k] = source[sourceStart + k];
+// Columns 0 to `count` - 1 of a word, for count in 0 to 64.
+std::uint64_t LowBits(int count) {
+    return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+}
+
+} // namespace
+
+void StampCanvas::MarkTaken(int y, unsigned x, std::uint64_t bits) {
+    std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+    const unsigned bit = x % 64;
+    row[x / 64] |= bits << bit;
+    if (bit != 0)
+        row[x / 64 + 1] |= bits >> (64 - bit);
+    UpdateCells(y, x, bits);
+}
+
+void StampCanvas::UpdateCells(int y, unsigned x, std::uint64_t bits) {
+    const int cellTop = y / 8 * 8;
+    const int cellRows = std::min(8, height_ - cellTop);
+    std::uint64_t* cells = &fullCells_[static_cast<std::size_t>(y / 8) * cellStride_];
+    const unsigned last = x + 63 - static_cast<unsigned>(std::countl_zero(bits));
+    for (unsigned cell = (x + static_cast<unsigned>(std::countr_zero(bits))) / 8; cell <= last / 8;
+         ++cell) {
+        // A cell fills with its last pixel: look at its rows only when this
+        // row's part of it has just filled.
+        const unsigned word = cell / 8;
+        const unsigned shift = cell % 8 * 8;
+        const std::uint64_t* row = Row(y);
+        if (((row[word] >> shift) & 0xFF) != 0xFF)
+            continue;
+        bool full = true;
+        row = Row(cellTop);
+        for (int r = 0; r < cellRows && full; ++r, row += stride_)
+            full = ((row[word] >> shift) & 0xFF) == 0xFF;
+        if (full)
+            cells[cell / 64] |= std::uint64_t(1) << (cell % 64);
     }
 }
 
-bool StampCanvas::Covered(const StampShape& shape, int x, int y) const {
-    for (int row = 0; row < shape.Height(); ++row) {
-        for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
-            int start = 0;
-            if (Uncovered(y + row, x + 64 * chunk, shape.Mask(row, chunk), start) != 0)
+bool StampCanvas::CellsFull(const QRect& inside) const {
+    const int first = inside.left() / 8;
+    const int last = inside.right() / 8;
+    for (int cellRow = inside.top() / 8; cellRow <= inside.bottom() / 8; ++cellRow) {
+        const std::uint64_t* cells = &fullCells_[static_cast<std::size_t>(cellRow) * cellStride_];
+        for (int word = first / 64; word <= last / 64; ++word) {
+            std::uint64_t mask = ~std::uint64_t(0);
+            if (word == first / 64)
+                mask &= ~std::uint64_t(0) << (first % 64);
+            if (word == last / 64)
+                mask &= ~std::uint64_t(0) >> (63 - last % 64);
+            if ((cells[word] & mask) != mask)
                 return false;
         }
     }
     return true;
 }
 
+void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
+    MarkTaken(y, x, bits);
+    auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    for (; bits != 0; bits &= bits - 1) {
+        const int k = std::countr_zero(bits);
+        target[k] = source[k];
+    }
+}
+
 void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
-    for (int row = 0; row < shape.Height(); ++row) {
-        const auto* source = reinterpret_cast<const QRgb*>(shape.Image().constScanLine(row));
-        for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
-            int start = 0;
+    const QRect inside = Clipped(QRect(x, y, shape.Width(), shape.Height()));
+    if (inside.isEmpty() || CellsFull(inside))
+        return;
+    const int firstRow = std::max(0, -y);
+    const int endRow = std::min(shape.Height(), height_ - y);
+    for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
+        // The chunk's columns, clipped to the canvas once for all its rows.
+        const int left = x + 64 * chunk;
+        if (left >= width_ || left <= -64)
+            continue;
+        const int shift = std::max(0, -left);
+        const int start = left + shift;
+        const std::uint64_t clip = LowBits(width_ - start);
+        for (int row = firstRow; row < endRow; ++row) {
+            const std::uint64_t mask = (shape.Mask(row, chunk) >> shift) & clip;
             const std::uint64_t bits =
-                Uncovered(y + row, x + 64 * chunk, shape.Mask(row, chunk), start);
-            if (bits != 0)
-                Take(y + row, start, bits, source, start - x);
+                mask & ~TakenFrom(Row(y + row), static_cast<unsigned>(start));
+            if (bits != 0) {
+                const auto* source =
+                    reinterpret_cast<const QRgb*>(shape.Image().constScanLine(row));
+                Take(y + row, static_cast<unsigned>(start), bits, source + (start - x));
+            }
         }
     }
 }
 
+QRect StampCanvas::Clipped(const QRect& rect) const {
+    // By hand: QRect's own intersection is a library call, and this runs
+    // twice for every label of a dense plot.
+    const int left = std::max(rect.left(), 0);
+    const int top = std::max(rect.top(), 0);
+    const int right = std::min(rect.right(), width_ - 1);
+    const int bottom = std::min(rect.bottom(), height_ - 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 bool StampCanvas::Covered(const QRect& rect) const {
-    // Word by word over the rows: labels of a dense plot are tested by the
-    // hundred thousand, and nearly all of them are covered.
-    const QRect inside = rect.intersected(QRect(0, 0, width_, height_));
-    if (inside.isEmpty())
+    // 64 columns down all the rows at a time: labels of a dense plot are
+    // tested by the hundred thousand, and nearly all of them are covered.
+    const QRect inside = Clipped(rect);
+    if (inside.isEmpty() || CellsFull(inside))
         return true;
-    const int first = inside.left() / 64;
-    const int last = inside.right() / 64;
-    const std::uint64_t firstMask = ~std::uint64_t(0) << (inside.left() % 64);
-    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - inside.right() % 64);
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * wordsPerRow_];
-        for (int word = first; word <= last; ++word) {
-            std::uint64_t mask = ~std::uint64_t(0);
-            if (word == first)
-                mask &= firstMask;
-            if (word == last)
-                mask &= lastMask;
-            if ((row[word] & mask) != mask)
+    for (int left = inside.left(); left <= inside.right(); left += 64) {
+        const std::uint64_t mask = LowBits(inside.right() - left + 1);
+        const std::uint64_t* row = Row(inside.top());
+        for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_)
+            if ((TakenFrom(row, static_cast<unsigned>(left)) & mask) != mask)
                 return false;
-        }
     }
     return true;
 }
 
 void StampCanvas::Fill(const QRect& rect, QRgb colour) {
+    const QRect inside = Clipped(rect);
+    if (inside.isEmpty() || CellsFull(inside))
+        return;
     const QRgb premultiplied = qPremultiply(colour);
-    std::vector<QRgb> source(64, premultiplied);
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); x += 64) {
-            const int width = std::min(64, rect.right() - x + 1);
-            const std::uint64_t mask =
-                width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
-            int start = 0;
-            const std::uint64_t bits = Uncovered(y, x, mask, start);
-            if (bits != 0)
-                Take(y, start, bits, source.data(), 0);
+    for (int left = inside.left(); left <= inside.right(); left += 64) {
+        const std::uint64_t mask = LowBits(inside.right() - left + 1);
+        const std::uint64_t* row = Row(inside.top());
+        for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_) {
+            std::uint64_t bits = mask & ~TakenFrom(row, static_cast<unsigned>(left));
+            if (bits == 0)
+                continue;
+            MarkTaken(y, static_cast<unsigned>(left), bits);
+            auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
+            for (; bits != 0; bits &= bits - 1)
+                target[std::countr_zero(bits)] = premultiplied;
         }
     }
 }

@@ -34,24 +34,40 @@ class StampCanvas {
 public:
     explicit StampCanvas(QSize size);
 
-    // Whether every opaque pixel of the shape at (x, y) is already taken;
-    // pixels outside the canvas count as taken.
-    bool Covered(const StampShape& shape, int x, int y) const;
     void Stamp(const StampShape& shape, int x, int y);
-    // A solid rectangle, for lines one pixel wide.
+    // Whether every pixel of the rectangle is taken; pixels outside the canvas
+    // count as taken.
     bool Covered(const QRect& rect) const;
+    // A solid rectangle, for lines one pixel wide.
     void Fill(const QRect& rect, QRgb colour);
 
     const QImage& Image() const { return image_; }
 
 private:
-    // The bits of `mask` (bit k for column x + k) not yet taken in row y.
-    std::uint64_t Uncovered(int y, int x, std::uint64_t mask, int& start) const;
-    void Take(int y, int start, std::uint64_t bits, const QRgb* source, int sourceStart);
+    const std::uint64_t* Row(int y) const {
+        return &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+    }
+    // The part of `rect` on the canvas, empty when none is.
+    QRect Clipped(const QRect& rect) const;
+    void MarkTaken(int y, unsigned x, std::uint64_t bits);
+    // Whether every cell that `inside` (already clipped, not empty) touches is
+    // full: then the rectangle is taken without looking at its rows.
+    bool CellsFull(const QRect& inside) const;
+    void UpdateCells(int y, unsigned x, std::uint64_t bits);
+    // Marks `bits` (bit k for column x + k) of row y taken, with their pixels
+    // from `source` (its element k for column x + k).
+    void Take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
 
     QImage image_;
     int width_;
     int height_;
-    int wordsPerRow_;
+    // Each row of the coverage mask ends in a spare word that stays clear, so
+    // that 64 bits from any column are read from two words without a test.
+    int stride_;
     std::vector<std::uint64_t> taken_;
+    // A summary of taken_ in cells of 8 by 8 pixels, one bit per cell, set
+    // once all of the cell's pixels on the canvas are taken. Where the canvas
+    // is full, a stamp is found covered in a word test per row of cells.
+    int cellStride_;
+    std::vector<std::uint64_t> fullCells_;
 };

@@ -533,10 +533,13 @@ void XYLine::DrawCustomPoints(QPainter& painter, const QRect& field) {
     const PixelMap py(yAxis_.Native());
     const QPen outline(pointAttr_.borderColor, 1, Qt::SolidLine);
     const QBrush fill(pointAttr_.color, Qt::SolidPattern);
+    // The field's edges as plain numbers: QRect::contains is a library call.
+    const int left = field.left(), right = field.right();
+    const int top = field.top(), bottom = field.bottom();
     for (std::size_t i = 0; i < x_.size(); ++i) {
         const int x = px(x_[i]);
         const int y = py(y_[i]);
-        if (!field.contains(x, y))
+        if (x < left || x > right || y < top || y > bottom)
             continue;
         // Same pens compare by their shared data, so this costs little when
         // the handler left them as they were.

@@ -4,8 +4,10 @@
 #include "AxisRules.h"
 #include "PlotData.h"
 #include "PlotMessages.h"
+#include "PointStamps.h"
 
 #include <QLocale>
+#include <QPainter>
 #include <QTest>
 #include <clocale>
 #include <limits>
@@ -30,6 +32,7 @@ private slots:
     void labelFormat();
     void fixedFormat();
     void roundHalfEven();
+    void stampCanvasKeepsFirstStamp();
 };
 
 void TestPlotCore::scanner_data() {
@@ -294,4 +297,74 @@ void TestPlotCore::roundHalfEven() {
 }
 
 QTEST_APPLESS_MAIN(TestPlotCore)
+// The stamp canvas against a plain model of "the first stamp to reach a pixel
+// keeps it": dense stamps, fills and coverage tests over a canvas whose sides
+// are no multiple of a word or a cell, partly off its edges.
+void TestPlotCore::stampCanvasKeepsFirstStamp() {
+    const QSize size(150, 70);
+    StampCanvas canvas(size);
+    QImage model(size, QImage::Format_ARGB32_Premultiplied);
+    model.fill(Qt::transparent);
+    std::vector<bool> taken(static_cast<std::size_t>(size.width() * size.height()), false);
+    const auto put = [&](int x, int y, QRgb colour) {
+        if (x < 0 || y < 0 || x >= size.width() || y >= size.height())
+            return;
+        const std::size_t at = static_cast<std::size_t>(y * size.width() + x);
+        if (!taken[at])
+            model.setPixel(x, y, colour);
+        taken[at] = true;
+    };
+    const auto covered = [&](const QRect& rect) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (x >= 0 && y >= 0 && x < size.width() && y < size.height() &&
+                    !taken[static_cast<std::size_t>(y * size.width() + x)])
+                    return false;
+        return true;
+    };
+
+    std::vector<StampShape> shapes;
+    for (QColor colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)}) {
+        QImage image(17, 13, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.setBrush(colour);
+        painter.drawEllipse(0, 0, 16, 12);
+        painter.end();
+        shapes.emplace_back(image);
+    }
+    unsigned state = 777;
+    const auto next = [&](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
+    };
+    int coverageTests = 0, coveredFound = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const int x = next(size.width() + 30) - 20;
+        const int y = next(size.height() + 24) - 16;
+        if (i % 5 == 0) {
+            const QRect rect(x, y, 1 + next(70), 1 + next(14));
+            const bool expected = covered(rect);
+            QCOMPARE(canvas.Covered(rect), expected);
+            ++coverageTests;
+            coveredFound += expected;
+            const QRgb colour = qRgb(next(256), next(256), next(256));
+            canvas.Fill(rect, colour);
+            for (int py = rect.top(); py <= rect.bottom(); ++py)
+                for (int px = rect.left(); px <= rect.right(); ++px)
+                    put(px, py, colour);
+        } else {
+            const StampShape& shape = shapes[static_cast<std::size_t>(next(3))];
+            canvas.Stamp(shape, x, y);
+            for (int py = 0; py < shape.Height(); ++py)
+                for (int px = 0; px < shape.Width(); ++px)
+                    if (qAlpha(shape.Image().pixel(px, py)) != 0)
+                        put(x + px, y + py, shape.Image().pixel(px, py));
+        }
+    }
+    QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
+    QCOMPARE(canvas.Image(), model);
+}
+
 #include "tst_plotcore.moc"
