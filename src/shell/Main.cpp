@@ -95,19 +95,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         [this](const QString& lastLine) { plotCapture_->ScanPlotMessages(lastLine); });
 
     BindCommand(Action("FileExitItem"), this, [this] { close(); });
-    connect(ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window == nullptr && ClientArea->subWindowList().isEmpty()) {
-            MenuEnabled(false);
-            SetCaretText(QString());
-        }
-    });
 }
 
 TMainForm::~TMainForm() {
     // The components call back into this window; they go, newest first, while
     // it is still whole, before the widgets and the action table they use.
     qApp->removeEventFilter(shortcuts_);
-    disconnect(ClientArea, nullptr, this, nullptr);
     qDeleteAll(ClientArea->subWindowList());
     delete plotCapture_;
     delete PlotDataDlg;
