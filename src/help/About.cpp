@@ -53,7 +53,7 @@ TAboutBox::TAboutBox(QWidget* parent, DesktopOpener& opener, const QString& home
     URLLabel->setCursor(Qt::PointingHandCursor);
     URLLabel->installEventFilter(this);
 
-    Copyright = new QLabel(tr("Copyright (C) 2025 the Sorvane authors") + u'\n' +
+    Copyright = new QLabel(tr("Copyright (C) 2026 the Sorvane authors") + u'\n' +
                                tr("Free to use, study, change and share"),
                            panel);
     Copyright->setObjectName(QStringLiteral("Copyright"));
