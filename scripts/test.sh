@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in a normal
-# build (warnings are errors) and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# build (warnings are errors; the benchmarks are built too) and in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,5 +10,5 @@ jobs=$(nproc)
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVIDE_WERROR=ON
 (cd build && ctest --output-on-failure --parallel "$jobs")
 
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSORVIDE_SANITIZE=ON
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSORVIDE_SANITIZE=ON -DSORVIDE_BENCHMARKS=OFF
 (cd build-asan && ctest --output-on-failure --parallel "$jobs")
