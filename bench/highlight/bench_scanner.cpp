@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +27,18 @@ template <typename F> double BestSeconds(int repetitions, F&& pass) {
 // Keeps a result alive so the pass is not optimised away.
 volatile std::uint64_t sink;
 
+// The baseline: one table lookup per byte, summed. It is a function of its
+// own, aligned, so that where its loop lands, and so its speed, does not
+// move with the code around it.
+[[gnu::noinline, gnu::aligned(64)]] std::uint64_t
+TableSum(std::string_view bytes, const std::array<std::uint8_t, 256>& table) {
+    std::uint64_t sum = 0;
+    for (unsigned char c : bytes) {
+        sum += table[c];
+    }
+    return sum;
+}
+
 } // namespace
 
 int main() {
@@ -39,18 +52,11 @@ int main() {
     std::printf("corpus: %.2f MB, %zu lines, from %s\n", megabytes, lines.size(),
                 corpus.origin.c_str());
 
-    // The baseline: one table lookup per byte, summed.
     std::array<std::uint8_t, 256> table{};
     for (unsigned b = 0; b < 256; ++b) {
         table[b] = static_cast<std::uint8_t>((b * 7) & 15);
     }
-    const auto bytePass = [&] {
-        std::uint64_t sum = 0;
-        for (unsigned char c : corpus.bytes) {
-            sum += table[c];
-        }
-        sink = sum;
-    };
+    const auto bytePass = [&] { sink = TableSum(corpus.bytes, table); };
 
     TSorvaneScanner scanner;
     std::uint64_t tokens = 0;

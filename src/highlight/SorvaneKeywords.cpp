@@ -1,5 +1,6 @@
 #include "SorvaneKeywords.h"
 
+#include <bit>
 #include <iterator>
 #include <tuple>
 
@@ -585,8 +586,27 @@ TKeywordSlots::TKeywordSlots() {
     for (std::string_view word : Keywords) {
         const unsigned h = WordHash(word);
         words_[slotStart_[h] + fill[h]++] = word;
-        slotLengths_[h] |= std::uint64_t(1) << std::min<std::size_t>(word.size(), 63);
+        slotLengths_[h] |= std::uint64_t(1) << LengthBit(word.size());
     }
+    // The same words, each slot's ordered by length, and split into groups of
+    // one slot and one length.
+    byLength_ = words_;
+    unsigned group = 0;
+    for (unsigned h = 0; h < SlotCount; ++h) {
+        const auto first = byLength_.begin() + slotStart_[h];
+        const auto last = byLength_.begin() + slotStart_[h + 1];
+        std::stable_sort(first, last, [](std::string_view a, std::string_view b) {
+            return LengthBit(a.size()) < LengthBit(b.size());
+        });
+        slotGroup_[h] = static_cast<std::uint16_t>(group);
+        for (auto it = first; it != last; ++it) {
+            if (it == first || LengthBit(it->size()) != LengthBit(it[-1].size())) {
+                groupStart_[group++] = static_cast<std::uint16_t>(it - byLength_.begin());
+            }
+        }
+    }
+    slotGroup_[SlotCount] = static_cast<std::uint16_t>(group);
+    groupStart_[group] = static_cast<std::uint16_t>(byLength_.size());
 }
 
 std::span<const std::string_view> TKeywordSlots::Slot(unsigned hash) const {
@@ -610,9 +630,19 @@ TWordClass TKeywordSlots::ClassifyWord(std::string_view line, std::size_t offset
 
 TokenKind TKeywordSlots::MatchSlot(const unsigned char* word, std::size_t length,
                                    unsigned hash) const {
+    const std::uint64_t lengths = slotLengths_[std::min(hash, SlotCount)];
+    const unsigned bit = LengthBit(length);
+    if (((lengths >> bit) & 1) == 0) {
+        return TokenKind::Identifier;
+    }
+    // Only the keywords of the word's length are compared: the group's index
+    // is the slot's first group plus the number of shorter lengths in it.
+    const unsigned group =
+        slotGroup_[hash] +
+        static_cast<unsigned>(std::popcount(lengths & ((std::uint64_t(1) << bit) - 1)));
     const std::string_view text(reinterpret_cast<const char*>(word), length);
-    for (std::string_view keyword : Slot(hash)) {
-        if (WordEquals(keyword, text)) {
+    for (unsigned i = groupStart_[group]; i < groupStart_[group + 1]; ++i) {
+        if (WordEquals(byLength_[i], text)) {
             return TokenKind::Key;
         }
     }

@@ -59,8 +59,7 @@ public:
     // is not a candidate is an Identifier without any comparison. Any hash
     // above the last slot, and any length, may be asked without a branch.
     bool IsCandidate(unsigned hash, std::size_t length) const {
-        return ((slotLengths_[std::min(hash, SlotCount)] >> std::min<std::size_t>(length, 63)) &
-                1) != 0;
+        return ((slotLengths_[std::min(hash, SlotCount)] >> LengthBit(length)) & 1) != 0;
     }
 
     // Classifies a word whose length and hash are already known.
@@ -72,10 +71,20 @@ public:
     TokenKind MatchSlot(const unsigned char* word, std::size_t length, unsigned hash) const;
 
 private:
+    static unsigned LengthBit(std::size_t length) {
+        return static_cast<unsigned>(std::min<std::size_t>(length, 63));
+    }
+
     std::array<std::uint16_t, SlotCount + 1> slotStart_{};
     // Bit n set when the slot holds a keyword of n bytes (bit 63: of 63 bytes
     // or more): most words are told apart from every keyword of their slot by
     // this alone. The entry past the last slot stays 0.
     std::array<std::uint64_t, SlotCount + 1> slotLengths_{};
     std::array<std::string_view, 502> words_{};
+    // words_ with each slot's words ordered by length; the words of one slot
+    // and one length bit form a group, byLength_[groupStart_[g],
+    // groupStart_[g + 1]), and slotGroup_[h] is slot h's first group.
+    std::array<std::string_view, 502> byLength_{};
+    std::array<std::uint16_t, 503> groupStart_{};
+    std::array<std::uint16_t, SlotCount + 1> slotGroup_{};
 };

@@ -71,6 +71,27 @@ std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     return 1;
 }
 
+// For each byte, the kind of the token it makes on its own when that token is
+// always one byte long; a blank makes one only when no blank follows it.
+constexpr std::uint8_t NoSingleByteKind = 0xFF;
+constexpr std::uint8_t KindBits = 0x3F;
+constexpr std::uint8_t Blank1 = 0x40 | static_cast<std::uint8_t>(TokenKind::Space);
+
+constexpr std::array<std::uint8_t, 256> MakeSingleByteKind() {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(NoSingleByteKind);
+    table['('] = table[')'] = static_cast<std::uint8_t>(TokenKind::Symbol);
+    table['\''] = table['`'] = static_cast<std::uint8_t>(TokenKind::Macro);
+    for (int b = 1; b <= 32; ++b) {
+        if (b != '\n' && b != '\r') {
+            table[b] = Blank1;
+        }
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> SingleByteKind = MakeSingleByteKind();
+
 } // namespace
 
 class TSorvaneScanner::TLineScan {
@@ -463,11 +484,23 @@ void TSorvaneScanner::SetRange(int value) {
     TLineScan scan(end_, range, keywords_);
     Pos p = from;
     std::uint32_t count = 0;
+    TokenKind kind = TokenKind::LineEnd;
     do {
         const Pos start = p;
+        // Most tokens are a parenthesis, a quote or a single blank: these
+        // take one byte and leave the range alone.
+        if (scan.Range() == RangeState::NormalRange && p + 1 < end_) {
+            const std::uint8_t single = SingleByteKind[p[0]];
+            if (single != NoSingleByteKind && (single != Blank1 || !Is(p[1], Blank))) {
+                kind = static_cast<TokenKind>(single & KindBits);
+                batch_[count++] = {start, ++p, kind, RangeState::NormalRange};
+                continue;
+            }
+        }
         p = scan.Advance(p, dispatch_);
-        batch_[count++] = {start, p, scan.Kind(), scan.Range()};
-    } while (scan.Kind() != TokenKind::LineEnd && count < BatchSize);
+        kind = scan.Kind();
+        batch_[count++] = {start, p, kind, scan.Range()};
+    } while (kind != TokenKind::LineEnd && count < BatchSize);
     count_ = count;
     index_ = 0;
 }
