@@ -92,6 +92,18 @@ constexpr std::array<std::uint8_t, 256> MakeSingleByteKind() {
 
 constexpr std::array<std::uint8_t, 256> SingleByteKind = MakeSingleByteKind();
 
+// The bit that marks a blank in SingleByteKind, for each blank byte: a blank
+// followed by a blank is not a one-byte token, and the test needs no branch.
+constexpr std::array<std::uint8_t, 256> MakeBlankAfter() {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 1; b <= 32; ++b) {
+        table[b] = Blank1 & ~KindBits;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> BlankAfter = MakeBlankAfter();
+
 } // namespace
 
 class TSorvaneScanner::TLineScan {
@@ -491,7 +503,8 @@ void TSorvaneScanner::SetRange(int value) {
         // take one byte and leave the range alone.
         if (scan.Range() == RangeState::NormalRange && p + 1 < end_) {
             const std::uint8_t single = SingleByteKind[p[0]];
-            if (single != NoSingleByteKind && (single != Blank1 || !Is(p[1], Blank))) {
+            const unsigned blankAfterBlank = single & BlankAfter[p[1]];
+            if ((single != NoSingleByteKind) & (blankAfterBlank == 0)) {
                 kind = static_cast<TokenKind>(single & KindBits);
                 batch_[count++] = {start, ++p, kind, RangeState::NormalRange};
                 continue;
