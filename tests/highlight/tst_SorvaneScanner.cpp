@@ -2,6 +2,8 @@
 #include "SorvaneScanner.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ private slots:
     void byteTables();
     void classifyWord_data();
     void classifyWord();
+    void classifyWordAgainstWholeList();
     void scanLine_data();
     void scanLine();
     void carriesRangeAcrossLines();
@@ -157,6 +160,34 @@ void TestSorvaneScanner::classifyWord() {
         table.ClassifyWord(std::string_view(line.constData(), line.size()), std::size_t(offset));
     QCOMPARE(word.kind, isKey ? TokenKind::Key : TokenKind::Identifier);
     QCOMPARE(word.length, std::size_t(length));
+}
+
+// The slot and length look-up must agree with comparing a word with every
+// keyword: each keyword in both cases, and near misses of each (one byte
+// shorter, one longer, one changed) that fall into other slots and lengths.
+void TestSorvaneScanner::classifyWordAgainstWholeList() {
+    const TKeywordSlots table;
+    const auto list = KeywordList();
+    const auto isKeyword = [&](std::string_view word) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](std::string_view keyword) { return WordEquals(keyword, word); });
+    };
+    for (std::string_view keyword : list) {
+        std::string upper(keyword);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::string changed(keyword);
+        changed[0] = changed[0] == 'q' ? 'z' : 'q';
+        const std::string variants[] = {std::string(keyword), upper,
+                                        std::string(keyword.substr(0, keyword.size() - 1)),
+                                        std::string(keyword) + "s", changed};
+        for (const std::string& word : variants) {
+            const TWordClass result = table.ClassifyWord(word, 0);
+            QVERIFY2(result.kind == (isKeyword(word) ? TokenKind::Key : TokenKind::Identifier),
+                     word.c_str());
+            QCOMPARE(result.length, word.size());
+        }
+    }
 }
 
 void TestSorvaneScanner::scanLine_data() {
