@@ -17,40 +17,42 @@ namespace {
 struct EditCommand {
     const char* item;
     std::function<void(QsciScintilla*)> onEditor;
-    std::function<bool(QsciScintilla*)> editorCan;
+    std::function<bool(QsciScintilla*, bool clipboardText)> editorCan;
     std::function<void(QPlainTextEdit*)> onPane;
-    std::function<bool(QPlainTextEdit*)> paneCan;
+    std::function<bool(QPlainTextEdit*, bool clipboardText)> paneCan;
 };
-
-bool ClipboardHasText() {
-    return !QApplication::clipboard()->text().isEmpty();
-}
 
 const std::vector<EditCommand>& Table() {
     static const std::vector<EditCommand> table = {
         {"EditUndoItem", [](QsciScintilla* e) { e->undo(); },
-         [](QsciScintilla* e) { return e->isUndoAvailable(); },
+         [](QsciScintilla* e, bool) { return e->isUndoAvailable(); },
          [](QPlainTextEdit* p) { p->undo(); },
-         [](QPlainTextEdit* p) { return !p->isReadOnly() && p->document()->isUndoAvailable(); }},
+         [](QPlainTextEdit* p, bool) {
+             return !p->isReadOnly() && p->document()->isUndoAvailable();
+         }},
         {"EditCutItem", [](QsciScintilla* e) { e->cut(); },
-         [](QsciScintilla* e) { return e->hasSelectedText() && !e->isReadOnly(); },
+         [](QsciScintilla* e, bool) { return e->hasSelectedText() && !e->isReadOnly(); },
          [](QPlainTextEdit* p) { p->cut(); },
-         [](QPlainTextEdit* p) { return !p->isReadOnly() && p->textCursor().hasSelection(); }},
+         [](QPlainTextEdit* p, bool) {
+             return !p->isReadOnly() && p->textCursor().hasSelection();
+         }},
         {"EditCopyItem", [](QsciScintilla* e) { e->copy(); },
-         [](QsciScintilla* e) { return e->hasSelectedText(); },
+         [](QsciScintilla* e, bool) { return e->hasSelectedText(); },
          [](QPlainTextEdit* p) { p->copy(); },
-         [](QPlainTextEdit* p) { return p->textCursor().hasSelection(); }},
+         [](QPlainTextEdit* p, bool) { return p->textCursor().hasSelection(); }},
         {"EditPasteItem", [](QsciScintilla* e) { e->paste(); },
-         [](QsciScintilla* e) { return !e->isReadOnly() && ClipboardHasText(); },
+         [](QsciScintilla* e, bool text) { return !e->isReadOnly() && text; },
          [](QPlainTextEdit* p) { p->paste(); },
-         [](QPlainTextEdit* p) { return !p->isReadOnly() && ClipboardHasText(); }},
+         [](QPlainTextEdit* p, bool text) { return !p->isReadOnly() && text; }},
         {"EditDeleteItem", [](QsciScintilla* e) { e->removeSelectedText(); },
-         [](QsciScintilla*) { return true; },
+         [](QsciScintilla*, bool) { return true; },
          [](QPlainTextEdit* p) { p->textCursor().removeSelectedText(); },
-         [](QPlainTextEdit* p) { return !p->isReadOnly() && p->textCursor().hasSelection(); }},
+         [](QPlainTextEdit* p, bool) {
+             return !p->isReadOnly() && p->textCursor().hasSelection();
+         }},
         {"EditSelectAllItem", [](QsciScintilla* e) { e->selectAll(); },
-         [](QsciScintilla*) { return true; }, [](QPlainTextEdit* p) { p->selectAll(); },
-         [](QPlainTextEdit*) { return true; }},
+         [](QsciScintilla*, bool) { return true; }, [](QPlainTextEdit* p) { p->selectAll(); },
+         [](QPlainTextEdit*, bool) { return true; }},
     };
     return table;
 }
@@ -70,7 +72,13 @@ EditActions::EditActions(MainWindowApi& main, QObject* parent) : QObject(parent)
     }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &EditActions::Update);
+    // The clipboard is asked once per change, not at every keystroke: on X11
+    // each question is a round trip to the clipboard's owner.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        clipboardHasText_ = !QApplication::clipboard()->text().isEmpty();
+        Update();
+    });
+    clipboardHasText_ = !QApplication::clipboard()->text().isEmpty();
     Update();
 }
 
@@ -105,8 +113,8 @@ void EditActions::Update() {
     // A control that is no longer shown cannot be acted on.
     bool live = target_ && target_->isVisible();
     for (const EditCommand& command : Table()) {
-        bool can =
-            live && ((editor && command.editorCan(editor)) || (pane && command.paneCan(pane)));
+        bool can = live && ((editor && command.editorCan(editor, clipboardHasText_)) ||
+                            (pane && command.paneCan(pane, clipboardHasText_)));
         main_.Action(QString::fromLatin1(command.item))->setEnabled(can);
     }
 }

@@ -22,4 +22,5 @@ private:
 
     MainWindowApi& main_;
     QPointer<QWidget> target_;
+    bool clipboardHasText_ = false;
 };
