@@ -1,5 +1,6 @@
 #include "AxisPrptsDlg.h"
 
+#include "FontChooser.h"
 #include "SpinEdit.h"
 #include "XYPlot.h"
 
@@ -8,7 +9,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,11 +37,11 @@ TFAxisPrptsDlg::TFAxisPrptsDlg(QWidget* parent) : QDialog(parent) {
     ColorDialog = new QColorDialog(this);
     ColorDialog->setOptions(QColorDialog::DontUseNativeDialog);
     ColorDialog->setCurrentColor(QApplication::palette().color(QPalette::Button));
-    FontDialog = new QFontDialog(this);
-    FontDialog->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
+    FontDialog = new TFontChooser(this);
     QFont font = QApplication::font();
     font.setPointSize(8);
-    FontDialog->setCurrentFont(font);
+    FontDialog->SetCurrentFont(font);
+    FontDialog->SetCurrentColor(Qt::black);
 
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);
@@ -173,8 +173,10 @@ void TFAxisPrptsDlg::BGCBtnClick() {
 }
 
 void TFAxisPrptsDlg::FontBtnClick() {
-    if (FontDialog->exec() == QDialog::Accepted && plot_)
-        plot_->SetFont(FontDialog->selectedFont());
+    if (FontDialog->exec() == QDialog::Accepted && plot_) {
+        plot_->SetFont(FontDialog->CurrentFont());
+        plot_->SetFontColor(FontDialog->CurrentColor());
+    }
 }
 
 void TFAxisPrptsDlg::FormActivate() {

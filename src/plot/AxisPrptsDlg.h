@@ -6,9 +6,9 @@ class Axis;
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
-class QFontDialog;
 class QLineEdit;
 class QPushButton;
+class TFontChooser;
 class TSpinEdit;
 class XYPlot;
 
@@ -31,7 +31,7 @@ public:
     QPushButton* FontBtn;
     QPushButton* CloseBtn;
     QColorDialog* ColorDialog;
-    QFontDialog* FontDialog;
+    TFontChooser* FontDialog;
 
     void Bind(XYPlot& plot) { plot_ = &plot; }
     XYPlot* Plot() const { return plot_; }

@@ -306,7 +306,7 @@ void TPlotChild::QLineDrawCustomPoint(XYLine& series, QPainter& canvas, double, 
     const QPen outline = canvas.pen();
     canvas.setBackground(canvas.brush());
     canvas.setBackgroundMode(Qt::OpaqueMode);
-    canvas.setPen(Qt::black);
+    canvas.setPen(labelColor_);
     canvas.drawText(QPoint(x - 3, y - v - 6 - labelHeight_ + labelAscent_), LabelText(yv));
     canvas.setBackgroundMode(Qt::TransparentMode);
     canvas.setPen(outline);
@@ -340,7 +340,7 @@ void TPlotChild::QLineCustomPointsDrawn(XYLine& series, QPainter& canvas) {
                 label.fill(attr.color);
                 QPainter painter(&label);
                 painter.setFont(labelFont_);
-                painter.setPen(Qt::black);
+                painter.setPen(labelColor_);
                 painter.drawText(0, labelAscent_, text);
                 painter.end();
                 stamps.Stamp(StampShape(label), bound.x(), bound.y());
@@ -362,6 +362,7 @@ void TPlotChild::XYPlotFieldDraw(QPainter& canvas, const QRect& field) {
     PointLabelCounter = 0;
     // The point labels' font, measured once per paint rather than per label.
     labelFont_ = XYPlot->Font();
+    labelColor_ = XYPlot->FontColor();
     const QFontMetrics metrics(labelFont_, canvas.device());
     labelHeight_ = std::abs(metrics.height());
     labelAscent_ = metrics.ascent();

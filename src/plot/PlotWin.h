@@ -2,6 +2,7 @@
 
 #include "PointStamps.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -98,6 +99,7 @@ private:
 
     MainWindowApi& main_;
     QFont labelFont_;
+    QColor labelColor_;
     int labelHeight_ = 0;
     int labelAscent_ = 0;
     int labelAdvance_ = 0; // the widest character a label can hold

@@ -645,6 +645,15 @@ void XYPlot::SetFont(const QFont& font) {
     Invalidate();
 }
 
+void XYPlot::SetFontColor(const QColor& color) {
+    fontColor_ = color;
+    for (Axis* axis : axes_) {
+        axis->Native()->setTickLabelColor(color);
+        axis->Native()->setLabelColor(color);
+    }
+    Invalidate();
+}
+
 QRect XYPlot::FieldRect() const {
     return axisRect()->rect();
 }

@@ -222,6 +222,9 @@ public:
     void SetFieldColor(const QColor& color);
     QFont Font() const { return font_; }
     void SetFont(const QFont& font);
+    // The colour of the font's texts: tick labels, captions, point labels.
+    QColor FontColor() const { return fontColor_; }
+    void SetFontColor(const QColor& color);
 
     ZoomPanDirection Zoom() const { return zoom_; }
     void SetZoom(ZoomPanDirection zoom) { zoom_ = zoom; }
@@ -282,6 +285,7 @@ private:
     QColor color_;
     QColor fieldColor_ = Qt::white;
     QFont font_;
+    QColor fontColor_ = Qt::black;
     ZoomPanDirection zoom_ = ZoomPanDirection::Both;
     ZoomPanDirection pan_ = ZoomPanDirection::Both;
     Qt::KeyboardModifiers zoomKeys_ = Qt::ShiftModifier;

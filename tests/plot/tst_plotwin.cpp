@@ -2,6 +2,7 @@
 #include "AxisLmtsDlg.h"
 #include "AxisPrptsDlg.h"
 #include "FakeMain.h"
+#include "FontChooser.h"
 #include "PlotCapture.h"
 #include "PlotDlg.h"
 #include "PlotTestHelpers.h"
@@ -13,8 +14,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMimeData>
@@ -284,14 +287,21 @@ void TestPlotWin::labelOnEveryFourthPointInside() {
     QCOMPARE(drawn.size(), 10);
     QCOMPARE(labelled, (QList<int>{3, 7}));
 
-    // The label really is drawn: the point fill shows above the fourth point.
-    const QImage image = child->XYPlot->RenderImage();
+    // The label really is drawn: the point fill shows above the fourth point,
+    // and its text is in the colour of the plot's font.
     const QPoint fourth = FieldPoint(*child->XYPlot, 3, 3);
-    bool yellow = false;
-    for (int dy = 14; dy < 24 && !yellow; ++dy)
-        for (int dx = 0; dx < 30 && !yellow; ++dx)
-            yellow = image.pixelColor(fourth + QPoint(dx, -dy)) == QColor(Qt::yellow);
-    QVERIFY(yellow);
+    const auto labelShows = [&](const QColor& color) {
+        const QImage image = child->XYPlot->RenderImage();
+        for (int dy = 14; dy < 24; ++dy)
+            for (int dx = 0; dx < 30; ++dx)
+                if (image.pixelColor(fourth + QPoint(dx, -dy)) == color)
+                    return true;
+        return false;
+    };
+    QVERIFY(labelShows(Qt::yellow));
+    QVERIFY(!labelShows(Qt::red));
+    child->XYPlot->SetFontColor(Qt::red);
+    QVERIFY(labelShows(Qt::red));
 
     // Only points inside the field count.
     drawn.clear();
@@ -586,6 +596,46 @@ void TestPlotWin::axisPropertiesDialog() {
         });
         dialog.BGCBtn->click();
         QCOMPARE(plot.Color(), QColor(Qt::red));
+
+        // The font chooser: Cancel, or Esc in its font panel, changes
+        // nothing; OK, or Enter in the panel, sets the plot's font and the
+        // colour of its texts; it opens again with its own last choice.
+        TFontChooser& chooser = *dialog.FontDialog;
+        QCOMPARE(chooser.CurrentColor(), QColor(Qt::black));
+        const QFont fontBefore = plot.Font();
+        QListView* families = chooser.FontPanel->findChild<QListView*>();
+        QVERIFY(families);
+        AnswerModal([&](QWidget*) { chooser.reject(); });
+        dialog.FontBtn->click();
+        AnswerModal([&](QWidget*) {
+            chooser.ColorBox->setCurrentIndex(chooser.ColorBox->findText("Red"));
+            QTest::keyClick(families, Qt::Key_Escape);
+        });
+        dialog.FontBtn->click();
+        QCOMPARE(plot.Font(), fontBefore);
+        QCOMPARE(plot.FontColor(), QColor(Qt::black));
+        AnswerModal([&](QWidget*) {
+            QVERIFY(families->isVisible());
+            QFont font = chooser.CurrentFont();
+            font.setPointSize(14);
+            font.setUnderline(true);
+            chooser.SetCurrentFont(font);
+            chooser.ColorBox->setCurrentIndex(chooser.ColorBox->findText("Navy"));
+            QTest::keyClick(families, Qt::Key_Return);
+        });
+        dialog.FontBtn->click();
+        const QColor navy(0, 0, 128);
+        QCOMPARE(plot.Font().pointSize(), 14);
+        QVERIFY(plot.Font().underline());
+        QCOMPARE(plot.FontColor(), navy);
+        QCOMPARE(plot.BottomAxis().Native()->tickLabelColor(), navy);
+        QCOMPARE(plot.LeftAxis().Native()->labelColor(), navy);
+        AnswerModal([&](QWidget*) {
+            QCOMPARE(chooser.CurrentColor(), navy);
+            QCOMPARE(chooser.CurrentFont().pointSize(), 14);
+            chooser.reject();
+        });
+        dialog.FontBtn->click();
         dialog.CloseBtn->click();
     });
     child->mAxispropertiesPopup->trigger();
