@@ -1,11 +1,14 @@
 #include "FontChooser.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -61,6 +64,18 @@ TFontChooser::TFontChooser(QWidget* parent) : QDialog(parent) {
     ColorBox = new QComboBox;
     for (const TNamedColor& color : StandardColors)
         ColorBox->addItem(Swatch(QColor(color.rgb)), tr(color.name), QColor(color.rgb));
+    // The panel's sample shows the chosen colour too, when it can be found.
+    for (const QGroupBox* group : FontPanel->findChildren<QGroupBox*>()) {
+        if (group->title() == QCoreApplication::translate("QFontDialog", "Sample"))
+            sample_ = group->findChild<QLineEdit*>();
+    }
+    connect(ColorBox, &QComboBox::currentIndexChanged, this, [this] {
+        if (!sample_)
+            return;
+        QPalette palette = sample_->palette();
+        palette.setColor(QPalette::Text, CurrentColor());
+        sample_->setPalette(palette);
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QFontDialog;
+class QLineEdit;
 
 // The font chooser with effects: Qt's font panel (family, style, size,
 // strike-out and underline) and, below it, the text colour, one of the sixteen
@@ -26,4 +27,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* sample_ = nullptr;
 };
