@@ -240,26 +240,16 @@ size_t lengthOf(const Value& v, const char* who) {
 Value appendLists(Args& a) {
     if (a.size() == 0)
         return Value();
-    Value head;
-    Cons* tail = nullptr;
+    ListBuilder list;
     for (size_t i = 0; i + 1 < a.size(); ++i) {
         listArg(a, i);
         for (const Value* p = &a[i]; isCons(*p); p = &cdr(*p)) {
-            Value cell = cons(car(*p), Value());
-            Cons* raw = cell.as<Cons>();
-            if (tail)
-                tail->cdr = std::move(cell);
-            else
-                head = std::move(cell);
-            tail = raw;
+            list.push(car(*p));
             checkKeys();
         }
     }
-    if (tail)
-        tail->cdr = a[a.size() - 1];
-    else
-        head = a[a.size() - 1];
-    return head;
+    list.end(a[a.size() - 1]);
+    return list.take();
 }
 
 // The :test of member, assoc and remove, eql when none is given.

@@ -549,16 +549,7 @@ Value addNumbers(const Value& a, const Value& b, const char* who) {
 Value backquote(const Value& tmpl, const Value& env, int depth);
 
 Value backquoteList(const Value& tmpl, const Value& env, int depth) {
-    Value head;
-    Cons* tail = nullptr;
-    auto append = [&](Value cell) {
-        Cons* raw = cell.as<Cons>();
-        if (tail)
-            tail->cdr = std::move(cell);
-        else
-            head = std::move(cell);
-        tail = raw;
-    };
+    ListBuilder list;
     const Value* p = &tmpl;
     for (; isCons(*p); p = &cdr(*p)) {
         const Value& item = car(*p);
@@ -567,17 +558,13 @@ Value backquoteList(const Value& tmpl, const Value& env, int depth) {
         if (isCons(item) && car(item).eq(S.commaAt) && depth == 1) {
             Value spliced = eval(second(item), env);
             for (const Value* q = &spliced; isCons(*q); q = &cdr(*q))
-                append(cons(car(*q), Value()));
+                list.push(car(*q));
             continue;
         }
-        append(cons(backquote(item, env, depth), Value()));
+        list.push(backquote(item, env, depth));
     }
-    Value rest = p->isNil() ? Value() : backquote(*p, env, depth);
-    if (tail)
-        tail->cdr = std::move(rest);
-    else
-        head = std::move(rest);
-    return head;
+    list.end(p->isNil() ? Value() : backquote(*p, env, depth));
+    return list.take();
 }
 
 Value backquote(const Value& tmpl, const Value& env, int depth) {

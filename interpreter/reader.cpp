@@ -197,44 +197,30 @@ Value Reader::readAfter(int c, int depth) {
 }
 
 Value Reader::readList(int depth, int close) {
-    Value head;
-    Cons* tail = nullptr;
+    ListBuilder list;
     for (;;) {
         int c = skipSpace();
         if (c < 0)
             throw LispError("unexpected end of input: a ( without a matching )");
         if (c == close) {
             src_.get();
-            return head;
+            return list.take();
         }
         if (c == '.') {
             src_.get();
             if (isDelimiter(src_.peek())) {
-                if (!tail)
+                if (list.empty())
                     throw LispError("misplaced dot in a list");
-                tail->cdr = readForm(depth + 1);
+                list.end(readForm(depth + 1));
                 if (skipSpace() != close)
                     throw LispError("misplaced dot in a list");
                 src_.get();
-                return head;
+                return list.take();
             }
-            Value atom = parseAtom(readToken('.'));
-            Value cell = cons(std::move(atom), Value());
-            Cons* raw = cell.as<Cons>();
-            if (tail)
-                tail->cdr = std::move(cell);
-            else
-                head = std::move(cell);
-            tail = raw;
+            list.push(parseAtom(readToken('.')));
             continue;
         }
-        Value cell = cons(readAfter(c, depth + 1), Value());
-        Cons* raw = cell.as<Cons>();
-        if (tail)
-            tail->cdr = std::move(cell);
-        else
-            head = std::move(cell);
-        tail = raw;
+        list.push(readAfter(c, depth + 1));
     }
 }
 

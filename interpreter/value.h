@@ -197,6 +197,33 @@ template <class T, class... A> Value make(A&&... a) {
 inline Value cons(Value a, Value d) {
     return make<Cons>(std::move(a), std::move(d));
 }
+
+// Builds a list front to back, keeping its last cell at hand.
+class ListBuilder {
+public:
+    void push(Value item) {
+        Value cell = cons(std::move(item), Value());
+        Cons* raw = cell.as<Cons>();
+        end(std::move(cell));
+        tail_ = raw;
+    }
+    // Puts `rest` after the last cell: a dotted end, or a list to share.
+    void end(Value rest) {
+        if (tail_)
+            tail_->cdr = std::move(rest);
+        else
+            head_ = std::move(rest);
+    }
+    bool empty() const { return tail_ == nullptr; }
+    Value take() {
+        tail_ = nullptr;
+        return std::move(head_);
+    }
+
+private:
+    Value head_;
+    Cons* tail_ = nullptr;
+};
 Value makeString(std::string s);
 Value makeReal(double d);
 Value makeVector(std::vector<Value> items);
