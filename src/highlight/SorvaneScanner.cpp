@@ -196,16 +196,27 @@ private:
         return p;
     }
 
-    Pos ContinueString(Pos p) {
+    // Inside a string or a comment, the line end, LF and CR keep their own
+    // tokens: scans one when `p` is at it, and says whether it did.
+    bool ScanLineStop(Pos& p) {
         switch (At(p)) {
         case 0:
-            return ScanLineEnd(p);
+            p = ScanLineEnd(p);
+            return true;
         case '\n':
-            return ScanLF(p);
+            p = ScanLF(p);
+            return true;
         case '\r':
-            return ScanCR(p);
+            p = ScanCR(p);
+            return true;
         default:
-            break;
+            return false;
+        }
+    }
+
+    Pos ContinueString(Pos p) {
+        if (ScanLineStop(p)) {
+            return p;
         }
         // No escape character: the first double quote on the line closes.
         kind_ = TokenKind::String;
@@ -256,15 +267,8 @@ private:
     }
 
     Pos ContinueBlockComment(Pos p) {
-        switch (At(p)) {
-        case 0:
-            return ScanLineEnd(p);
-        case '\n':
-            return ScanLF(p);
-        case '\r':
-            return ScanCR(p);
-        default:
-            break;
+        if (ScanLineStop(p)) {
+            return p;
         }
         // Comments do not nest: the first "|#" closes.
         kind_ = TokenKind::Comment;
