@@ -4,7 +4,7 @@
 // with the worst lateness of a 10 ms timer meanwhile and the resident size
 // afterwards.
 //
-//   bench_interp_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
+//   bench_link_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
 #include "FakeMain.h"
 #include "InterpreterProcess.h"
 #include "InterpreterSession.h"
