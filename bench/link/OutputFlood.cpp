@@ -1,3 +1,5 @@
+
+
 // Output flood: the stand-in interpreter prints a flood of lines; measured is
 // the time until the output window has stored the last line and shows the
 // prompt, against a plain read loop draining the same output in the same run,
@@ -8,7 +10,7 @@
 #include "FakeMain.h"
 #include "InterpreterProcess.h"
 #include "InterpreterSession.h"
-#include "Output.h"
+#include "OutputWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,13 +23,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+using namespace sorvide::link;
+
 namespace {
 
-QByteArray FloodCommand(int lineLength, qint64 bytes) {
+QByteArray floodCommand(int lineLength, qint64 bytes) {
     return "flood " + QByteArray::number(lineLength) + ' ' + QByteArray::number(bytes) + "\r\n";
 }
 
-double ResidentMegabytes() {
+double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -37,10 +41,10 @@ double ResidentMegabytes() {
 }
 
 // Drains the stand-in's output with nothing but reads; returns MB/s.
-double PlainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
+double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
     InterpreterProcess process;
-    process.Start(interpreter);
-    QByteArray command = FloodCommand(lineLength, bytes);
+    process.start(interpreter);
+    QByteArray command = floodCommand(lineLength, bytes);
     std::vector<char> buffer(65537);
     qint64 total = 0;
     QByteArray tail;
@@ -50,15 +54,15 @@ double PlainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
         if (!started && tail.endsWith("> ")) {
             // The first prompt: start the flood.
             [[maybe_unused]] ssize_t written =
-                write(process.InputFd(), command.constData(), static_cast<size_t>(command.size()));
+                write(process.inputFd(), command.constData(), static_cast<size_t>(command.size()));
             clock.start();
             started = true;
             total = 0;
             tail.clear();
         }
-        pollfd fd{process.OutputFd(), POLLIN, 0};
+        pollfd fd{process.outputFd(), POLLIN, 0};
         poll(&fd, 1, -1);
-        ssize_t count = read(process.OutputFd(), buffer.data(), buffer.size());
+        ssize_t count = read(process.outputFd(), buffer.data(), buffer.size());
         if (count <= 0)
             break;
         total += count;
@@ -78,22 +82,22 @@ struct IdeResult {
     double catchUpSeconds;
 };
 
-QString ShownLastLine(const QPlainTextEdit& memo) {
+QString shownLastLine(const QPlainTextEdit& memo) {
     return memo.document()->lastBlock().text();
 }
 
-IdeResult ThroughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
+IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
     FakeMain main(startDir);
-    auto* output = new TOutputForm(main, &main);
-    InterpreterSession& session = output->Session();
+    auto* output = new OutputWindow(main, &main);
+    InterpreterSession& session = output->session();
     // Every stored line passes the plot-message call point, as in the IDE.
     qint64 stored = 0;
-    session.SetLineStoredHook([&](const QString& line) {
+    session.setLineStoredHook([&](const QString& line) {
         if (line.startsWith(u'#'))
             stored = -1;
         ++stored;
     });
-    while (!session.InterpreterReady())
+    while (!session.interpreterReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     QElapsedTimer sinceTick;
@@ -109,29 +113,29 @@ IdeResult ThroughTheOutputWindow(const QString& startDir, int lineLength, qint64
 
     QElapsedTimer clock;
     clock.start();
-    session.WriteToInterpreter({QString::fromLatin1(FloodCommand(lineLength, bytes).chopped(2))});
+    session.writeToInterpreter({QString::fromLatin1(floodCommand(lineLength, bytes).chopped(2))});
     auto done = [&] {
-        const OutputLines& lines = session.Lines();
-        return session.InterpreterReady() && lines.Count() >= 2 &&
-               lines.LastLine() == QStringLiteral("> ") &&
-               lines.Line(lines.Count() - 2) == QStringLiteral("end") &&
-               ShownLastLine(*output->OutputMemo) == QStringLiteral("> ");
+        const OutputLines& lines = session.lines();
+        return session.interpreterReady() && lines.count() >= 2 &&
+               lines.lastLine() == QStringLiteral("> ") &&
+               lines.line(lines.count() - 2) == QStringLiteral("end") &&
+               shownLastLine(*output->pane()) == QStringLiteral("> ");
     };
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     double seconds = clock.nsecsElapsed() / 1e9;
     if (stored < bytes / (lineLength + 1))
         std::printf("  (lost lines: %lld stored)\n", stored);
-    IdeResult result{bytes / 1e6 / seconds, worst / 1e6, ResidentMegabytes(), 0, 0};
+    IdeResult result{bytes / 1e6 / seconds, worst / 1e6, residentMegabytes(), 0, 0};
 
     // The older lines are filled in above the prompt afterwards.
     QElapsedTimer catchUp;
     catchUp.start();
-    while (output->OutputMemo->document()->blockCount() < session.Lines().Count())
+    while (output->pane()->document()->blockCount() < session.lines().count())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     result.catchUpSeconds = catchUp.nsecsElapsed() / 1e9;
     result.worstTimerDelayMs = worst / 1e6;
-    result.residentAfterCatchUpMb = ResidentMegabytes();
+    result.residentAfterCatchUpMb = residentMegabytes();
     delete output;
     return result;
 }
@@ -152,8 +156,8 @@ int main(int argc, char** argv) {
     QFile::link(QStringLiteral(SORVIDE_STANDIN), interpreter);
 
     for (int length : lengths) {
-        double plain = PlainReadLoop(interpreter, length, bytes);
-        IdeResult ide = ThroughTheOutputWindow(dir.path(), length, bytes);
+        double plain = plainReadLoop(interpreter, length, bytes);
+        IdeResult ide = throughTheOutputWindow(dir.path(), length, bytes);
         std::printf("flood of %lld MB in %d-character lines\n", bytes / 1000000, length);
         std::printf("  plain read loop        %8.1f MB/s\n", plain);
         std::printf("  output window          %8.1f MB/s  (ratio %.2f)\n", ide.megabytesPerSecond,

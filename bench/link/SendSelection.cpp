@@ -1,14 +1,16 @@
+
+
 // Sending a 1 MB selection (as Load Selected Text does) while the interpreter
-// does not read its input: the text goes through SendCommand while the
+// does not read its input: the text goes through sendCommand while the
 // stand-in interpreter is stalled, so the input pipe fills at once. Measured:
-// how long SendCommand holds the user interface, the worst lateness of a
+// how long sendCommand holds the user interface, the worst lateness of a
 // 10 ms timer until every byte has arrived, and whether the bytes arrived
 // whole and in order; the delivery time is set beside a plain blocking write
 // of the same bytes into a pipe drained by cat, in the same run.
 #include "CommandChannel.h"
 #include "FakeMain.h"
 #include "InterpreterSession.h"
-#include "Output.h"
+#include "OutputWindow.h"
 #include "StringList.h"
 
 #include <QApplication>
@@ -22,16 +24,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace sorvide::link;
+using namespace sorvide::shell;
+
 namespace {
 
-QString Selection(qsizetype bytes) {
+QString makeSelection(qsizetype bytes) {
     QString text;
     for (int i = 0; text.size() < bytes; ++i)
         text += QStringLiteral("(setq note-%1 (list %1 \"a string\" 60.5)) ; a comment\n").arg(i);
     return text;
 }
 
-double PlainPipeMs(const QByteArray& bytes) {
+double plainPipeMs(const QByteArray& bytes) {
     int fds[2];
     if (pipe(fds) != 0)
         return -1;
@@ -68,20 +73,20 @@ int main(int argc, char** argv) {
     QFile::link(QStringLiteral(SORVIDE_STANDIN), dir.filePath(QStringLiteral("sorvane")));
     qputenv("SORVANE_STANDIN_LOG", dir.path().toLocal8Bit());
     FakeMain main(dir.path());
-    auto* output = new TOutputForm(main, &main);
+    auto* output = new OutputWindow(main, &main);
     auto* channel = new CommandChannel(main, *output, &main);
-    InterpreterSession& session = output->Session();
-    if (!QTest::qWaitFor([&] { return session.InterpreterReady(); }, 10000)) {
+    InterpreterSession& session = output->session();
+    if (!QTest::qWaitFor([&] { return session.interpreterReady(); }, 10000)) {
         std::fprintf(stderr, "the stand-in interpreter did not start\n");
         return 1;
     }
-    channel->SendCommand(QStringLiteral("stall"));
+    channel->sendCommand(QStringLiteral("stall"));
     QTest::qWait(200);
     QFile log(dir.filePath(QStringLiteral("stdin.bin")));
     qint64 before = QFileInfo(log).size();
 
-    QString selection = Selection(1 << 20);
-    QByteArray expected = StringList::Join(StringList::Split(selection)).toUtf8();
+    QString selection = makeSelection(1 << 20);
+    QByteArray expected = StringList::join(StringList::split(selection)).toUtf8();
 
     double worstMs = 0;
     QElapsedTimer tick;
@@ -96,10 +101,10 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    channel->SendCommand(selection);
+    channel->sendCommand(selection);
     double sendMs = clock.nsecsElapsed() / 1e6;
     // The interpreter reads again half a second later.
-    QTimer::singleShot(500, [&] { session.PostKeyToInterpreter(1); });
+    QTimer::singleShot(500, [&] { session.postKeyToInterpreter(1); });
     bool arrived =
         QTest::qWaitFor([&] { return QFileInfo(log).size() >= before + expected.size(); }, 30000);
     double deliveredMs = clock.nsecsElapsed() / 1e6 - 500;
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
     log.open(QIODevice::ReadOnly);
     QByteArray received = log.readAll().mid(before, expected.size());
     bool exact = arrived && received == expected;
-    double plainMs = PlainPipeMs(expected);
+    double plainMs = plainPipeMs(expected);
 
     std::printf("1 MB selection sent to a stalled interpreter (%lld bytes)\n",
                 static_cast<long long>(expected.size()));

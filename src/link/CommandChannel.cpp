@@ -1,103 +1,107 @@
 #include "CommandChannel.h"
 
-#include "CommandText.h"
+#include "CommandHistory.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
-#include "Output.h"
+#include "OutputWindow.h"
 #include "StringList.h"
 
 #include <QAction>
 #include <QDir>
 #include <QKeySequence>
 
+namespace sorvide::link {
+
 namespace {
 constexpr unsigned char kBreakKey = 7;
 constexpr unsigned char kTopKey = 3;
 } // namespace
 
-CommandChannel::CommandChannel(MainWindowApi& main, TOutputForm& output, QObject* parent)
+CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output, QObject* parent)
     : QObject(parent), main_(main), output_(output), reportedDir_(QDir::currentPath()) {
-    output_.Session().SetShowOutputHook([this] { ShowOutput(); });
-    QWidget* window = main_.Window();
-    BindCommand(main_.Action(QStringLiteral("ProcessReplayItem")), window,
-                [this] { SpeedButtonSoundClick(); });
-    BindCommand(main_.Action(QStringLiteral("ProcessInfoItem")), window,
-                [this] { SpeedButtonInfoClick(); });
+    output_.session().setShowOutputHook([this] { showOutput(); });
+    QWidget* window = main_.dialogParent();
+    shell::bindCommand(main_.action(QStringLiteral("ProcessReplayItem")), window,
+                       [this] { speedButtonSoundClick(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessInfoItem")), window,
+                       [this] { speedButtonInfoClick(); });
     for (int key = 2; key <= 12; ++key) {
-        QAction* action = main_.Action(QStringLiteral("KeysF%1Item").arg(key));
-        BindCommand(action, window, [this, action] {
-            FuncKeysItemClick(action->shortcut().toString(QKeySequence::PortableText));
+        QAction* action = main_.action(QStringLiteral("KeysF%1Item").arg(key));
+        shell::bindCommand(action, window, [this, action] {
+            funcKeysItemClick(action->shortcut().toString(QKeySequence::PortableText));
         });
     }
-    BindCommand(main_.Action(QStringLiteral("ProcessBreakItem")), window,
-                [this] { SpeedButtonBreakClick(); });
-    BindCommand(main_.Action(QStringLiteral("ProcessContinueItem")), window,
-                [this] { SpeedButtonContinueClick(); });
-    BindCommand(main_.Action(QStringLiteral("ProcessTopItem")), window,
-                [this] { SpeedButtonTopClick(); });
-    BindCommand(main_.Action(QStringLiteral("ProcessUpItem")), window,
-                [this] { SpeedButtonUpClick(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessBreakItem")), window,
+                       [this] { speedButtonBreakClick(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessContinueItem")), window,
+                       [this] { speedButtonContinueClick(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessTopItem")), window,
+                       [this] { speedButtonTopClick(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessUpItem")), window,
+                       [this] { speedButtonUpClick(); });
 }
 
-void CommandChannel::SendCommand(const QString& text) {
+void CommandChannel::sendCommand(const QString& text) {
     pendingEcho_.append(text);
-    ShowOutput();
-    outgoingLines_ = StringList::Split(text);
-    output_.Session().WriteToInterpreter(outgoingLines_);
+    showOutput();
+    outgoingLines_ = shell::StringList::split(text);
+    output_.session().writeToInterpreter(outgoingLines_);
 }
 
-void CommandChannel::ShowOutput() {
+void CommandChannel::showOutput() {
     if (pendingEcho_.isEmpty())
         return;
-    InterpreterSession& session = output_.Session();
-    session.Echo(pendingEcho_);
+    InterpreterSession& session = output_.session();
+    session.echo(pendingEcho_);
     pendingEcho_.clear();
-    session.SetStartNewLine();
+    session.setStartNewLine();
 }
 
-void CommandChannel::EchoLines(const QStringList& lines) {
+void CommandChannel::echoLines(const QStringList& lines) {
     pendingEcho_ = lines;
-    ShowOutput();
+    showOutput();
 }
 
-void CommandChannel::ChangeDirectory(const QString& dir) {
+void CommandChannel::changeDirectory(const QString& dir) {
     if (dir == reportedDir_)
         return;
     reportedDir_ = dir;
-    SendCommand(CommandText::SetdirCommandText(dir));
+    sendCommand(shell::CommandText::setdirCommandText(dir));
 }
 
-void CommandChannel::SpeedButtonSoundClick() {
-    SendCommand(QStringLiteral("(r)"));
+void CommandChannel::speedButtonSoundClick() {
+    sendCommand(QStringLiteral("(r)"));
 }
 
-void CommandChannel::SpeedButtonInfoClick() {
-    SendCommand(QStringLiteral("(info)"));
+void CommandChannel::speedButtonInfoClick() {
+    sendCommand(QStringLiteral("(info)"));
 }
 
-void CommandChannel::FuncKeysItemClick(const QString& keyName) {
-    SendCommand(u'(' + keyName + u')');
+void CommandChannel::funcKeysItemClick(const QString& keyName) {
+    sendCommand(u'(' + keyName + u')');
 }
 
-void CommandChannel::SpeedButtonContinueClick() {
-    SendCommand(QStringLiteral("(continue)"));
+void CommandChannel::speedButtonContinueClick() {
+    sendCommand(QStringLiteral("(continue)"));
 }
 
-void CommandChannel::SpeedButtonUpClick() {
-    SendCommand(QStringLiteral("(up)"));
+void CommandChannel::speedButtonUpClick() {
+    sendCommand(QStringLiteral("(up)"));
 }
 
-void CommandChannel::SendKey(unsigned char key) {
+void CommandChannel::sendKey(unsigned char key) {
     // A carriage return and a NUL: the echo shows no text, and one empty line
     // is written before the key.
-    SendCommand(QStringLiteral("\r") + QChar(u'\0'));
-    output_.Session().PostKeyToInterpreter(key);
+    sendCommand(QStringLiteral("\r") + QChar(u'\0'));
+    output_.session().postKeyToInterpreter(key);
 }
 
-void CommandChannel::SpeedButtonBreakClick() {
-    SendKey(kBreakKey);
+void CommandChannel::speedButtonBreakClick() {
+    sendKey(kBreakKey);
 }
 
-void CommandChannel::SpeedButtonTopClick() {
-    SendKey(kTopKey);
+void CommandChannel::speedButtonTopClick() {
+    sendKey(kTopKey);
 }
+
+} // namespace sorvide::link

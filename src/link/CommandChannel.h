@@ -4,45 +4,52 @@
 #include <QString>
 #include <QStringList>
 
+namespace sorvide::shell {
 class MainWindowApi;
-class TOutputForm;
+}
+
+namespace sorvide::link {
+
+class OutputWindow;
 
 // Every text the IDE sends to the interpreter besides the command pane's goes
-// through SendCommand: echoed into the output pane after the prompt, then
-// written. Holds PendingEcho, OutgoingLines and ReportedDir, and binds the
+// through sendCommand: echoed into the output pane after the prompt, then
+// written. Holds PendingEcho, OutgoingLines and reportedDir, and binds the
 // process controls to their commands.
 class CommandChannel : public QObject {
     Q_OBJECT
 public:
-    CommandChannel(MainWindowApi& main, TOutputForm& output, QObject* parent);
+    CommandChannel(shell::MainWindowApi& main, OutputWindow& output, QObject* parent);
 
-    // Echo and write; throws EAppError when the write fails (the echo stays).
-    void SendCommand(const QString& text);
+    // Echo and write; throws AppError when the write fails (the echo stays).
+    void sendCommand(const QString& text);
     // Merges PendingEcho into the output pane; nothing when it is empty.
-    void ShowOutput();
-    // Sets PendingEcho to the given lines and runs ShowOutput.
-    void EchoLines(const QStringList& lines);
+    void showOutput();
+    // Sets PendingEcho to the given lines and runs showOutput.
+    void echoLines(const QStringList& lines);
     // Announces a directory unless it is the one last announced.
-    void ChangeDirectory(const QString& dir);
+    void changeDirectory(const QString& dir);
 
-    QString ReportedDir() const { return reportedDir_; }
-    TOutputForm& Output() { return output_; }
+    QString reportedDir() const { return reportedDir_; }
+    OutputWindow& output() { return output_; }
 
     // The process controls.
-    void SpeedButtonSoundClick();
-    void SpeedButtonInfoClick();
-    void FuncKeysItemClick(const QString& keyName);
-    void SpeedButtonBreakClick();
-    void SpeedButtonContinueClick();
-    void SpeedButtonTopClick();
-    void SpeedButtonUpClick();
+    void speedButtonSoundClick();
+    void speedButtonInfoClick();
+    void funcKeysItemClick(const QString& keyName);
+    void speedButtonBreakClick();
+    void speedButtonContinueClick();
+    void speedButtonTopClick();
+    void speedButtonUpClick();
 
 private:
-    void SendKey(unsigned char key);
+    void sendKey(unsigned char key);
 
-    MainWindowApi& main_;
-    TOutputForm& output_;
+    shell::MainWindowApi& main_;
+    OutputWindow& output_;
     QStringList pendingEcho_;
     QStringList outgoingLines_;
     QString reportedDir_;
 };
+
+} // namespace sorvide::link

@@ -4,11 +4,13 @@
 #include "CommandChannel.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
-#include "Output.h"
+#include "OutputWindow.h"
+#include "SorvaneLexer.h"
 #include "StringList.h"
-#include "SynHighlighterSorvane.h"
 
 #include <QKeyEvent>
+
+namespace sorvide::link {
 
 namespace {
 
@@ -18,9 +20,9 @@ constexpr Qt::KeyboardModifiers kModifierKeys =
 // The document editor's table with two differences: plain Enter is not bound
 // (its release sends the pane) and Alt+Enter breaks the line instead, and
 // Shift+Ctrl+Z redoes.
-QList<TSynEdit::KeyBinding> PaneKeyBindings() {
-    QList<TSynEdit::KeyBinding> table;
-    for (const TSynEdit::KeyBinding& binding : TSynEdit::DefaultKeyBindings()) {
+QList<editor::CodeEditor::KeyBinding> paneKeyBindings() {
+    QList<editor::CodeEditor::KeyBinding> table;
+    for (const editor::CodeEditor::KeyBinding& binding : editor::CodeEditor::defaultKeyBindings()) {
         Qt::Key key = binding.key.key();
         bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         if (enter && binding.key.keyboardModifiers() == Qt::NoModifier)
@@ -28,25 +30,27 @@ QList<TSynEdit::KeyBinding> PaneKeyBindings() {
         else
             table.append(binding);
     }
-    table.append({Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_Z, TSynEdit::Command::Redo});
+    table.append(
+        {Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_Z, editor::CodeEditor::Command::Redo});
     return table;
 }
 
 } // namespace
 
-SynEditCommand::SynEditCommand(CommandChannel& channel, MainWindowApi& main, QWidget* parent)
-    : TSynEdit(parent), channel_(channel), main_(main), SynSorvaneSyn(new TSynSorvaneSyn(this)) {
+CommandPane::CommandPane(CommandChannel& channel, shell::MainWindowApi& main, QWidget* parent)
+    : editor::CodeEditor(parent), channel_(channel), main_(main),
+      lexer_(new highlight::SorvaneLexer(this)) {
     setObjectName(QStringLiteral("SynEditCommand"));
     setToolTip(tr("Enters commands to execute in realtime"));
     setStatusTip(tr("Enters commands to execute in realtime"));
-    SynSorvaneSyn->ApplyStoredSettings();
-    SynSorvaneSyn->SetEditorFont(EditorFont());
-    SynSorvaneSyn->AttachTo(*this);
+    lexer_->applyStoredSettings();
+    lexer_->setEditorFont(editorFont());
+    lexer_->attachTo(*this);
     setTabWidth(8);
-    SetKeyBindings(PaneKeyBindings());
+    setKeyBindings(paneKeyBindings());
 }
 
-QStringList SynEditCommand::PaneLines() const {
+QStringList CommandPane::paneLines() const {
     QStringList lines;
     for (int line = 0; line < this->lines(); ++line) {
         QString text = this->text(line);
@@ -59,47 +63,49 @@ QStringList SynEditCommand::PaneLines() const {
     return lines;
 }
 
-void SynEditCommand::keyReleaseEvent(QKeyEvent* event) {
-    TSynEdit::keyReleaseEvent(event);
+void CommandPane::keyReleaseEvent(QKeyEvent* event) {
+    editor::CodeEditor::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
-        SynEditCommandKeyUp(event->key(), event->modifiers());
+        commandKeyUp(event->key(), event->modifiers());
 }
 
-void SynEditCommand::SynEditCommandKeyUp(int key, Qt::KeyboardModifiers shift) {
+void CommandPane::commandKeyUp(int key, Qt::KeyboardModifiers shift) {
     Qt::KeyboardModifiers held = shift & kModifierKeys;
     bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (enter && held == Qt::NoModifier) {
-        RunGuarded(main_.Window(), [this] { SendPane(); });
+        shell::runGuarded(main_.dialogParent(), [this] { sendPane(); });
         return;
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && held == Qt::AltModifier) {
-        Recall(key == Qt::Key_Up ? history_.Up() : history_.Down());
+        recall(key == Qt::Key_Up ? history_.up() : history_.down());
         return;
     }
 }
 
-void SynEditCommand::SendPane() {
-    QStringList lines = PaneLines();
-    QString text = StringList::Join(lines);
-    channel_.EchoLines(StringList::Split(CommandText::TrimBlanks(text)));
-    InterpreterSession& session = channel_.Output().Session();
-    session.SetStartNewLine();
-    session.WriteToInterpreter(lines);
+void CommandPane::sendPane() {
+    QStringList lines = paneLines();
+    QString text = shell::StringList::join(lines);
+    channel_.echoLines(shell::StringList::split(trimBlanks(text)));
+    InterpreterSession& session = channel_.output().session();
+    session.setStartNewLine();
+    session.writeToInterpreter(lines);
     // An empty pane writes one empty line, so the prompt comes back, but
     // leaves nothing to recall.
     if (length() > 0)
-        history_.Add(text);
+        history_.add(text);
     clear();
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
 }
 
-void SynEditCommand::Recall(const QString* entry) {
+void CommandPane::recall(const QString* entry) {
     if (entry == nullptr)
         return;
-    setText(StringList::Split(*entry).join(u'\n'));
+    setText(shell::StringList::split(*entry).join(u'\n'));
     int line = 0;
     int index = 0;
     lineIndexFromPosition(length(), &line, &index);
     setCursorPosition(line, index);
 }
+
+} // namespace sorvide::link

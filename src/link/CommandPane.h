@@ -1,41 +1,55 @@
 #pragma once
 
-#include "CommandText.h"
-#include "SynEdit.h"
+#include "CodeEditor.h"
+#include "CommandHistory.h"
+
+namespace sorvide::highlight {
+class SorvaneLexer;
+}
+
+namespace sorvide::shell {
+class MainWindowApi;
+}
+
+namespace sorvide::link {
 
 class CommandChannel;
-class MainWindowApi;
-class TSynSorvaneSyn;
 
 // The command pane: the user types expressions here and sends them to the
 // interpreter by releasing Enter; Alt+Up and Alt+Down recall earlier ones.
 // Plain Enter is not bound, so it inserts nothing; Alt+Enter and Ctrl+M break
 // the line.
-class SynEditCommand : public TSynEdit {
+class CommandPane : public editor::CodeEditor {
     Q_OBJECT
 public:
-    SynEditCommand(CommandChannel& channel, MainWindowApi& main, QWidget* parent);
+    CommandPane(CommandChannel& channel, shell::MainWindowApi& main, QWidget* parent);
 
-    const CommandHistory& History() const { return history_; }
+    const CommandHistory& history() const { return history_; }
     // The pane's lines, without their line ends.
-    QStringList PaneLines() const;
+    QStringList paneLines() const;
 
     // The key-release handler: its cases are tried in order and the first
     // that matches runs.
-    void SynEditCommandKeyUp(int key, Qt::KeyboardModifiers shift);
+    void commandKeyUp(int key, Qt::KeyboardModifiers shift);
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void SendPane();
-    void Recall(const QString* entry);
+    void sendPane();
+    void recall(const QString* entry);
 
     CommandChannel& channel_;
-    MainWindowApi& main_;
+    shell::MainWindowApi& main_;
     CommandHistory history_;
 
 public:
     // The pane's own highlighter, with the same colour settings as the documents'.
-    TSynSorvaneSyn* SynSorvaneSyn;
+private:
+    highlight::SorvaneLexer* lexer_;
+
+public:
+    highlight::SorvaneLexer* lexer() const { return lexer_; }
 };
+
+} // namespace sorvide::link

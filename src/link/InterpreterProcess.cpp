@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace sorvide::link {
+
 namespace {
 
 // Closes what it holds unless released; keeps a failed start from leaking.
@@ -30,13 +32,13 @@ public:
         if (fd_ >= 0)
             close(fd_);
     }
-    int Get() const { return fd_; }
-    int Release() {
+    int get() const { return fd_; }
+    int release() {
         int fd = fd_;
         fd_ = -1;
         return fd;
     }
-    void Reset(int fd) {
+    void reset(int fd) {
         if (fd_ >= 0)
             close(fd_);
         fd_ = fd;
@@ -46,24 +48,24 @@ private:
     int fd_ = -1;
 };
 
-void Check(int result) {
+void check(int result) {
     if (result < 0)
-        throw SystemError(errno);
+        throw shell::systemError(errno);
 }
 
 // Both ends close-on-exec. The child's end is moved above the descriptors it
 // is given as, so that its dup2 always makes a fresh, inheritable copy.
-void MakePipe(Fd& read, Fd& write) {
+void makePipe(Fd& read, Fd& write) {
     std::array<int, 2> fds{};
-    Check(pipe2(fds.data(), O_CLOEXEC));
-    read.Reset(fds[0]);
-    write.Reset(fds[1]);
+    check(pipe2(fds.data(), O_CLOEXEC));
+    read.reset(fds[0]);
+    write.reset(fds[1]);
 }
 
-void MoveUp(Fd& fd) {
-    int moved = fcntl(fd.Get(), F_DUPFD_CLOEXEC, 10);
-    Check(moved);
-    fd.Reset(moved);
+void moveUp(Fd& fd) {
+    int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, 10);
+    check(moved);
+    fd.reset(moved);
 }
 
 class SpawnSetup {
@@ -82,23 +84,23 @@ public:
     posix_spawnattr_t attributes;
 };
 
-void CheckSpawn(int code) {
+void checkSpawn(int code) {
     if (code != 0)
-        throw SystemError(code);
+        throw shell::systemError(code);
 }
 
 } // namespace
 
 InterpreterProcess::~InterpreterProcess() {
-    Terminate();
+    terminate();
 }
 
-void InterpreterProcess::Start(const QString& fileName) {
+void InterpreterProcess::start(const QString& fileName) {
     QByteArray path = QFile::encodeName(fileName);
     struct stat info {};
     if (path.isEmpty() || stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
         access(path.constData(), X_OK) != 0)
-        throw EInOutError(
+        throw shell::InOutError(
             QCoreApplication::translate("InterpreterProcess", "Could not find file %1")
                 .arg(fileName));
 
@@ -107,23 +109,23 @@ void InterpreterProcess::Start(const QString& fileName) {
     std::signal(SIGPIPE, SIG_IGN);
 
     Fd outputRead, outputWrite, inputRead, inputWrite, keyRead, keyWrite;
-    MakePipe(outputRead, outputWrite);
-    MakePipe(inputRead, inputWrite);
-    MakePipe(keyRead, keyWrite);
-    MoveUp(outputWrite);
-    MoveUp(inputRead);
-    MoveUp(keyRead);
-    Check(fcntl(inputWrite.Get(), F_SETFL, O_NONBLOCK));
-    Check(fcntl(keyWrite.Get(), F_SETFL, O_NONBLOCK));
+    makePipe(outputRead, outputWrite);
+    makePipe(inputRead, inputWrite);
+    makePipe(keyRead, keyWrite);
+    moveUp(outputWrite);
+    moveUp(inputRead);
+    moveUp(keyRead);
+    check(fcntl(inputWrite.get(), F_SETFL, O_NONBLOCK));
+    check(fcntl(keyWrite.get(), F_SETFL, O_NONBLOCK));
 
     SpawnSetup setup;
-    CheckSpawn(posix_spawn_file_actions_adddup2(&setup.actions, inputRead.Get(), STDIN_FILENO));
-    CheckSpawn(posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.Get(), STDOUT_FILENO));
-    CheckSpawn(
+    checkSpawn(posix_spawn_file_actions_adddup2(&setup.actions, inputRead.get(), STDIN_FILENO));
+    checkSpawn(posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDOUT_FILENO));
+    checkSpawn(
         posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
-    CheckSpawn(posix_spawn_file_actions_adddup2(&setup.actions, keyRead.Get(), kKeyFd));
+    checkSpawn(posix_spawn_file_actions_adddup2(&setup.actions, keyRead.get(), kKeyFd));
     // Nothing else: not even descriptors the IDE itself inherited.
-    CheckSpawn(posix_spawn_file_actions_addclosefrom_np(&setup.actions, kKeyFd + 1));
+    checkSpawn(posix_spawn_file_actions_addclosefrom_np(&setup.actions, kKeyFd + 1));
 
     // A new session, so the group can be killed as a whole; the child gets
     // back the default SIGPIPE that the IDE ignores, and an empty signal mask.
@@ -132,9 +134,9 @@ void InterpreterProcess::Start(const QString& fileName) {
     sigaddset(&defaults, SIGPIPE);
     sigset_t mask;
     sigemptyset(&mask);
-    CheckSpawn(posix_spawnattr_setsigdefault(&setup.attributes, &defaults));
-    CheckSpawn(posix_spawnattr_setsigmask(&setup.attributes, &mask));
-    CheckSpawn(posix_spawnattr_setflags(
+    checkSpawn(posix_spawnattr_setsigdefault(&setup.attributes, &defaults));
+    checkSpawn(posix_spawnattr_setsigmask(&setup.attributes, &mask));
+    checkSpawn(posix_spawnattr_setflags(
         &setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
 
     std::vector<char*> environment;
@@ -148,32 +150,32 @@ void InterpreterProcess::Start(const QString& fileName) {
 
     std::array<char*, 2> argv{path.data(), nullptr};
     pid_t pid = -1;
-    CheckSpawn(posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
+    checkSpawn(posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
                            environment.data()));
 
     pid_ = pid;
-    outputRead_ = outputRead.Release();
-    inputWrite_ = inputWrite.Release();
-    keyWrite_ = keyWrite.Release();
+    outputRead_ = outputRead.release();
+    inputWrite_ = inputWrite.release();
+    keyWrite_ = keyWrite.release();
 }
 
-int InterpreterProcess::PostKey(unsigned char key) const {
+int InterpreterProcess::postKey(unsigned char key) const {
     ssize_t written = write(keyWrite_, &key, 1);
     if (written == 1)
         return 0;
     return written < 0 ? errno : EAGAIN;
 }
 
-void InterpreterProcess::KillGroup() const {
+void InterpreterProcess::killGroup() const {
     // The child is reaped only by Terminate, so until then its id, which is
     // also its group's, cannot have been reused.
     if (pid_ > 0)
         kill(-pid_, SIGKILL);
 }
 
-void InterpreterProcess::Terminate() {
+void InterpreterProcess::terminate() {
     if (pid_ > 0) {
-        KillGroup();
+        killGroup();
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
@@ -184,3 +186,5 @@ void InterpreterProcess::Terminate() {
         *fd = -1;
     }
 }
+
+} // namespace sorvide::link

@@ -3,6 +3,8 @@
 #include <QString>
 #include <sys/types.h>
 
+namespace sorvide::link {
+
 // The interpreter child process: a new session whose standard input and output
 // are pipes held by the IDE, standard error on /dev/null, and the key channel,
 // a pipe the child holds as file descriptor 3 and finds named in
@@ -17,25 +19,25 @@ public:
     InterpreterProcess& operator=(const InterpreterProcess&) = delete;
     ~InterpreterProcess();
 
-    // StartInterpreter. Throws EInOutError when the file is missing or not
+    // StartInterpreter. Throws InOutError when the file is missing or not
     // executable, and the system error when a call fails.
-    void Start(const QString& fileName);
-    bool Started() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
+    void start(const QString& fileName);
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // The IDE's end of the child's standard output (read by the reader), and
     // of its standard input (non-blocking; -1 when no child was started).
-    int OutputFd() const { return outputRead_; }
-    int InputFd() const { return inputWrite_; }
+    int outputFd() const { return outputRead_; }
+    int inputFd() const { return inputWrite_; }
 
     // One byte on the key channel, without blocking: 0, or the system's code.
-    int PostKey(unsigned char key) const;
+    int postKey(unsigned char key) const;
 
     // Kills the child's whole process group; its output then ends.
-    void KillGroup() const;
+    void killGroup() const;
     // Kills the group, reaps the child and releases the IDE's ends. Safe to
-    // call more than once; the reader must have stopped using OutputFd.
-    void Terminate();
+    // call more than once; the reader must have stopped using outputFd.
+    void terminate();
 
 private:
     pid_t pid_ = -1;
@@ -43,3 +45,5 @@ private:
     int inputWrite_ = -1;
     int keyWrite_ = -1;
 };
+
+} // namespace sorvide::link

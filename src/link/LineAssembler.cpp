@@ -3,31 +3,33 @@
 #include <QByteArrayView>
 #include <cstring>
 
-void LineAssembler::Begin(OutputBatch& out) {
+namespace sorvide::link {
+
+void LineAssembler::begin(OutputBatch& out) {
     line_.clear();
     line_.reserve(kLineLimit);
     afterCarriageReturn_ = false;
-    Mark(out, OutputUnit::Kind::LineFeed);
+    mark(out, OutputUnit::Kind::LineFeed);
 }
 
-void LineAssembler::Mark(OutputBatch& out, OutputUnit::Kind kind) {
+void LineAssembler::mark(OutputBatch& out, OutputUnit::Kind kind) {
     out.units.push_back({kind, 0, 0});
 }
 
-void LineAssembler::Store(OutputBatch& out, OutputUnit::Kind kind, const char* tail,
+void LineAssembler::store(OutputBatch& out, OutputUnit::Kind kind, const char* tail,
                           qsizetype tailSize) {
     qsizetype offset = out.text.size();
     if (line_.isEmpty()) {
-        DecodeLine(tail, tailSize, out.text);
+        decodeLine(tail, tailSize, out.text);
     } else {
         line_.append(tail, tailSize);
-        DecodeLine(line_.constData(), line_.size(), out.text);
+        decodeLine(line_.constData(), line_.size(), out.text);
         line_.resize(0);
     }
     out.units.push_back({kind, offset, out.text.size() - offset});
 }
 
-void LineAssembler::Feed(const char* data, qsizetype size, OutputBatch& out) {
+void LineAssembler::feed(const char* data, qsizetype size, OutputBatch& out) {
     out.text.reserve(out.text.size() + size + line_.size());
     const char* p = data;
     const char* end = data + size;
@@ -40,8 +42,8 @@ void LineAssembler::Feed(const char* data, qsizetype size, OutputBatch& out) {
         // Text up to the limit is kept or stored straight from the read buffer.
         while (line_.size() + (q - p) >= kLineLimit) {
             qsizetype take = kLineLimit - line_.size();
-            Mark(out, OutputUnit::Kind::LineFeed);
-            Store(out, OutputUnit::Kind::Store, p, take);
+            mark(out, OutputUnit::Kind::LineFeed);
+            store(out, OutputUnit::Kind::Store, p, take);
             p += take;
         }
         if (q == end) {
@@ -49,31 +51,31 @@ void LineAssembler::Feed(const char* data, qsizetype size, OutputBatch& out) {
             break;
         }
         if (*q == '\r') {
-            Store(out, OutputUnit::Kind::Store, p, q - p);
+            store(out, OutputUnit::Kind::Store, p, q - p);
             afterCarriageReturn_ = true;
         } else {
             if (!afterCarriageReturn_)
-                Store(out, OutputUnit::Kind::Store, p, q - p);
-            Mark(out, OutputUnit::Kind::LineFeed);
+                store(out, OutputUnit::Kind::Store, p, q - p);
+            mark(out, OutputUnit::Kind::LineFeed);
             afterCarriageReturn_ = false;
         }
         p = q + 1;
     }
-    if (EndsWithPrompt(line_.constData(), line_.size()))
-        Store(out, OutputUnit::Kind::Prompt, nullptr, 0);
+    if (endsWithPrompt(line_.constData(), line_.size()))
+        store(out, OutputUnit::Kind::Prompt, nullptr, 0);
     else
-        Mark(out, OutputUnit::Kind::NoPrompt);
+        mark(out, OutputUnit::Kind::NoPrompt);
     // Lines that outlive the read keep this string; give back what a long
     // partial line reserved.
     if (out.text.capacity() > 2 * out.text.size() + 64)
         out.text.squeeze();
 }
 
-void LineAssembler::End(OutputBatch& out) {
-    Store(out, OutputUnit::Kind::Store, nullptr, 0);
+void LineAssembler::end(OutputBatch& out) {
+    store(out, OutputUnit::Kind::Store, nullptr, 0);
 }
 
-bool LineAssembler::EndsWithPrompt(const char* line, qsizetype length) {
+bool LineAssembler::endsWithPrompt(const char* line, qsizetype length) {
     if (length < 2 || line[length - 2] != '>' || line[length - 1] != ' ')
         return false;
     for (qsizetype i = 0; i < length - 2; ++i)
@@ -82,7 +84,7 @@ bool LineAssembler::EndsWithPrompt(const char* line, qsizetype length) {
     return true;
 }
 
-void LineAssembler::DecodeLine(const char* data, qsizetype size, QString& out) {
+void LineAssembler::decodeLine(const char* data, qsizetype size, QString& out) {
     if (size == 0)
         return;
     if (const void* nul = std::memchr(data, 0, size))
@@ -95,3 +97,5 @@ void LineAssembler::DecodeLine(const char* data, qsizetype size, QString& out) {
     else
         out.append(QLatin1StringView(data, size));
 }
+
+} // namespace sorvide::link

@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+namespace sorvide::link {
+
 // One step of the reader that touches state of the user-interface thread. The
 // reader produces them in order and the user-interface thread runs them in the
 // same order.
 struct OutputUnit {
     enum class Kind : std::uint8_t {
-        LineFeed, // set StartNewLine
-        Store,    // FlushOutputLine with text
-        Prompt,   // set InterpreterReady, store text, ShowOutput, UpdateLoadCommand
-        NoPrompt  // clear InterpreterReady, UpdateLoadCommand
+        LineFeed, // set startNewLine
+        Store,    // flushOutputLine with text
+        Prompt,   // set interpreterReady, store text, showOutput, updateLoadCommand
+        NoPrompt  // clear interpreterReady, updateLoadCommand
     };
     Kind kind;
     // The text of a Store or Prompt unit, within its batch's text.
@@ -26,9 +28,6 @@ struct OutputUnit {
 struct OutputBatch {
     QString text;
     std::vector<OutputUnit> units;
-    QStringView Text(const OutputUnit& unit) const {
-        return QStringView(text).mid(unit.offset, unit.length);
-    }
 };
 
 // The reader's line assembly: turns the pieces read from the interpreter's
@@ -46,22 +45,24 @@ public:
     static constexpr qsizetype kReadSize = 65537;
 
     // The reader's start: the first stored text opens a new pane line.
-    void Begin(OutputBatch& out);
+    void begin(OutputBatch& out);
     // One piece of output, ending with a Prompt or NoPrompt unit.
-    void Feed(const char* data, qsizetype size, OutputBatch& out);
+    void feed(const char* data, qsizetype size, OutputBatch& out);
     // The output has ended: store whatever partial line remains.
-    void End(OutputBatch& out);
+    void end(OutputBatch& out);
 
     // Optional decimal digits followed by "> ".
-    static bool EndsWithPrompt(const char* line, qsizetype length);
+    static bool endsWithPrompt(const char* line, qsizetype length);
     // Appends the text of a stored line: up to a NUL, UTF-8 when valid, else
     // Latin-1.
-    static void DecodeLine(const char* data, qsizetype size, QString& out);
+    static void decodeLine(const char* data, qsizetype size, QString& out);
 
 private:
-    void Store(OutputBatch& out, OutputUnit::Kind kind, const char* tail, qsizetype tailSize);
-    static void Mark(OutputBatch& out, OutputUnit::Kind kind);
+    void store(OutputBatch& out, OutputUnit::Kind kind, const char* tail, qsizetype tailSize);
+    static void mark(OutputBatch& out, OutputUnit::Kind kind);
 
     QByteArray line_;
     bool afterCarriageReturn_ = false;
 };
+
+} // namespace sorvide::link

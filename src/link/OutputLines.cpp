@@ -4,97 +4,99 @@
 
 #include <algorithm>
 
-QStringView OutputLines::LastLine() const {
-    return lines_.empty() ? QStringView() : lines_.back().View();
+namespace sorvide::link {
+
+QStringView OutputLines::lastLine() const {
+    return lines_.empty() ? QStringView() : lines_.back().view();
 }
 
-QStringList OutputLines::ToList() const {
+QStringList OutputLines::toList() const {
     QStringList list;
-    list.reserve(Count());
+    list.reserve(count());
     for (const StoredLine& line : lines_)
-        list.append(line.View().toString());
+        list.append(line.view().toString());
     return list;
 }
 
-void OutputLines::AddLine(const QString& shared, qsizetype offset, qsizetype length) {
+void OutputLines::addLine(const QString& shared, qsizetype offset, qsizetype length) {
     lines_.push_back({shared, offset, length});
 }
 
-void OutputLines::AppendToLast(QStringView text) {
+void OutputLines::appendToLast(QStringView text) {
     if (lines_.empty()) {
         lines_.push_back({text.toString(), 0, text.size()});
         return;
     }
-    firstChanged_ = std::min(firstChanged_, Count() - 1);
+    firstChanged_ = std::min(firstChanged_, count() - 1);
     StoredLine& last = lines_.back();
     if (text.isEmpty())
         return;
     QString joined;
     joined.reserve(last.length + text.size());
-    joined.append(last.View());
+    joined.append(last.view());
     joined.append(text);
     last = {joined, 0, joined.size()};
 }
 
-void OutputLines::Store(const QString& shared, qsizetype offset, qsizetype length,
+void OutputLines::store(const QString& shared, qsizetype offset, qsizetype length,
                         bool startNewLine) {
-    if (Count() > kCap) {
-        qsizetype surplus = Count() - kCap;
+    if (count() > kCap) {
+        qsizetype surplus = count() - kCap;
         lines_.erase(lines_.begin(), lines_.begin() + surplus);
         trimmed_ += surplus;
         firstChanged_ = std::max<qsizetype>(0, firstChanged_ - surplus);
     }
     if (startNewLine)
-        AddLine(shared, offset, length);
+        addLine(shared, offset, length);
     else
-        AppendToLast(QStringView(shared).mid(offset, length));
+        appendToLast(QStringView(shared).mid(offset, length));
 }
 
-bool OutputLines::JoinsEcho(QStringView line) {
+bool OutputLines::joinsEcho(QStringView line) {
     qsizetype at = line.indexOf(QStringLiteral("> "));
     return at >= 0 && at == line.size() - 2;
 }
 
-void OutputLines::Echo(const QStringList& pendingEcho) {
+void OutputLines::echo(const QStringList& pendingEcho) {
     bool first = true;
     for (const QString& item : pendingEcho) {
-        QStringList parts = StringList::Split(item);
+        QStringList parts = shell::StringList::split(item);
         if (parts.isEmpty())
             parts.append(QString());
         for (const QString& part : parts) {
-            if (first && !lines_.empty() && JoinsEcho(lines_.back().View()))
-                AppendToLast(part);
+            if (first && !lines_.empty() && joinsEcho(lines_.back().view()))
+                appendToLast(part);
             else
-                AddLine(part, 0, part.size());
+                addLine(part, 0, part.size());
             first = false;
         }
     }
 }
 
-void OutputLines::MarkSynced() {
+void OutputLines::markSynced() {
     trimmed_ = 0;
-    firstChanged_ = Count();
+    firstChanged_ = count();
 }
 
-void InterpreterOutput::FlushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
-    lines.Store(shared, offset, length, startNewLine);
+void InterpreterOutput::flushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
+    lines.store(shared, offset, length, startNewLine);
     if (lineStored)
-        lineStored(lines.LastLine().toString());
+        lineStored(lines.lastLine().toString());
     startNewLine = false;
 }
 
-void InterpreterOutput::Apply(const OutputBatch& batch) {
+void InterpreterOutput::apply(const OutputBatch& batch) {
     for (const OutputUnit& unit : batch.units) {
         switch (unit.kind) {
         case OutputUnit::Kind::LineFeed:
             startNewLine = true;
             break;
         case OutputUnit::Kind::Store:
-            FlushOutputLine(batch.text, unit.offset, unit.length);
+            flushOutputLine(batch.text, unit.offset, unit.length);
             break;
         case OutputUnit::Kind::Prompt:
             interpreterReady = true;
-            FlushOutputLine(batch.text, unit.offset, unit.length);
+            flushOutputLine(batch.text, unit.offset, unit.length);
             if (showOutput)
                 showOutput();
             if (pieceEnded)
@@ -108,3 +110,5 @@ void InterpreterOutput::Apply(const OutputBatch& batch) {
         }
     }
 }
+
+} // namespace sorvide::link

@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 
+namespace sorvide::link {
+
 // The output pane's lines: the model the pane widget mirrors. A line read from
 // the interpreter keeps a share of its read's text instead of a copy. Records
 // which part changed since the widget last caught up, so that only surviving
@@ -17,42 +19,42 @@ public:
     // Each store first cuts the pane to this many lines.
     static constexpr qsizetype kCap = 5000;
 
-    qsizetype Count() const { return static_cast<qsizetype>(lines_.size()); }
-    QStringView LineView(qsizetype index) const {
-        return lines_[static_cast<size_t>(index)].View();
+    qsizetype count() const { return static_cast<qsizetype>(lines_.size()); }
+    QStringView lineView(qsizetype index) const {
+        return lines_[static_cast<size_t>(index)].view();
     }
-    QString Line(qsizetype index) const { return LineView(index).toString(); }
+    QString line(qsizetype index) const { return lineView(index).toString(); }
     // The last line, or an empty text for an empty pane.
-    QStringView LastLine() const;
-    QStringList ToList() const;
+    QStringView lastLine() const;
+    QStringList toList() const;
 
-    // FlushOutputLine's edit of the pane: trim to the cap, then add the text as
+    // flushOutputLine's edit of the pane: trim to the cap, then add the text as
     // a new line or append it to the last one. The text is a part of shared.
-    void Store(const QString& shared, qsizetype offset, qsizetype length, bool startNewLine);
-    void Store(const QString& text, bool startNewLine) {
-        Store(text, 0, text.size(), startNewLine);
+    void store(const QString& shared, qsizetype offset, qsizetype length, bool startNewLine);
+    void store(const QString& text, bool startNewLine) {
+        store(text, 0, text.size(), startNewLine);
     }
-    // ShowOutput's edit: the first part of the echo joins the last line when
+    // showOutput's edit: the first part of the echo joins the last line when
     // that line ends with the prompt, every further part is a line of its own.
-    void Echo(const QStringList& pendingEcho);
+    void echo(const QStringList& pendingEcho);
     // The echo joins a line that holds "> " only as its last two characters.
-    static bool JoinsEcho(QStringView line);
+    static bool joinsEcho(QStringView line);
 
     // Change record for the widget: lines cut from the top, and the first line
     // (in current numbering) that is new or changed.
-    qsizetype TrimmedSinceSync() const { return trimmed_; }
-    qsizetype FirstChanged() const { return firstChanged_; }
-    void MarkSynced();
+    qsizetype trimmedSinceSync() const { return trimmed_; }
+    qsizetype firstChanged() const { return firstChanged_; }
+    void markSynced();
 
 private:
     struct StoredLine {
         QString text; // owned, or the shared text of a read
         qsizetype offset;
         qsizetype length;
-        QStringView View() const { return QStringView(text).mid(offset, length); }
+        QStringView view() const { return QStringView(text).mid(offset, length); }
     };
-    void AddLine(const QString& shared, qsizetype offset, qsizetype length);
-    void AppendToLast(QStringView text);
+    void addLine(const QString& shared, qsizetype offset, qsizetype length);
+    void appendToLast(QStringView text);
 
     std::deque<StoredLine> lines_;
     qsizetype trimmed_ = 0;
@@ -69,11 +71,13 @@ public:
 
     // Called with the pane's last line after every store (plot messages).
     std::function<void(const QString&)> lineStored;
-    // ShowOutput, run after a prompt has been stored.
+    // showOutput, run after a prompt has been stored.
     std::function<void()> showOutput;
-    // UpdateLoadCommand, run at the end of every piece.
+    // updateLoadCommand, run at the end of every piece.
     std::function<void()> pieceEnded;
 
-    void Apply(const OutputBatch& batch);
-    void FlushOutputLine(const QString& shared, qsizetype offset, qsizetype length);
+    void apply(const OutputBatch& batch);
+    void flushOutputLine(const QString& shared, qsizetype offset, qsizetype length);
 };
+
+} // namespace sorvide::link

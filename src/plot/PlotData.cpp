@@ -8,20 +8,22 @@
 #include <charconv>
 #include <cstring>
 
+namespace sorvide::plot {
+
 namespace {
 
 constexpr std::size_t kMaxNumberLength = 64;
 constexpr char kEndOfFile = 26;
 
-[[noreturn]] void InvalidNumber() {
-    throw EInOutError(QStringLiteral("Invalid numeric input"));
+[[noreturn]] void invalidNumber() {
+    throw shell::InOutError(QStringLiteral("Invalid numeric input"));
 }
 
-bool IsSpace(char c) {
+bool isSpace(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-bool IsDigit(char c) {
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -30,38 +32,38 @@ bool IsDigit(char c) {
 // exponent, then white space or the end. The full stop is the separator
 // whatever the locale, which std::from_chars guarantees; it also reads the
 // number in one pass without a scan for its end first.
-double ReadNumberAt(const char*& p, const char* end) {
+double readNumberAt(const char*& p, const char* end) {
     const char* start = p;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
-    if (p == end || !(IsDigit(*p) || *p == '.'))
-        InvalidNumber();
+    if (p == end || !(isDigit(*p) || *p == '.'))
+        invalidNumber();
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
-    if (ec == std::errc::invalid_argument || (ptr < end && !IsSpace(*ptr)) ||
+    if (ec == std::errc::invalid_argument || (ptr < end && !isSpace(*ptr)) ||
         static_cast<std::size_t>(ptr - start) > kMaxNumberLength)
-        InvalidNumber();
+        invalidNumber();
     if (ec == std::errc::result_out_of_range) {
         // Too small to hold is zero; too large is not a number we can plot.
         const char* exponent = std::find_if(p, ptr, [](char c) { return c == 'e' || c == 'E'; });
         if (exponent + 1 >= ptr || exponent[1] != '-')
-            InvalidNumber();
+            invalidNumber();
         value = 0.0;
     }
     p = ptr;
     return negative ? -value : value;
 }
 
-double ReadNumber(const char*& p, const char* end) {
-    while (p < end && IsSpace(*p))
+double readNumber(const char*& p, const char* end) {
+    while (p < end && isSpace(*p))
         ++p;
     if (p == end)
         return 0.0;
-    return ReadNumberAt(p, end);
+    return readNumberAt(p, end);
 }
 
-void SkipLine(const char*& p, const char* end) {
+void skipLine(const char*& p, const char* end) {
     while (p < end && *p != '\r' && *p != '\n')
         ++p;
     if (p < end && *p++ == '\r' && p < end && *p == '\n')
@@ -70,7 +72,7 @@ void SkipLine(const char*& p, const char* end) {
 
 } // namespace
 
-PlotPoints ReadPlotData(std::string_view text, int count) {
+PlotPoints readPlotData(std::string_view text, int count) {
     PlotPoints points;
     if (count > 0) {
         points.x.assign(static_cast<std::size_t>(count), 0.0);
@@ -80,28 +82,30 @@ PlotPoints ReadPlotData(std::string_view text, int count) {
     const void* stop = text.empty() ? nullptr : std::memchr(p, kEndOfFile, text.size());
     const char* end = stop ? static_cast<const char*>(stop) : p + text.size();
     for (int i = 0; p < end && i < count; ++i) {
-        points.x[static_cast<std::size_t>(i)] = ReadNumber(p, end);
-        points.y[static_cast<std::size_t>(i)] = ReadNumber(p, end);
-        SkipLine(p, end);
+        points.x[static_cast<std::size_t>(i)] = readNumber(p, end);
+        points.y[static_cast<std::size_t>(i)] = readNumber(p, end);
+        skipLine(p, end);
     }
     return points;
 }
 
-PlotPoints ReadPlotFile(const QString& fileName, int count) {
+PlotPoints readPlotFile(const QString& fileName, int count) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw EInOutError(QFileInfo::exists(fileName) ? QStringLiteral("File access denied")
-                                                      : QStringLiteral("File not found"));
+        throw shell::InOutError(QFileInfo::exists(fileName) ? QStringLiteral("File access denied")
+                                                            : QStringLiteral("File not found"));
     }
     const qint64 size = file.size();
     if (size == 0)
-        return ReadPlotData({}, count);
+        return readPlotData({}, count);
     if (const uchar* mapped = file.map(0, size)) {
-        return ReadPlotData({reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)},
+        return readPlotData({reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)},
                             count);
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EInOutError(file.errorString());
-    return ReadPlotData({bytes.constData(), static_cast<std::size_t>(bytes.size())}, count);
+        throw shell::InOutError(file.errorString());
+    return readPlotData({bytes.constData(), static_cast<std::size_t>(bytes.size())}, count);
 }
+
+} // namespace sorvide::plot

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sorvide::plot {
+
 // The most points a plot may announce. Two arrays of doubles are sized by the
 // count, so a larger one would exhaust memory before a single pair is read.
 constexpr int kMaxPlotPoints = 50'000'000;
@@ -17,10 +19,12 @@ struct PlotPoints {
 // points, all (0, 0) at first. Numbers are separated by any character up to
 // code 32, the rest of a line is skipped after each pair, code 26 ends the
 // file, and a number sought at the end reads as 0. Reading stops once `count`
-// pairs are stored. A malformed number throws EInOutError "Invalid numeric
+// pairs are stored. A malformed number throws InOutError "Invalid numeric
 // input".
-PlotPoints ReadPlotData(std::string_view text, int count);
+PlotPoints readPlotData(std::string_view text, int count);
 
 // Reads a plot data file from disk the same way; a file that cannot be opened
-// throws EInOutError.
-PlotPoints ReadPlotFile(const QString& fileName, int count);
+// throws InOutError.
+PlotPoints readPlotFile(const QString& fileName, int count);
+
+} // namespace sorvide::plot

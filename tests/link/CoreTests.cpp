@@ -1,37 +1,40 @@
 #include "CoreTests.h"
 
-#include "CommandText.h"
+#include "CommandHistory.h"
 #include "LineAssembler.h"
 #include "OutputLines.h"
-#include "OutputMemoSync.h"
+#include "OutputPaneSync.h"
 
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
+
+using namespace sorvide::link;
+using namespace sorvide::shell;
 
 using Pieces = QList<QByteArray>;
 
 namespace {
 
 // Runs pieces through the reader's assembly and the user-interface side.
-void Feed(InterpreterOutput& output, const Pieces& pieces, bool end = false) {
+void feed(InterpreterOutput& output, const Pieces& pieces, bool end = false) {
     LineAssembler assembler;
     OutputBatch batch;
-    assembler.Begin(batch);
-    output.Apply(batch);
+    assembler.begin(batch);
+    output.apply(batch);
     for (const QByteArray& piece : pieces) {
         batch = OutputBatch();
-        assembler.Feed(piece.constData(), piece.size(), batch);
-        output.Apply(batch);
+        assembler.feed(piece.constData(), piece.size(), batch);
+        output.apply(batch);
     }
     if (end) {
         batch = OutputBatch();
-        assembler.End(batch);
-        output.Apply(batch);
+        assembler.end(batch);
+        output.apply(batch);
     }
 }
 
-QStringList WidgetLines(const QPlainTextEdit& memo) {
+QStringList widgetLines(const QPlainTextEdit& memo) {
     QString text = memo.toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
@@ -84,8 +87,8 @@ void CoreTests::readerPieces() {
     InterpreterOutput output;
     int pieceEnds = 0;
     output.pieceEnded = [&] { ++pieceEnds; };
-    Feed(output, pieces);
-    QCOMPARE(output.lines.ToList(), lines);
+    feed(output, pieces);
+    QCOMPARE(output.lines.toList(), lines);
     QCOMPARE(output.interpreterReady, ready);
     QCOMPARE(pieceEnds, pieces.size());
 }
@@ -96,15 +99,15 @@ void CoreTests::everyStoredLinePassesTheHook() {
     int echoes = 0;
     output.lineStored = [&](const QString& last) { seen.append(last); };
     output.showOutput = [&] { ++echoes; };
-    Feed(output, {"a\rb\r\nc\n", "> "}, true);
+    feed(output, {"a\rb\r\nc\n", "> "}, true);
     QCOMPARE(seen, (QStringList{"a", "ab", "c", "> ", "> "}));
     QCOMPARE(echoes, 1);
-    QCOMPARE(output.lines.ToList(), (QStringList{"ab", "c", "> "}));
+    QCOMPARE(output.lines.toList(), (QStringList{"ab", "c", "> "}));
 
     // The output ends after a line feed: an empty last line is added.
     InterpreterOutput ended;
-    Feed(ended, {"bye\n"}, true);
-    QCOMPARE(ended.lines.ToList(), (QStringList{"bye", ""}));
+    feed(ended, {"bye\n"}, true);
+    QCOMPARE(ended.lines.toList(), (QStringList{"bye", ""}));
 }
 
 void CoreTests::lineCap_data() {
@@ -122,11 +125,11 @@ void CoreTests::lineCap() {
     QFETCH(QString, first);
     OutputLines lines;
     for (int i = 0; i < before; ++i)
-        lines.Echo({QString::number(i)}); // echoes add lines without a cut
-    lines.Store(QStringLiteral("new"), true);
-    QCOMPARE(lines.Count(), after);
-    QCOMPARE(lines.Line(0), first);
-    QCOMPARE(lines.LastLine().toString(), QStringLiteral("new"));
+        lines.echo({QString::number(i)}); // echoes add lines without a cut
+    lines.store(QStringLiteral("new"), true);
+    QCOMPARE(lines.count(), after);
+    QCOMPARE(lines.line(0), first);
+    QCOMPARE(lines.lastLine().toString(), QStringLiteral("new"));
 }
 
 void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
@@ -135,8 +138,8 @@ void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
         stream += "line " + QByteArray::number(i) + "\n";
     stream += "> ";
     InterpreterOutput whole;
-    Feed(whole, {stream});
-    QStringList expected = whole.lines.ToList();
+    feed(whole, {stream});
+    QStringList expected = whole.lines.toList();
 
     QRandomGenerator random(7);
     for (int round = 0; round < 400; ++round) {
@@ -151,22 +154,22 @@ void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
         }
         InterpreterOutput output;
         QPlainTextEdit memo;
-        OutputMemoSync sync(memo, output.lines);
+        OutputPaneSync sync(memo, output.lines);
         LineAssembler assembler;
         OutputBatch batch;
-        assembler.Begin(batch);
-        output.Apply(batch);
+        assembler.begin(batch);
+        output.apply(batch);
         for (const QByteArray& piece : pieces) {
             batch = OutputBatch();
-            assembler.Feed(piece.constData(), piece.size(), batch);
-            output.Apply(batch);
+            assembler.feed(piece.constData(), piece.size(), batch);
+            output.apply(batch);
             if (random.bounded(3) == 0)
-                sync.Sync(random.bounded(1, 40));
+                sync.sync(random.bounded(1, 40));
         }
-        QCOMPARE(output.lines.ToList(), expected);
-        while (sync.Sync(random.bounded(1, 40))) {
+        QCOMPARE(output.lines.toList(), expected);
+        while (sync.sync(random.bounded(1, 40))) {
         }
-        QCOMPARE(WidgetLines(memo), expected);
+        QCOMPARE(widgetLines(memo), expected);
     }
 }
 
@@ -174,22 +177,22 @@ void CoreTests::floodOfLongLinesShowsTheNewestFirst() {
     // Far more than the cap, each line longer than one catch-up's budget.
     InterpreterOutput output;
     QPlainTextEdit memo;
-    OutputMemoSync sync(memo, output.lines);
+    OutputPaneSync sync(memo, output.lines);
     QByteArray line(300, 'q');
     QByteArray piece;
     for (int i = 0; i < 6000; ++i)
         piece += QByteArray::number(i) + line + "\n";
-    Feed(output, {piece, "> "});
-    QVERIFY(sync.Sync(1000));
-    QStringList shown = WidgetLines(memo);
+    feed(output, {piece, "> "});
+    QVERIFY(sync.sync(1000));
+    QStringList shown = widgetLines(memo);
     QVERIFY(shown.size() < 10);
     QCOMPARE(shown.back(), QStringLiteral("> "));
     int catchUps = 0;
-    while (sync.Sync(1000))
+    while (sync.sync(1000))
         ++catchUps;
     QVERIFY(catchUps > 100);
-    QCOMPARE(WidgetLines(memo), output.lines.ToList());
-    QCOMPARE(WidgetLines(memo).size(), 5001);
+    QCOMPARE(widgetLines(memo), output.lines.toList());
+    QCOMPARE(widgetLines(memo).size(), 5001);
 }
 
 void CoreTests::echo_data() {
@@ -225,9 +228,9 @@ void CoreTests::echo() {
     QFETCH(QStringList, result);
     OutputLines lines;
     for (const QString& line : pane)
-        lines.Store(line, true);
-    lines.Echo(pending);
-    QCOMPARE(lines.ToList(), result);
+        lines.store(line, true);
+    lines.echo(pending);
+    QCOMPARE(lines.toList(), result);
 }
 
 void CoreTests::commandTexts_data() {
@@ -253,24 +256,24 @@ void CoreTests::commandTexts() {
     QFETCH(QString, load);
     QFETCH(QString, setdir);
     if (!load.isEmpty())
-        QCOMPARE(CommandText::LoadCommandText(path), load);
-    QCOMPARE(CommandText::SetdirCommandText(path), setdir);
+        QCOMPARE(CommandText::loadCommandText(path), load);
+    QCOMPARE(CommandText::setdirCommandText(path), setdir);
 }
 
 void CoreTests::historyWalk() {
     CommandHistory history;
-    QVERIFY(history.Up() == nullptr);
-    QVERIFY(history.Down() == nullptr);
+    QVERIFY(history.up() == nullptr);
+    QVERIFY(history.down() == nullptr);
     for (const char* entry : {"A\r\n", "B\r\n", "C\r\n"})
-        history.Add(QString::fromLatin1(entry));
-    QVERIFY(history.Down() == nullptr); // right after a send
+        history.add(QString::fromLatin1(entry));
+    QVERIFY(history.down() == nullptr); // right after a send
     QStringList walk;
     for (int i = 0; i < 4; ++i)
-        walk.append(*history.Up());
+        walk.append(*history.up());
     for (int i = 0; i < 3; ++i)
-        walk.append(*history.Down());
+        walk.append(*history.down());
     QCOMPARE(walk.join(QString()), QStringLiteral("C\r\nB\r\nA\r\nA\r\nB\r\nC\r\nC\r\n"));
-    history.Add(QStringLiteral("D\r\n"));
-    QCOMPARE(history.Index(), 4);
-    QCOMPARE(*history.Up(), QStringLiteral("D\r\n"));
+    history.add(QStringLiteral("D\r\n"));
+    QCOMPARE(history.index(), 4);
+    QCOMPARE(*history.up(), QStringLiteral("D\r\n"));
 }

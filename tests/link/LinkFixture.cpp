@@ -2,11 +2,13 @@
 
 #include "CommandChannel.h"
 #include "InterpreterSession.h"
-#include "Output.h"
+#include "OutputWindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+
+using namespace sorvide::link;
 
 ErrorBoxWatcher::ErrorBoxWatcher() {
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -23,7 +25,7 @@ ErrorBoxWatcher::ErrorBoxWatcher() {
 }
 
 LinkFixture::LinkFixture(Interpreter interpreter) {
-    QString path = InterpreterPath();
+    QString path = interpreterPath();
     switch (interpreter) {
     case Interpreter::StandIn:
         QFile::link(QStringLiteral(SORVIDE_STANDIN), path);
@@ -42,7 +44,7 @@ LinkFixture::LinkFixture(Interpreter interpreter) {
     }
     qputenv("SORVANE_STANDIN_LOG", dir.path().toLocal8Bit());
     main = std::make_unique<FakeMain>(dir.path());
-    output = new TOutputForm(*main, main.get());
+    output = new OutputWindow(*main, main.get());
     channel = new CommandChannel(*main, *output, main.get());
 }
 
@@ -51,29 +53,29 @@ LinkFixture::~LinkFixture() {
     main.reset();
 }
 
-InterpreterSession& LinkFixture::Session() {
-    return output->Session();
+InterpreterSession& LinkFixture::session() {
+    return output->session();
 }
 
-QStringList LinkFixture::PaneLines() const {
-    return output->Session().Lines().ToList();
+QStringList LinkFixture::paneLines() const {
+    return output->session().lines().toList();
 }
 
-bool LinkFixture::WaitForPrompt() {
+bool LinkFixture::waitForPrompt() {
     return QTest::qWaitFor(
         [this] {
-            return Session().InterpreterReady() &&
-                   Session().Lines().LastLine() == QStringLiteral("> ");
+            return session().interpreterReady() &&
+                   session().lines().lastLine() == QStringLiteral("> ");
         },
         10000);
 }
 
-bool LinkFixture::Command(const QString& text) {
-    channel->SendCommand(text);
-    return WaitForPrompt();
+bool LinkFixture::command(const QString& text) {
+    channel->sendCommand(text);
+    return waitForPrompt();
 }
 
-QByteArray LinkFixture::WaitForInput(qsizetype size) {
+QByteArray LinkFixture::waitForInput(qsizetype size) {
     QByteArray data;
     [[maybe_unused]] bool arrived = QTest::qWaitFor(
         [&] {
@@ -86,7 +88,7 @@ QByteArray LinkFixture::WaitForInput(qsizetype size) {
     return data;
 }
 
-QByteArray LinkFixture::Keys() const {
+QByteArray LinkFixture::keys() const {
     QFile file(dir.path() + QStringLiteral("/keys.bin"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

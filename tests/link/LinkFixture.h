@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <memory>
 
+namespace sorvide::link {
 class CommandChannel;
 class InterpreterSession;
-class TOutputForm;
+class OutputWindow;
+} // namespace sorvide::link
 
 // Answers every error box as it appears and keeps its text.
 class ErrorBoxWatcher : public QObject {
@@ -32,20 +34,20 @@ public:
     explicit LinkFixture(Interpreter interpreter = Interpreter::StandIn);
     ~LinkFixture();
 
-    InterpreterSession& Session();
-    QStringList PaneLines() const;
+    sorvide::link::InterpreterSession& session();
+    QStringList paneLines() const;
     // Waits until the pane's last line is the prompt and the interpreter is ready.
-    bool WaitForPrompt();
+    bool waitForPrompt();
     // Sends a command through the channel and waits for the next prompt.
-    bool Command(const QString& text);
+    bool command(const QString& text);
     // Waits until the interpreter has received this many bytes; returns them.
-    QByteArray WaitForInput(qsizetype size);
-    QByteArray Keys() const;
-    QString InterpreterPath() const { return dir.path() + QStringLiteral("/sorvane"); }
+    QByteArray waitForInput(qsizetype size);
+    QByteArray keys() const;
+    QString interpreterPath() const { return dir.path() + QStringLiteral("/sorvane"); }
 
     QTemporaryDir dir;
     ErrorBoxWatcher boxes;
     std::unique_ptr<FakeMain> main;
-    TOutputForm* output = nullptr;
-    CommandChannel* channel = nullptr;
+    sorvide::link::OutputWindow* output = nullptr;
+    sorvide::link::CommandChannel* channel = nullptr;
 };

@@ -4,8 +4,8 @@
 #include "CommandChannel.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
-#include "Output.h"
-#include "SimpleThread.h"
+#include "OutputWindow.h"
+#include "WorkerThread.h"
 
 #include <QAction>
 #include <QFile>
@@ -15,18 +15,21 @@
 #include <atomic>
 #include <csignal>
 
+using namespace sorvide::link;
+using namespace sorvide::shell;
+
 namespace {
 
-QString ErrorText(const std::function<void()>& action) {
+QString errorText(const std::function<void()>& action) {
     try {
         action();
-    } catch (const EAppError& error) {
+    } catch (const AppError& error) {
         return error.message();
     }
     return {};
 }
 
-bool ProcessGone(pid_t pid) {
+bool processGone(pid_t pid) {
     if (kill(pid, 0) != 0)
         return true;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -40,16 +43,16 @@ bool ProcessGone(pid_t pid) {
 
 void LinkTests::startsInItsOwnSessionWithTheKeyChannel() {
     LinkFixture link;
-    QVERIFY(link.WaitForPrompt());
-    QCOMPARE(link.output->OutputMemo->toPlainText(), QStringLiteral("> "));
+    QVERIFY(link.waitForPrompt());
+    QCOMPARE(link.output->pane()->toPlainText(), QStringLiteral("> "));
     QVERIFY(link.boxes.texts.isEmpty());
 
-    QVERIFY(link.Command(QStringLiteral("fds")));
-    QStringList lines = link.PaneLines();
+    QVERIFY(link.command(QStringLiteral("fds")));
+    QStringList lines = link.paneLines();
     QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("0 1 2 3"));
 
-    QVERIFY(link.Command(QStringLiteral("info")));
-    lines = link.PaneLines();
+    QVERIFY(link.command(QStringLiteral("info")));
+    lines = link.paneLines();
     QRegularExpression ids(QStringLiteral("^pid=(\\d+) sid=(\\d+) pgid=(\\d+) key=3 "
                                           "stderr=/dev/null$"));
     auto match = ids.match(lines.at(lines.size() - 2));
@@ -60,26 +63,26 @@ void LinkTests::startsInItsOwnSessionWithTheKeyChannel() {
 
 void LinkTests::commandsAreEchoedAndWritten() {
     LinkFixture link;
-    QVERIFY(link.WaitForPrompt());
+    QVERIFY(link.waitForPrompt());
     int updates = link.main->loadUpdates;
-    link.channel->SendCommand(QStringLiteral("print one\\ntwo\\r\\nthr\\ree\\n"));
-    QVERIFY(!link.Session().InterpreterReady());
+    link.channel->sendCommand(QStringLiteral("print one\\ntwo\\r\\nthr\\ree\\n"));
+    QVERIFY(!link.session().interpreterReady());
     QVERIFY(link.main->loadUpdates > updates);
-    QVERIFY(QTest::qWaitFor([&] { return link.PaneLines().contains(QStringLiteral("three")); }));
+    QVERIFY(QTest::qWaitFor([&] { return link.paneLines().contains(QStringLiteral("three")); }));
     // No prompt at the end: the echo starts a line of its own.
-    QVERIFY(link.Command(QStringLiteral("(a\r\nb)")));
-    QCOMPARE(link.PaneLines(), (QStringList{"> print one\\ntwo\\r\\nthr\\ree\\n", "one", "two",
+    QVERIFY(link.command(QStringLiteral("(a\r\nb)")));
+    QCOMPARE(link.paneLines(), (QStringList{"> print one\\ntwo\\r\\nthr\\ree\\n", "one", "two",
                                             "three", "(a", "b)", "> "}));
-    QCOMPARE(link.output->OutputMemo->toPlainText(), link.PaneLines().join(u'\n'));
+    QCOMPARE(link.output->pane()->toPlainText(), link.paneLines().join(u'\n'));
     QByteArray expected = "print one\\ntwo\\r\\nthr\\ree\\n\r\n(a\r\nb)\r\n";
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
+    QCOMPARE(link.waitForInput(expected.size()), expected);
 }
 
 void LinkTests::processControlsSendTheirTextsAndKeys() {
     LinkFixture link;
-    QVERIFY(link.WaitForPrompt());
-    link.main->Action(QStringLiteral("KeysF5Item"))->setShortcut(QKeySequence(Qt::Key_F5));
-    link.main->Action(QStringLiteral("KeysF12Item"))->setShortcut(QKeySequence(Qt::Key_F12));
+    QVERIFY(link.waitForPrompt());
+    link.main->action(QStringLiteral("KeysF5Item"))->setShortcut(QKeySequence(Qt::Key_F5));
+    link.main->action(QStringLiteral("KeysF12Item"))->setShortcut(QKeySequence(Qt::Key_F12));
     QByteArray expected;
     const std::pair<const char*, const char*> controls[] = {
         {"ProcessReplayItem", "(r)"},
@@ -90,35 +93,35 @@ void LinkTests::processControlsSendTheirTextsAndKeys() {
         {"ProcessUpItem", "(up)"},
     };
     for (const auto& [item, text] : controls) {
-        link.main->Action(QString::fromLatin1(item))->trigger();
+        link.main->action(QString::fromLatin1(item))->trigger();
         expected += QByteArray(text) + "\r\n";
-        QVERIFY(link.WaitForPrompt());
+        QVERIFY(link.waitForPrompt());
     }
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
-    QCOMPARE(link.PaneLines().at(1), QStringLiteral("> (info)"));
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QCOMPARE(link.paneLines().at(1), QStringLiteral("> (info)"));
 
     // Break: one empty line, then key 7; the prompt line looks unchanged.
-    link.main->Action(QStringLiteral("ProcessBreakItem"))->trigger();
+    link.main->action(QStringLiteral("ProcessBreakItem"))->trigger();
     expected += "\r\n";
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
-    QVERIFY(QTest::qWaitFor([&] { return link.Keys() == "\x07"; }, 5000));
-    QVERIFY(link.WaitForPrompt());
-    link.main->Action(QStringLiteral("ProcessTopItem"))->trigger();
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QVERIFY(QTest::qWaitFor([&] { return link.keys() == "\x07"; }, 5000));
+    QVERIFY(link.waitForPrompt());
+    link.main->action(QStringLiteral("ProcessTopItem"))->trigger();
     expected += "\r\n";
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
-    QVERIFY(QTest::qWaitFor([&] { return link.Keys() == "\x07\x03"; }, 5000));
-    QVERIFY(link.WaitForPrompt());
-    QStringList lines = link.PaneLines();
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QVERIFY(QTest::qWaitFor([&] { return link.keys() == "\x07\x03"; }, 5000));
+    QVERIFY(link.waitForPrompt());
+    QStringList lines = link.paneLines();
     QCOMPARE(lines.mid(lines.size() - 4), (QStringList{"> (up)", "> ", "> ", "> "}));
     QVERIFY(link.boxes.texts.isEmpty());
 
     // A directory already announced sends nothing; a new one is announced once.
-    link.channel->ChangeDirectory(link.channel->ReportedDir());
-    link.channel->ChangeDirectory(QStringLiteral(R"(C:\music)"));
-    link.channel->ChangeDirectory(QStringLiteral(R"(C:\music)"));
+    link.channel->changeDirectory(link.channel->reportedDir());
+    link.channel->changeDirectory(QStringLiteral(R"(C:\music)"));
+    link.channel->changeDirectory(QStringLiteral(R"(C:\music)"));
     expected += "(setdir \"C:\\\\music\")\r\n";
-    QVERIFY(link.WaitForPrompt());
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
+    QVERIFY(link.waitForPrompt());
+    QCOMPARE(link.waitForInput(expected.size()), expected);
 }
 
 void LinkTests::missingInterpreter_data() {
@@ -132,16 +135,16 @@ void LinkTests::missingInterpreter() {
     QFETCH(int, interpreter);
     LinkFixture link(static_cast<LinkFixture::Interpreter>(interpreter));
     QCOMPARE(link.boxes.texts,
-             QStringList{QStringLiteral("Could not find file ") + link.InterpreterPath() + u'.'});
-    QVERIFY(link.output->OutputMemo != nullptr);
-    QVERIFY(!link.Session().InterpreterReady());
+             QStringList{QStringLiteral("Could not find file ") + link.interpreterPath() + u'.'});
+    QVERIFY(link.output->pane() != nullptr);
+    QVERIFY(!link.session().interpreterReady());
 
     // Every command fails with the system error; its echo stays.
-    QString error = ErrorText([&] { link.channel->SendCommand(QStringLiteral("(info)")); });
+    QString error = errorText([&] { link.channel->sendCommand(QStringLiteral("(info)")); });
     QVERIFY2(error.startsWith(QStringLiteral("System Error.  Code: 9.\r\n")), qPrintable(error));
-    QCOMPARE(link.PaneLines(), QStringList{"(info)"});
-    QCOMPARE(link.Session().PostKeyToInterpreter(7), EBADF);
-    link.main->Action(QStringLiteral("ProcessBreakItem"))->trigger();
+    QCOMPARE(link.paneLines(), QStringList{"(info)"});
+    QCOMPARE(link.session().postKeyToInterpreter(7), EBADF);
+    link.main->action(QStringLiteral("ProcessBreakItem"))->trigger();
     QVERIFY(QTest::qWaitFor([&] { return link.boxes.texts.size() == 2; }, 5000));
     QVERIFY(link.boxes.texts.back().startsWith(QStringLiteral("System Error.  Code: 9.")));
 }
@@ -157,54 +160,54 @@ void LinkTests::endedInterpreter() {
     QFETCH(QString, command);
     QFETCH(QStringList, tail);
     LinkFixture link;
-    QVERIFY(link.WaitForPrompt());
-    link.channel->SendCommand(command);
-    QVERIFY(QTest::qWaitFor([&] { return link.Session().OutputEnded(); }, 10000));
-    QStringList lines = link.PaneLines();
+    QVERIFY(link.waitForPrompt());
+    link.channel->sendCommand(command);
+    QVERIFY(QTest::qWaitFor([&] { return link.session().outputEnded(); }, 10000));
+    QStringList lines = link.paneLines();
     QCOMPARE(lines.mid(lines.size() - tail.size()), tail);
-    QCOMPARE(link.output->OutputMemo->toPlainText(), lines.join(u'\n'));
+    QCOMPARE(link.output->pane()->toPlainText(), lines.join(u'\n'));
 
     // The next command reports the broken pipe at once; the IDE lives on.
-    QString error = ErrorText([&] { link.channel->SendCommand(QStringLiteral("(info)")); });
+    QString error = errorText([&] { link.channel->sendCommand(QStringLiteral("(info)")); });
     QVERIFY2(error.startsWith(QStringLiteral("System Error.  Code: 32.\r\n")), qPrintable(error));
-    QVERIFY(!link.Session().InterpreterReady());
+    QVERIFY(!link.session().interpreterReady());
 }
 
 void LinkTests::fullInputPipeNeverBlocks() {
     LinkFixture link;
-    QVERIFY(link.WaitForPrompt());
-    QVERIFY(link.Command(QStringLiteral("stall")));
+    QVERIFY(link.waitForPrompt());
+    QVERIFY(link.command(QStringLiteral("stall")));
     QByteArray expected = "stall\r\n";
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
+    QCOMPARE(link.waitForInput(expected.size()), expected);
 
     // Far more than a pipe holds, while the interpreter reads nothing.
     QStringList big;
     for (int i = 0; i < 40000; ++i)
         big.append(QStringLiteral("(line %1 %2)").arg(i).arg(QString(80, u'z')));
-    link.Session().WriteToInterpreter(big);
-    QVERIFY(link.Session().QueuedInput() > 0);
-    QVERIFY(!link.Session().InterpreterReady());
-    link.Session().WriteToInterpreter({QStringLiteral("(after)")});
+    link.session().writeToInterpreter(big);
+    QVERIFY(link.session().queuedInput() > 0);
+    QVERIFY(!link.session().interpreterReady());
+    link.session().writeToInterpreter({QStringLiteral("(after)")});
     for (const QString& line : big)
         expected += line.toUtf8() + "\r\n";
     expected += "(after)\r\n";
 
-    QCOMPARE(link.Session().PostKeyToInterpreter(1), 0);
-    QCOMPARE(link.WaitForInput(expected.size()), expected);
-    QVERIFY(QTest::qWaitFor([&] { return link.Session().QueuedInput() == 0; }, 5000));
+    QCOMPARE(link.session().postKeyToInterpreter(1), 0);
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QVERIFY(QTest::qWaitFor([&] { return link.session().queuedInput() == 0; }, 5000));
     QVERIFY(link.boxes.texts.isEmpty());
 }
 
 void LinkTests::laterWriteFailureIsShown() {
     LinkFixture link;
-    QVERIFY(link.WaitForPrompt());
-    QVERIFY(link.Command(QStringLiteral("stall")));
-    link.Session().WriteToInterpreter(QStringList(QString(1 << 20, u'y')));
-    QVERIFY(link.Session().QueuedInput() > 0);
-    QCOMPARE(link.Session().PostKeyToInterpreter(2), 0); // the interpreter exits
+    QVERIFY(link.waitForPrompt());
+    QVERIFY(link.command(QStringLiteral("stall")));
+    link.session().writeToInterpreter(QStringList(QString(1 << 20, u'y')));
+    QVERIFY(link.session().queuedInput() > 0);
+    QCOMPARE(link.session().postKeyToInterpreter(2), 0); // the interpreter exits
     QVERIFY(QTest::qWaitFor([&] { return !link.boxes.texts.isEmpty(); }, 10000));
     QCOMPARE(link.boxes.texts.front().left(24), QStringLiteral("System Error.  Code: 32."));
-    QCOMPARE(link.Session().QueuedInput(), 0);
+    QCOMPARE(link.session().queuedInput(), 0);
 }
 
 void LinkTests::closingKillsTheWholeGroup() {
@@ -212,48 +215,48 @@ void LinkTests::closingKillsTheWholeGroup() {
     pid_t grandchild = 0;
     {
         LinkFixture link;
-        QVERIFY(link.WaitForPrompt());
-        QVERIFY(link.Command(QStringLiteral("spawn")));
-        QStringList lines = link.PaneLines();
+        QVERIFY(link.waitForPrompt());
+        QVERIFY(link.command(QStringLiteral("spawn")));
+        QStringList lines = link.paneLines();
         grandchild = lines.at(lines.size() - 2).toInt();
-        QVERIFY(link.Command(QStringLiteral("info")));
-        lines = link.PaneLines();
+        QVERIFY(link.command(QStringLiteral("info")));
+        lines = link.paneLines();
         interpreter = lines.at(lines.size() - 2).section(u'=', 1, 1).section(u' ', 0, 0).toInt();
         QVERIFY(grandchild > 0 && interpreter > 0);
-        QVERIFY(!ProcessGone(grandchild));
+        QVERIFY(!processGone(grandchild));
     }
-    QVERIFY(ProcessGone(interpreter));
-    QVERIFY(QTest::qWaitFor([&] { return ProcessGone(grandchild); }, 5000));
+    QVERIFY(processGone(interpreter));
+    QVERIFY(QTest::qWaitFor([&] { return processGone(grandchild); }, 5000));
 }
 
 void LinkTests::simpleThreadSuspendedStartAndStop() {
     std::atomic<int> runs{0};
     QStringList order;
     {
-        TSimpleThread thread(nullptr);
-        thread.OnActivate = [&](TSimpleThread*) { ++runs; };
-        thread.SetSuspended(true);
-        thread.SetActive(true);
-        QVERIFY(thread.Active());
+        WorkerThread thread(nullptr);
+        thread.onActivate = [&](WorkerThread*) { ++runs; };
+        thread.setSuspended(true);
+        thread.setActive(true);
+        QVERIFY(thread.active());
         QTest::qWait(50);
         QCOMPARE(runs.load(), 0);
         // Stopping a thread that never ran must not wait for it.
-        thread.SetActive(false);
-        QVERIFY(!thread.Active());
+        thread.setActive(false);
+        QVERIFY(!thread.active());
     }
     QCOMPARE(runs.load(), 0);
 
-    TSimpleThread thread(nullptr);
+    WorkerThread thread(nullptr);
     std::atomic<bool> done{false};
-    thread.OnActivate = [&](TSimpleThread*) { ++runs; };
-    thread.OnExecute = [&](TSimpleThread*) { ++runs; };
-    thread.OnTerminate = [&](TSimpleThread*) { done = runs.load() == 2; };
-    thread.OnResume = [&](TSimpleThread*) { order.append(QStringLiteral("resume")); };
-    thread.SetSuspended(true);
-    thread.SetActive(true);
-    thread.SetSuspended(false);
+    thread.onActivate = [&](WorkerThread*) { ++runs; };
+    thread.onExecute = [&](WorkerThread*) { ++runs; };
+    thread.onTerminate = [&](WorkerThread*) { done = runs.load() == 2; };
+    thread.onResume = [&](WorkerThread*) { order.append(QStringLiteral("resume")); };
+    thread.setSuspended(true);
+    thread.setActive(true);
+    thread.setSuspended(false);
     QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 5000));
     QCOMPARE(order, QStringList{"resume"});
-    QVERIFY(thread.Active()); // the body's end leaves Active set
-    thread.SetActive(false);
+    QVERIFY(thread.active()); // the body's end leaves Active set
+    thread.setActive(false);
 }

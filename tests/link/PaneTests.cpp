@@ -4,19 +4,21 @@
 #include "CommandPane.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
-#include "Output.h"
+#include "OutputWindow.h"
 
 #include <QTest>
+
+using namespace sorvide::link;
 
 namespace {
 
 struct PaneFixture : LinkFixture {
     explicit PaneFixture(Interpreter interpreter = Interpreter::StandIn)
-        : LinkFixture(interpreter), pane(new SynEditCommand(*channel, *main, main.get())) {}
-    void Enter(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        : LinkFixture(interpreter), pane(new CommandPane(*channel, *main, main.get())) {}
+    void enter(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(pane, Qt::Key_Return, modifiers);
     }
-    SynEditCommand* pane;
+    CommandPane* pane;
 };
 
 } // namespace
@@ -40,10 +42,10 @@ void PaneTests::enterSendsThePane() {
     QFETCH(QStringList, echo);
     QFETCH(QByteArray, written);
     PaneFixture fixture;
-    QVERIFY(fixture.WaitForPrompt());
+    QVERIFY(fixture.waitForPrompt());
     for (qsizetype i = 0; i < typed.size(); ++i) {
         if (i > 0)
-            fixture.Enter(Qt::AltModifier);
+            fixture.enter(Qt::AltModifier);
         QTest::keyClicks(fixture.pane, typed[i]);
     }
     QString text = fixture.pane->text();
@@ -51,20 +53,20 @@ void PaneTests::enterSendsThePane() {
     QCOMPARE(fixture.pane->text(), text); // Enter inserts nothing
     QTest::keyRelease(fixture.pane, Qt::Key_Return);
 
-    QCOMPARE(fixture.PaneLines().mid(0, echo.size()), echo);
-    QCOMPARE(fixture.WaitForInput(written.size()), written);
-    QCOMPARE(fixture.pane->History().Entries(), QStringList{QString::fromUtf8(written)});
-    QCOMPARE(fixture.pane->History().Index(), 1);
+    QCOMPARE(fixture.paneLines().mid(0, echo.size()), echo);
+    QCOMPARE(fixture.waitForInput(written.size()), written);
+    QCOMPARE(fixture.pane->history().entries(), QStringList{QString::fromUtf8(written)});
+    QCOMPARE(fixture.pane->history().index(), 1);
     QCOMPARE(fixture.pane->text(), QString());
     QVERIFY(!fixture.pane->isUndoAvailable());
     QVERIFY(!fixture.pane->isModified());
-    QVERIFY(fixture.WaitForPrompt());
-    QCOMPARE(fixture.PaneLines().back(), QStringLiteral("> "));
+    QVERIFY(fixture.waitForPrompt());
+    QCOMPARE(fixture.paneLines().back(), QStringLiteral("> "));
 }
 
 void PaneTests::modifiersHeldAtTheReleaseCount() {
     PaneFixture fixture;
-    QVERIFY(fixture.WaitForPrompt());
+    QVERIFY(fixture.waitForPrompt());
     QTest::keyClicks(fixture.pane, QStringLiteral("(x)"));
     // Enter released while Alt is held only breaks the line.
     QTest::keyPress(fixture.pane, Qt::Key_Alt);
@@ -72,7 +74,7 @@ void PaneTests::modifiersHeldAtTheReleaseCount() {
     QTest::keyRelease(fixture.pane, Qt::Key_Return, Qt::AltModifier);
     QTest::keyRelease(fixture.pane, Qt::Key_Alt);
     QCOMPARE(fixture.pane->text(), QStringLiteral("(x)\n"));
-    QVERIFY(fixture.pane->History().Entries().isEmpty());
+    QVERIFY(fixture.pane->history().entries().isEmpty());
     QTest::keyClick(fixture.pane, Qt::Key_M, Qt::ControlModifier); // breaks the line too
     QTest::keyClick(fixture.pane, Qt::Key_Backspace);
     QCOMPARE(fixture.pane->text(), QStringLiteral("(x)\n"));
@@ -84,27 +86,27 @@ void PaneTests::modifiersHeldAtTheReleaseCount() {
     QTest::keyRelease(fixture.pane, Qt::Key_Alt, Qt::AltModifier);
     QTest::keyRelease(fixture.pane, Qt::Key_Return, Qt::NoModifier);
     QByteArray written = "(x)\r\n(y)\r\n\r\n";
-    QCOMPARE(fixture.WaitForInput(written.size()), written);
-    QCOMPARE(fixture.pane->History().Count(), 1);
+    QCOMPARE(fixture.waitForInput(written.size()), written);
+    QCOMPARE(fixture.pane->history().count(), 1);
     QCOMPARE(fixture.pane->text(), QString());
 }
 
 void PaneTests::emptyPaneSendsOneEmptyLine() {
     PaneFixture fixture;
-    QVERIFY(fixture.WaitForPrompt());
+    QVERIFY(fixture.waitForPrompt());
     QTest::keyClicks(fixture.pane, QStringLiteral("(a)"));
-    fixture.Enter();
-    QVERIFY(fixture.WaitForPrompt());
-    fixture.Enter(); // the pane holds nothing right after a send
+    fixture.enter();
+    QVERIFY(fixture.waitForPrompt());
+    fixture.enter(); // the pane holds nothing right after a send
     QByteArray written = "(a)\r\n\r\n";
-    QCOMPARE(fixture.WaitForInput(written.size()), written);
-    QCOMPARE(fixture.pane->History().Count(), 1);
-    QVERIFY(fixture.WaitForPrompt());
+    QCOMPARE(fixture.waitForInput(written.size()), written);
+    QCOMPARE(fixture.pane->history().count(), 1);
+    QVERIFY(fixture.waitForPrompt());
 }
 
 void PaneTests::historyRecall() {
     PaneFixture fixture;
-    QVERIFY(fixture.WaitForPrompt());
+    QVERIFY(fixture.waitForPrompt());
     auto altKey = [&](Qt::Key key) {
         QTest::keyClick(fixture.pane, key, Qt::AltModifier);
         return fixture.pane->text();
@@ -115,11 +117,11 @@ void PaneTests::historyRecall() {
         QStringList lines = text.split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)
-                fixture.Enter(Qt::AltModifier);
+                fixture.enter(Qt::AltModifier);
             QTest::keyClicks(fixture.pane, lines[i]);
         }
-        fixture.Enter();
-        QVERIFY(fixture.WaitForPrompt());
+        fixture.enter();
+        QVERIFY(fixture.waitForPrompt());
     }
     QCOMPARE(altKey(Qt::Key_Down), QString()); // nothing newer than the last send
     QStringList walk;
@@ -130,20 +132,20 @@ void PaneTests::historyRecall() {
     QCOMPARE(walk, (QStringList{"(c\n d)", "B", "A", "A", "B", "(c\n d)", "(c\n d)"}));
 
     // A recalled command is sent like a typed one.
-    fixture.Enter();
+    fixture.enter();
     QByteArray written = "A\r\nB\r\n(c\r\n d)\r\n(c\r\n d)\r\n";
-    QCOMPARE(fixture.WaitForInput(written.size()), written);
-    QCOMPARE(fixture.pane->History().Count(), 4);
+    QCOMPARE(fixture.waitForInput(written.size()), written);
+    QCOMPARE(fixture.pane->history().count(), 4);
 }
 
 void PaneTests::failedWriteKeepsTheText() {
     PaneFixture fixture(LinkFixture::Interpreter::Missing);
     QCOMPARE(fixture.boxes.texts.size(), 1);
     QTest::keyClicks(fixture.pane, QStringLiteral("(x)"));
-    fixture.Enter();
+    fixture.enter();
     QVERIFY(QTest::qWaitFor([&] { return fixture.boxes.texts.size() == 2; }, 5000));
     QVERIFY(fixture.boxes.texts.back().startsWith(QStringLiteral("System Error.  Code: 9.")));
     QCOMPARE(fixture.pane->text(), QStringLiteral("(x)"));
-    QCOMPARE(fixture.pane->History().Count(), 0);
-    QCOMPARE(fixture.PaneLines(), QStringList{"(x)"}); // the echo stays
+    QCOMPARE(fixture.pane->history().count(), 0);
+    QCOMPARE(fixture.paneLines(), QStringList{"(x)"}); // the echo stays
 }

@@ -6,19 +6,21 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-DecodedText ReadTextFile(const QString& path) {
+namespace sorvide::docs {
+
+DecodedText readTextFile(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        throw EAppError(QStringLiteral("Cannot open file %1").arg(path));
+        throw shell::AppError(QStringLiteral("Cannot open file %1").arg(path));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EAppError(QStringLiteral("Cannot open file %1").arg(path));
-    return DecodeText(bytes);
+        throw shell::AppError(QStringLiteral("Cannot open file %1").arg(path));
+    return decodeText(bytes);
 }
 
-void WriteFileReplacing(const QString& path, QByteArrayView bytes) {
+void writeFileReplacing(const QString& path, QByteArrayView bytes) {
     auto failure = [&](const QString& reason) {
-        return EAppError(QStringLiteral("Cannot create file %1: %2").arg(path, reason));
+        return shell::AppError(QStringLiteral("Cannot create file %1: %2").arg(path, reason));
     };
     if (QFileInfo(path).isDir())
         throw failure(QStringLiteral("it is a folder"));
@@ -33,3 +35,5 @@ void WriteFileReplacing(const QString& path, QByteArrayView bytes) {
     if (!file.commit())
         throw failure(file.errorString());
 }
+
+} // namespace sorvide::docs
