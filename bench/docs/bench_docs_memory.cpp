@@ -52,7 +52,7 @@ int measure(int argc, char** argv, bool documents) {
         file.write(text);
         file.close();
         if (documents) {
-            commands.createMDIChild(path);
+            commands.createDocumentWindow(path);
         } else {
             auto* editor = new QsciScintilla;
             editor->setUtf8(true);

@@ -59,7 +59,7 @@ double openBare(FakeMain& main, const QString& path) {
 double openDocument(FileCommands& commands, const QString& path) {
     QElapsedTimer timer;
     timer.start();
-    DocumentWindow* document = commands.createMDIChild(path);
+    DocumentWindow* document = commands.createDocumentWindow(path);
     showFirstScreen(document->editor());
     double ms = timer.nsecsElapsed() / 1e6;
     // The first screen must really be coloured: line 2 opens with a paren.

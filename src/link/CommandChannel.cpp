@@ -22,23 +22,22 @@ CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output,
     output_.session().setShowOutputHook([this] { showOutput(); });
     QWidget* window = main_.dialogParent();
     shell::bindCommand(main_.action(QStringLiteral("ProcessReplayItem")), window,
-                       [this] { speedButtonSoundClick(); });
+                       [this] { replaySound(); });
     shell::bindCommand(main_.action(QStringLiteral("ProcessInfoItem")), window,
-                       [this] { speedButtonInfoClick(); });
+                       [this] { sendInfo(); });
     for (int key = 2; key <= 12; ++key) {
         QAction* action = main_.action(QStringLiteral("KeysF%1Item").arg(key));
         shell::bindCommand(action, window, [this, action] {
-            funcKeysItemClick(action->shortcut().toString(QKeySequence::PortableText));
+            sendFunctionKey(action->shortcut().toString(QKeySequence::PortableText));
         });
     }
     shell::bindCommand(main_.action(QStringLiteral("ProcessBreakItem")), window,
-                       [this] { speedButtonBreakClick(); });
+                       [this] { sendBreak(); });
     shell::bindCommand(main_.action(QStringLiteral("ProcessContinueItem")), window,
-                       [this] { speedButtonContinueClick(); });
+                       [this] { sendContinue(); });
     shell::bindCommand(main_.action(QStringLiteral("ProcessTopItem")), window,
-                       [this] { speedButtonTopClick(); });
-    shell::bindCommand(main_.action(QStringLiteral("ProcessUpItem")), window,
-                       [this] { speedButtonUpClick(); });
+                       [this] { sendTop(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessUpItem")), window, [this] { sendUp(); });
 }
 
 void CommandChannel::sendCommand(const QString& text) {
@@ -69,23 +68,23 @@ void CommandChannel::changeDirectory(const QString& dir) {
     sendCommand(shell::CommandText::setdirCommandText(dir));
 }
 
-void CommandChannel::speedButtonSoundClick() {
+void CommandChannel::replaySound() {
     sendCommand(QStringLiteral("(r)"));
 }
 
-void CommandChannel::speedButtonInfoClick() {
+void CommandChannel::sendInfo() {
     sendCommand(QStringLiteral("(info)"));
 }
 
-void CommandChannel::funcKeysItemClick(const QString& keyName) {
+void CommandChannel::sendFunctionKey(const QString& keyName) {
     sendCommand(u'(' + keyName + u')');
 }
 
-void CommandChannel::speedButtonContinueClick() {
+void CommandChannel::sendContinue() {
     sendCommand(QStringLiteral("(continue)"));
 }
 
-void CommandChannel::speedButtonUpClick() {
+void CommandChannel::sendUp() {
     sendCommand(QStringLiteral("(up)"));
 }
 
@@ -96,11 +95,11 @@ void CommandChannel::sendKey(unsigned char key) {
     output_.session().postKeyToInterpreter(key);
 }
 
-void CommandChannel::speedButtonBreakClick() {
+void CommandChannel::sendBreak() {
     sendKey(kBreakKey);
 }
 
-void CommandChannel::speedButtonTopClick() {
+void CommandChannel::sendTop() {
     sendKey(kTopKey);
 }
 

@@ -34,13 +34,13 @@ public:
     OutputWindow& output() { return output_; }
 
     // The process controls.
-    void speedButtonSoundClick();
-    void speedButtonInfoClick();
-    void funcKeysItemClick(const QString& keyName);
-    void speedButtonBreakClick();
-    void speedButtonContinueClick();
-    void speedButtonTopClick();
-    void speedButtonUpClick();
+    void replaySound();
+    void sendInfo();
+    void sendFunctionKey(const QString& keyName);
+    void sendBreak();
+    void sendContinue();
+    void sendTop();
+    void sendUp();
 
 private:
     void sendKey(unsigned char key);

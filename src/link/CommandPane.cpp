@@ -40,7 +40,7 @@ QList<editor::CodeEditor::KeyBinding> paneKeyBindings() {
 CommandPane::CommandPane(CommandChannel& channel, shell::MainWindowApi& main, QWidget* parent)
     : editor::CodeEditor(parent), channel_(channel), main_(main),
       lexer_(new highlight::SorvaneLexer(this)) {
-    setObjectName(QStringLiteral("SynEditCommand"));
+    setObjectName(QStringLiteral("CommandPane"));
     setToolTip(tr("Enters commands to execute in realtime"));
     setStatusTip(tr("Enters commands to execute in realtime"));
     lexer_->applyStoredSettings();

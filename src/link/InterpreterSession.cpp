@@ -17,7 +17,7 @@ namespace sorvide::link {
 
 InterpreterSession::InterpreterSession(shell::MainWindowApi& main, QObject* parent)
     : QObject(parent), main_(main), outputThread_(new WorkerThread(this)) {
-    outputThread_->onActivate = [this](WorkerThread*) { outputThreadActivate(); };
+    outputThread_->setOnActivate([this](WorkerThread*) { outputThreadActivate(); });
     output_.pieceEnded = [this] { main_.updateLoadCommand(); };
 }
 

@@ -63,8 +63,7 @@ private:
 
 // The user-interface side of the reader: runs the units of each piece on the
 // pane's lines and the shared flags, in order.
-class InterpreterOutput {
-public:
+struct InterpreterOutput {
     OutputLines lines;
     bool startNewLine = false;
     bool interpreterReady = false;

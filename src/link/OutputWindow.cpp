@@ -13,11 +13,11 @@ namespace sorvide::link {
 OutputWindow::OutputWindow(shell::MainWindowApi& main, QWidget* parent)
     : QDockWidget(parent), pane_(new QPlainTextEdit(this)), main_(main),
       session_(new InterpreterSession(main, this)) {
-    setObjectName(QStringLiteral("OutputForm"));
+    setObjectName(QStringLiteral("OutputWindow"));
     setWindowTitle(tr("Output"));
     setToolTip(tr("Output information"));
     setStatusTip(tr("Output information"));
-    pane_->setObjectName(QStringLiteral("OutputMemo"));
+    pane_->setObjectName(QStringLiteral("OutputPane"));
     pane_->setReadOnly(true);
     pane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -27,7 +27,7 @@ OutputWindow::OutputWindow(shell::MainWindowApi& main, QWidget* parent)
     drainTimer_.setSingleShot(true);
     connect(&drainTimer_, &QTimer::timeout, this, &OutputWindow::drainOutput);
     session_->setRefreshHook([this](bool now) { refreshPane(now); });
-    formCreate();
+    buildForm();
 }
 
 OutputWindow::~OutputWindow() {
@@ -36,7 +36,7 @@ OutputWindow::~OutputWindow() {
     delete session_;
 }
 
-void OutputWindow::formCreate() {
+void OutputWindow::buildForm() {
     shell::runGuarded(main_.dialogParent(),
                       [this] { session_->start(main_.startDir() + QStringLiteral("/sorvane")); });
 }

@@ -43,7 +43,7 @@ public:
     void refreshPane(bool now);
 
 private:
-    void formCreate();
+    void buildForm();
     void drainOutput();
 
     shell::MainWindowApi& main_;

@@ -125,28 +125,28 @@ void* WorkerThread::threadBody(void* self) {
 }
 
 void WorkerThread::doActivate() {
-    if (onActivate)
-        onActivate(this);
+    if (onActivate_)
+        onActivate_(this);
 }
 
 void WorkerThread::doTerminate() {
-    if (onTerminate)
-        onTerminate(this);
+    if (onTerminate_)
+        onTerminate_(this);
 }
 
 void WorkerThread::doSuspend() {
-    if (onSuspend)
-        onSuspend(this);
+    if (onSuspend_)
+        onSuspend_(this);
 }
 
 void WorkerThread::doResume() {
-    if (onResume)
-        onResume(this);
+    if (onResume_)
+        onResume_(this);
 }
 
 void WorkerThread::doExecute() {
-    if (onExecute)
-        onExecute(this);
+    if (onExecute_)
+        onExecute_(this);
 }
 
 } // namespace sorvide::link

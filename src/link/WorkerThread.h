@@ -60,11 +60,11 @@ public:
     // Maps a priority to the system's priority value.
     static int systemPriority(ThreadPriority priority);
 
-    Callback onExecute;
-    Callback onActivate;
-    Callback onTerminate;
-    Callback onSuspend;
-    Callback onResume;
+    void setOnExecute(Callback callback) { onExecute_ = std::move(callback); }
+    void setOnActivate(Callback callback) { onActivate_ = std::move(callback); }
+    void setOnTerminate(Callback callback) { onTerminate_ = std::move(callback); }
+    void setOnSuspend(Callback callback) { onSuspend_ = std::move(callback); }
+    void setOnResume(Callback callback) { onResume_ = std::move(callback); }
 
 protected:
     virtual void doActivate();
@@ -74,6 +74,11 @@ protected:
     virtual void doExecute();
 
 private:
+    Callback onExecute_;
+    Callback onActivate_;
+    Callback onTerminate_;
+    Callback onSuspend_;
+    Callback onResume_;
     static void* threadBody(void* self);
     void start();
     void stop();

@@ -85,17 +85,17 @@ AxisPropertiesDialog::AxisPropertiesDialog(QWidget* parent) : QDialog(parent) {
             &AxisPropertiesDialog::backgroundColorClicked);
     connect(fontButton_, &QPushButton::clicked, this, &AxisPropertiesDialog::fontClicked);
     connect(closeButton_, &QPushButton::clicked, this, &AxisPropertiesDialog::closeClicked);
-    formCreate();
+    buildForm();
 }
 
-void AxisPropertiesDialog::formCreate() {
+void AxisPropertiesDialog::buildForm() {
     const QSignalBlocker blocker(axisIndexBox_);
     axisIndexBox_->setCurrentIndex(0);
 }
 
 bool AxisPropertiesDialog::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
-        formActivate();
+        handleActivation();
     return QDialog::event(event);
 }
 
@@ -185,7 +185,7 @@ void AxisPropertiesDialog::fontClicked() {
     }
 }
 
-void AxisPropertiesDialog::formActivate() {
+void AxisPropertiesDialog::handleActivation() {
     if (axis_)
         ticksCountEdit_->setValue(axis_->ticksCount());
 }

@@ -67,14 +67,14 @@ public:
     void inversedClicked();
     void backgroundColorClicked();
     void fontClicked();
-    void formActivate();
+    void handleActivation();
     void closeClicked();
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    void formCreate();
+    void buildForm();
 
     XYPlot* plot_ = nullptr;
     Axis* axis_ = nullptr;

@@ -15,7 +15,7 @@ namespace sorvide::plot {
 
 PlotCapture::PlotCapture(shell::MainWindowApi& main, QObject* parent)
     : QObject(parent), plotTimer_(new QTimer(this)), main_(main) {
-    plotTimer_->setObjectName(QStringLiteral("TimerPlot"));
+    plotTimer_->setObjectName(QStringLiteral("PlotTimer"));
     plotTimer_->setInterval(100);
     connect(plotTimer_, &QTimer::timeout, this, &PlotCapture::plotTimerFired);
     plotTimer_->start();
@@ -31,7 +31,7 @@ void PlotCapture::plotTimerFired() {
     QString fileName;
     int count = 0;
     scanner_.takeDue(fileName, count);
-    shell::runGuarded(main_.dialogParent(), [&] { createPlotChild(fileName, count); });
+    shell::runGuarded(main_.dialogParent(), [&] { createPlotWindow(fileName, count); });
 }
 
 void PlotCapture::errorMessage(const QString& text) {
@@ -41,7 +41,7 @@ void PlotCapture::errorMessage(const QString& text) {
     box.exec();
 }
 
-PlotWindow* PlotCapture::createPlotChild(const QString& fileName, int count) {
+PlotWindow* PlotCapture::createPlotWindow(const QString& fileName, int count) {
     if (count > kMaxPlotPoints) {
         errorMessage(tr("Can not plot %1 points; a plot holds at most %2 points.")
                          .arg(count)

@@ -28,7 +28,7 @@ public:
     // Reads the data file and opens a plot window for it. A missing file or a
     // count beyond kMaxPlotPoints shows its error box and opens nothing; a
     // file that cannot be read throws AppError after the window is open.
-    PlotWindow* createPlotChild(const QString& fileName, int count);
+    PlotWindow* createPlotWindow(const QString& fileName, int count);
 
     int plotCaptureState() const { return scanner_.state(); }
     const QString& plotFileName() const { return scanner_.fileName(); }

@@ -53,7 +53,7 @@ PlotDataDialog::PlotDataDialog(QWidget* parent) : QDialog(parent) {
 
 bool PlotDataDialog::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
-        formActivate();
+        handleActivation();
     return QDialog::event(event);
 }
 
@@ -61,18 +61,18 @@ void PlotDataDialog::dataEditChanged() {
     plotLabel_->setText(sPlotExpression(dataEdit_->text()));
 }
 
-void PlotDataDialog::formActivate() {
+void PlotDataDialog::handleActivation() {
     dataEdit_->setFocus();
 }
 
-void speedButtonPlotClick(shell::MainWindowApi& main, PlotDataDialog& dialog) {
+void runSPlotCommand(shell::MainWindowApi& main, PlotDataDialog& dialog) {
     if (dialog.exec() == QDialog::Accepted)
         main.sendCommand(dialog.plotLabel()->text());
 }
 
 void bindSPlotCommand(shell::MainWindowApi& main, PlotDataDialog& dialog) {
     shell::bindCommand(main.action(QStringLiteral("ProcessSPlotItem")), main.dialogParent(),
-                       [&main, &dialog] { speedButtonPlotClick(main, dialog); });
+                       [&main, &dialog] { runSPlotCommand(main, dialog); });
 }
 
 } // namespace sorvide::plot

@@ -40,14 +40,14 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
 
     void dataEditChanged();
-    void formActivate();
+    void handleActivation();
 
 protected:
     bool event(QEvent* event) override;
 };
 
 // The S-Plot command: shows the dialog and, only on OK, sends its expression.
-void speedButtonPlotClick(shell::MainWindowApi& main, PlotDataDialog& dialog);
+void runSPlotCommand(shell::MainWindowApi& main, PlotDataDialog& dialog);
 
 // Binds the S-Plot command to the main window's "ProcessSPlotItem" action.
 void bindSPlotCommand(shell::MainWindowApi& main, PlotDataDialog& dialog);

@@ -103,13 +103,13 @@ PlotWindow::PlotWindow(shell::MainWindowApi& main) : main_(main) {
     ballShape_ = StampShape(pointImages_.front());
     setUpPlot();
     setUpMenu();
-    formCreate();
+    buildForm();
 
     QMdiArea* area = main_.documentArea();
     area->addSubWindow(this);
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window == this)
-            formActivate();
+            handleActivation();
     });
     resize(548, 353);
     show();
@@ -137,27 +137,25 @@ void PlotWindow::setUpPlot() {
     series_ = &plot_->addSeries(plot_->bottomAxis(), plot_->leftAxis());
     series_->setLineStyle({kNavy, true});
     series_->setPointStyle({PointKind::Ellipse, true, 7, 7, Qt::yellow, kNavy});
-    series_->onDrawCustomPoint = [this](XYLine& series, QPainter& canvas, double xv, double yv,
-                                        int x, int y) {
-        seriesDrawCustomPoint(series, canvas, xv, yv, x, y);
-    };
-    series_->onCustomPointsDrawn = [this](XYLine& series, QPainter& canvas) {
-        seriesCustomPointsDrawn(series, canvas);
-    };
+    series_->setOnDrawCustomPoint(
+        [this](XYLine& series, QPainter& canvas, double xv, double yv, int x, int y) {
+            seriesDrawCustomPoint(series, canvas, xv, yv, x, y);
+        });
+    series_->setOnCustomPointsDrawn(
+        [this](XYLine& series, QPainter& canvas) { seriesCustomPointsDrawn(series, canvas); });
 
     zeroLineMarker_ = new LineMarker(*plot_, plot_->bottomAxis(), MarkerOrientation::Vertical,
                                      MarkerWhenDraw::BeforeSeries);
     zeroLineMarker_->setPosition(0.0);
     zeroLineMarker_->setPen(QPen(Qt::black, 1, Qt::SolidLine));
 
-    plot_->onMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                              const QPoint& pos) { plotMouseUp(button, shift, pos); };
-    plot_->onAxisZoom = [this](Axis& axis, double& min, double& max, bool& canZoom) {
+    plot_->setOnMouseUp([this](Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                               const QPoint& pos) { plotMouseUp(button, shift, pos); });
+    plot_->setOnAxisZoom([this](Axis& axis, double& min, double& max, bool& canZoom) {
         plotAxisZoom(axis, min, max, canZoom);
-    };
-    plot_->onFieldDraw = [this](QPainter& canvas, const QRect& field) {
-        plotFieldDraw(canvas, field);
-    };
+    });
+    plot_->setOnFieldDraw(
+        [this](QPainter& canvas, const QRect& field) { plotFieldDraw(canvas, field); });
 }
 
 QAction* PlotWindow::addItem(QMenu* menu, const QString& caption, const QString& hint,
@@ -231,23 +229,23 @@ void PlotWindow::setUpMenu() {
             [this](const QPoint& pos) { popupMenu_->popup(statusBar_->mapToGlobal(pos)); });
 }
 
-void PlotWindow::formCreate() {
+void PlotWindow::buildForm() {
     axisPropertiesDialog_ = new AxisPropertiesDialog(this);
     axisLimitsDialog_ = new AxisLimitsDialog(this);
 }
 
-void PlotWindow::formActivate() {
+void PlotWindow::handleActivation() {
     main_.setMenusEnabled(false);
     main_.setCaretText(QString());
     main_.setModified(false);
 }
 
 void PlotWindow::closeEvent(QCloseEvent* event) {
-    formClose();
+    handleClose();
     QMdiSubWindow::closeEvent(event);
 }
 
-void PlotWindow::formClose() {
+void PlotWindow::handleClose() {
     if (main_.documentArea()->subWindowList().size() == 1) {
         main_.setCaretText(QString());
         main_.setModified(false);

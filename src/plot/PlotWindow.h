@@ -101,7 +101,7 @@ public:
     // all plot windows (painting is one window at a time).
     static std::uint8_t pointLabelCounter() { return pointLabelCounter_; }
 
-    void formActivate();
+    void handleActivation();
     void plotMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos);
     void seriesDrawCustomPoint(XYLine& series, QPainter& canvas, double xv, double yv, int x,
                                int y);
@@ -124,8 +124,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void formCreate();
-    void formClose();
+    void buildForm();
+    void handleClose();
     void setUpPlot();
     void setUpMenu();
     QAction* addItem(QMenu* menu, const QString& caption, const QString& hint,

@@ -171,8 +171,8 @@ protected:
     void draw(QCPPainter* painter) override {
         const QRect field = plot_.fieldRect();
         painter->fillRect(field, plot_.fieldColor());
-        if (plot_.onFieldDraw)
-            plot_.onFieldDraw(*painter, field);
+        if (plot_.onFieldDraw_)
+            plot_.onFieldDraw_(*painter, field);
     }
 
 private:
@@ -529,7 +529,7 @@ void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
 }
 
 void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {
-    if (!onDrawCustomPoint)
+    if (!onDrawCustomPoint_)
         return;
     const PixelMap px(xAxis_.native());
     const PixelMap py(yAxis_.native());
@@ -549,10 +549,10 @@ void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {
             painter.setPen(outline);
         if (painter.brush() != fill)
             painter.setBrush(fill);
-        onDrawCustomPoint(*this, painter, x_[i], y_[i], x, y);
+        onDrawCustomPoint_(*this, painter, x_[i], y_[i], x, y);
     }
-    if (onCustomPointsDrawn)
-        onCustomPointsDrawn(*this, painter);
+    if (onCustomPointsDrawn_)
+        onCustomPointsDrawn_(*this, painter);
 }
 
 // ---------------------------------------------------------------- LineMarker
@@ -791,8 +791,8 @@ void XYPlot::mouseReleaseEvent(QMouseEvent* event) {
         drag_ = Drag::None;
         dragging_ = false;
     }
-    if (onMouseUp)
-        onMouseUp(event->button(), event->modifiers(), event->pos());
+    if (onMouseUp_)
+        onMouseUp_(event->button(), event->modifiers(), event->pos());
 }
 
 void XYPlot::zoomTo(const QRect& rect) {
@@ -809,8 +809,8 @@ void XYPlot::zoomTo(const QRect& rect) {
         double min = std::min(a, b);
         double max = std::max(a, b);
         bool canZoom = true;
-        if (onAxisZoom)
-            onAxisZoom(*axis, min, max, canZoom);
+        if (onAxisZoom_)
+            onAxisZoom_(*axis, min, max, canZoom);
         if (canZoom)
             axis->setRange(min, max);
     }

@@ -132,10 +132,14 @@ public:
 
     // Called for each point inside the field while PointStyle's kind is Custom,
     // with the pen set to the outline and the brush to the fill.
-    CustomPointHandler onDrawCustomPoint;
+    void setOnDrawCustomPoint(CustomPointHandler handler) {
+        onDrawCustomPoint_ = std::move(handler);
+    }
     // Called once the custom points of a paint are all handed out, on the same
     // surface, so that a handler may draw them together.
-    std::function<void(XYLine& series, QPainter& painter)> onCustomPointsDrawn;
+    void setOnCustomPointsDrawn(std::function<void(XYLine& series, QPainter& painter)> handler) {
+        onCustomPointsDrawn_ = std::move(handler);
+    }
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -148,6 +152,8 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
+    CustomPointHandler onDrawCustomPoint_;
+    std::function<void(XYLine& series, QPainter& painter)> onCustomPointsDrawn_;
     void appended(std::size_t from);
     void drawLines(QPainter& painter, const QRect& field) const;
     void drawStamps(QPainter& painter, const QRect& field) const;
@@ -237,9 +243,9 @@ public:
     Qt::CursorShape panCursor() const { return panCursor_; }
     void setPanCursor(Qt::CursorShape cursor) { panCursor_ = cursor; }
 
-    MouseUpHandler onMouseUp;
-    AxisZoomHandler onAxisZoom;
-    FieldDrawHandler onFieldDraw;
+    void setOnMouseUp(MouseUpHandler handler) { onMouseUp_ = std::move(handler); }
+    void setOnAxisZoom(AxisZoomHandler handler) { onAxisZoom_ = std::move(handler); }
+    void setOnFieldDraw(FieldDrawHandler handler) { onFieldDraw_ = std::move(handler); }
 
     // The area inside the axes.
     QRect fieldRect() const;
@@ -269,6 +275,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    MouseUpHandler onMouseUp_;
+    AxisZoomHandler onAxisZoom_;
+    FieldDrawHandler onFieldDraw_;
     class FieldLayer;
     class FrameLayer;
     enum class Drag { None, Zoom, Pan };

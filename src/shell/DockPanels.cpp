@@ -34,7 +34,7 @@ void DockPanels::openArea(Qt::DockWidgetArea area) {
         main_.resizeDocks({&dock_}, {clientHeight / 3}, Qt::Vertical);
 }
 
-void DockPanels::windowOutputItemClick() {
+void DockPanels::showOutputWindow() {
     dock_.setWindowState(Qt::WindowNoState);
     dock_.setFloating(false);
     // Re-docking at the left collapses the area it was in and reopens the left

@@ -20,7 +20,7 @@ public:
 
     // Window > Output: show the window docked at the left at a third of the
     // client width (a width set by hand is reset) and check the item.
-    void windowOutputItemClick();
+    void showOutputWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

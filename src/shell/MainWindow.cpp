@@ -42,7 +42,7 @@
 namespace sorvide::shell {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(tr("Sorvane IDE"));
     endProgram_ = [] { _exit(0); };
     // The window opens maximized; laying it out at that size from the start
@@ -81,8 +81,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     installEditorAids(*commandPane_);
     commandPane_->setFocus();
     docking_ = new DockPanels(*this, *outputWindow_, *action("WindowOutputItem"), this);
-    bindCommand(action("WindowOutputItem"), this, [this] { windowOutputItemClick(); });
-    windowOutputItemClick();
+    bindCommand(action("WindowOutputItem"), this, [this] { showOutputWindow(); });
+    showOutputWindow();
 
     fileCommands_ = new docs::FileCommands(*this, this);
     searchCommands_ = new docs::SearchCommands(
@@ -338,23 +338,23 @@ bool MainWindow::isModified() const {
     return panels_[2]->text() == tr("Modified");
 }
 
-void MainWindow::windowOutputItemClick() {
-    docking_->windowOutputItemClick();
+void MainWindow::showOutputWindow() {
+    docking_->showOutputWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!formCloseQuery()) {
+    if (!confirmClose()) {
         event->ignore();
         return;
     }
     event->accept();
-    formClose();
+    handleClose();
 }
 
-bool MainWindow::formCloseQuery() {
+bool MainWindow::confirmClose() {
     // The child windows first, most recently focused first; a refusal keeps
     // everything as it is.
-    if (!fileCommands_->formCloseQueryAll())
+    if (!fileCommands_->confirmCloseAll())
         return false;
     try {
         if (!interpreterReady()) {
@@ -364,7 +364,7 @@ bool MainWindow::formCloseQuery() {
             question.setObjectName(QStringLiteral("TerminateQuestion"));
             if (question.exec() != QMessageBox::Ok)
                 return false;
-            channel_->speedButtonBreakClick();
+            channel_->sendBreak();
         }
         fileCommands_->saveRecentFiles();
         return true;
@@ -374,7 +374,7 @@ bool MainWindow::formCloseQuery() {
     }
 }
 
-void MainWindow::formClose() {
+void MainWindow::handleClose() {
     // Destroying the output window ends the interpreter; the program ends with it.
     delete outputWindow_;
     outputWindow_ = nullptr;

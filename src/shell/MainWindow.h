@@ -100,9 +100,9 @@ private:
     void buildMenus();
     void buildControlBar();
     void buildStatusBar();
-    void windowOutputItemClick();
-    bool formCloseQuery();
-    void formClose();
+    void showOutputWindow();
+    bool confirmClose();
+    void handleClose();
     bool activeChildIsDocument() const;
     QsciScintilla* activeDocumentEditor() const;
 

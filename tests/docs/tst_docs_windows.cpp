@@ -250,8 +250,8 @@ void TestDocsWindows::activationFeedsTheStatusBar() {
 
 void TestDocsWindows::eachDocumentIsColoured() {
     writeAll(filePath("c.lsp"), "; note\n(play 1)\n");
-    DocumentWindow* first = commands_->createMDIChild(filePath("c.lsp"));
-    DocumentWindow* second = commands_->createMDIChild(filePath("c.lsp"));
+    DocumentWindow* first = commands_->createDocumentWindow(filePath("c.lsp"));
+    DocumentWindow* second = commands_->createDocumentWindow(filePath("c.lsp"));
     QVERIFY(first->lexer() != second->lexer());
     QCOMPARE(second->editor()->lexer(), second->lexer());
     QApplication::processEvents(); // styled as it is shown
@@ -294,7 +294,7 @@ void TestDocsWindows::openOfAMissingOrUnreadableFile() {
     QVERIFY(QDir(dir_->path()).mkdir("folder.lsp"));
     QString failure;
     try {
-        commands_->createMDIChild(filePath("folder.lsp"));
+        commands_->createDocumentWindow(filePath("folder.lsp"));
     } catch (const AppError& error) {
         failure = error.message();
     }
@@ -305,7 +305,7 @@ void TestDocsWindows::openOfAMissingOrUnreadableFile() {
 
 void TestDocsWindows::saveWritesOnlyWhenModified() {
     writeAll(filePath("a.lsp"), "(a)\n");
-    DocumentWindow* document = commands_->createMDIChild(filePath("a.lsp"));
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("a.lsp"));
     QVERIFY(QFile::remove(filePath("a.lsp")));
     commands_->fileSave();
     QVERIFY(!QFile::exists(filePath("a.lsp"))); // nothing written
@@ -336,7 +336,7 @@ void TestDocsWindows::unchangedRoundTripsThroughTheEditor_data() {
 void TestDocsWindows::unchangedRoundTripsThroughTheEditor() {
     QFETCH(QByteArray, bytes);
     writeAll(filePath("r.lsp"), bytes);
-    DocumentWindow* document = commands_->createMDIChild(filePath("r.lsp"));
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("r.lsp"));
     // An edit undone by hand still counts as a change, so Save writes.
     QTest::keyClick(document->editor(), Qt::Key_End, Qt::ControlModifier);
     type(document->editor(), "x");
@@ -398,7 +398,7 @@ void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
 
 void TestDocsWindows::saveAsOntoAnotherOpenDocument() {
     writeAll(filePath("other.lsp"), "other\n");
-    commands_->createMDIChild(filePath("other.lsp"));
+    commands_->createDocumentWindow(filePath("other.lsp"));
     commands_->fileNew();
     type(activeDocument()->editor(), "(mine)");
     User user;
@@ -416,7 +416,7 @@ void TestDocsWindows::failedSaveKeepsFileAndModifiedState() {
     // The document names a folder: the write fails, the folder stays as it was.
     QVERIFY(QDir(dir_->path()).mkdir("d.lsp"));
     writeAll(filePath("d.lsp/inside"), "keep");
-    DocumentWindow* document = commands_->createMDIChild(filePath("x.lsp"));
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("x.lsp"));
     document->setWindowTitle(filePath("d.lsp"));
     type(document->editor(), "(lost?)");
     User user;
@@ -435,7 +435,7 @@ void TestDocsWindows::failedSaveKeepsFileAndModifiedState() {
 
 void TestDocsWindows::closeAllAnsweredNoThenCancel() {
     for (const char* name : {"1.lsp", "2.lsp", "3.lsp"}) {
-        commands_->createMDIChild(filePath(name));
+        commands_->createDocumentWindow(filePath(name));
         type(activeDocument()->editor(), name);
     }
     // Focus order, most recent first: 3, 1, 2.
@@ -457,7 +457,7 @@ void TestDocsWindows::closeAllAnsweredNoThenCancel() {
 }
 
 void TestDocsWindows::yesSavesTheDocumentAsked() {
-    DocumentWindow* background = commands_->createMDIChild(filePath("b.lsp"));
+    DocumentWindow* background = commands_->createDocumentWindow(filePath("b.lsp"));
     type(background->editor(), "(b)");
     commands_->fileNew();
     DocumentWindow* active = activeDocument();
@@ -485,22 +485,22 @@ void TestDocsWindows::failedSaveInCloseQuestionKeepsTheWindow() {
 }
 
 void TestDocsWindows::closeQueryOfTheMainWindow() {
-    commands_->createMDIChild(filePath("a.lsp"));
+    commands_->createDocumentWindow(filePath("a.lsp"));
     type(activeDocument()->editor(), "a");
     main_->documentArea()->addSubWindow(new QWidget)->show(); // a plot window
-    commands_->createMDIChild(filePath("b.lsp"));
+    commands_->createDocumentWindow(filePath("b.lsp"));
     type(activeDocument()->editor(), "b");
     commands_->fileNew(); // unmodified: no question
     User user;
     user.press(QMessageBox::No);
     user.press(QMessageBox::Cancel);
-    QVERIFY(!commands_->formCloseQueryAll());
+    QVERIFY(!commands_->confirmCloseAll());
     QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("b.lsp") + "?",
                                       "Confirm: Save changes to " + filePath("a.lsp") + "?"}));
     QCOMPARE(main_->documentArea()->subWindowList().size(), 4); // nothing closed
     user.press(QMessageBox::No);
     user.press(QMessageBox::No);
-    QVERIFY(commands_->formCloseQueryAll());
+    QVERIFY(commands_->confirmCloseAll());
 }
 
 void TestDocsWindows::recentFiles() {
@@ -513,7 +513,7 @@ void TestDocsWindows::recentFiles() {
 
     for (int i = 1; i <= 6; ++i) {
         QString name = QString("/music/file%1.lsp").arg(i);
-        commands_->createMDIChild(name)->close();
+        commands_->createDocumentWindow(name)->close();
     }
     commands_->fileNew();
     activeDocument()->close(); // untitled: not listed
@@ -546,7 +546,7 @@ void TestDocsWindows::recentFiles() {
 
 void TestDocsWindows::loadSendsTheSavedFile() {
     const QString path = filePath(R"(a "q" \b.lsp)");
-    commands_->createMDIChild(path);
+    commands_->createDocumentWindow(path);
     type(activeDocument()->editor(), "(play)");
     commands_->loadFile();
     QCOMPARE(readAll(path), "(play)\r\n");
@@ -565,7 +565,7 @@ void TestDocsWindows::loadSendsTheSavedFile() {
 void TestDocsWindows::loadRefusesAPathWithALineBreak() {
     const QString path = filePath("two\nlines.lsp");
     writeAll(path, "(x)\n");
-    commands_->createMDIChild(path);
+    commands_->createDocumentWindow(path);
     User user;
     user.press(QMessageBox::Ok);
     main_->action("ProcessLoadItem")->trigger(); // through the command guard

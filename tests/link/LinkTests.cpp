@@ -234,7 +234,7 @@ void LinkTests::simpleThreadSuspendedStartAndStop() {
     QStringList order;
     {
         WorkerThread thread(nullptr);
-        thread.onActivate = [&](WorkerThread*) { ++runs; };
+        thread.setOnActivate([&](WorkerThread*) { ++runs; });
         thread.setSuspended(true);
         thread.setActive(true);
         QVERIFY(thread.active());
@@ -248,10 +248,10 @@ void LinkTests::simpleThreadSuspendedStartAndStop() {
 
     WorkerThread thread(nullptr);
     std::atomic<bool> done{false};
-    thread.onActivate = [&](WorkerThread*) { ++runs; };
-    thread.onExecute = [&](WorkerThread*) { ++runs; };
-    thread.onTerminate = [&](WorkerThread*) { done = runs.load() == 2; };
-    thread.onResume = [&](WorkerThread*) { order.append(QStringLiteral("resume")); };
+    thread.setOnActivate([&](WorkerThread*) { ++runs; });
+    thread.setOnExecute([&](WorkerThread*) { ++runs; });
+    thread.setOnTerminate([&](WorkerThread*) { done = runs.load() == 2; });
+    thread.setOnResume([&](WorkerThread*) { order.append(QStringLiteral("resume")); });
     thread.setSuspended(true);
     thread.setActive(true);
     thread.setSuspended(false);

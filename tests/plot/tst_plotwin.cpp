@@ -163,7 +163,7 @@ void TestPlotWin::captionCountsEveryChildWindow() {
     for (int i = 0; i < 2; ++i)
         main_->documentArea()->addSubWindow(new QWidget)->show();
     PlotCapture capture(*main_, nullptr);
-    PlotWindow* child = capture.createPlotChild(path, 1);
+    PlotWindow* child = capture.createPlotWindow(path, 1);
     QCOMPARE(child->windowTitle(), "Plot Window 3 - " + path);
 }
 
@@ -278,13 +278,13 @@ void TestPlotWin::labelOnEveryFourthPointInside() {
     PlotWindow* child = plotWithPoints(*main_, 10, -1, 10);
     QList<int> labelled;
     QList<int> drawn;
-    child->series()->onDrawCustomPoint = [&](XYLine& series, QPainter& canvas, double xv, double yv,
-                                             int x, int y) {
-        child->seriesDrawCustomPoint(series, canvas, xv, yv, x, y);
-        drawn.append(int(xv));
-        if (PlotWindow::pointLabelCounter() == 0)
-            labelled.append(int(xv));
-    };
+    child->series()->setOnDrawCustomPoint(
+        [&](XYLine& series, QPainter& canvas, double xv, double yv, int x, int y) {
+            child->seriesDrawCustomPoint(series, canvas, xv, yv, x, y);
+            drawn.append(int(xv));
+            if (PlotWindow::pointLabelCounter() == 0)
+                labelled.append(int(xv));
+        });
     child->customDrawPointAction()->trigger();
     QCOMPARE(child->series()->pointStyle().kind, PointKind::Custom);
     child->plot()->refresh();

@@ -52,14 +52,14 @@ bool DocumentWindow::isActive() const {
     return mdiArea() && mdiArea()->currentSubWindow() == this;
 }
 
-void DocumentWindow::formActivate() {
+void DocumentWindow::handleActivation() {
     main_.setCaretText(positionText());
     main_.setModified(editor_->isModified());
     main_.setMenusEnabled(true);
     main_.updateLoadCommand();
 }
 
-bool DocumentWindow::formCloseQuery() {
+bool DocumentWindow::confirmClose() {
     try {
         if (editor_->isModified()) {
             auto answer =
@@ -93,15 +93,15 @@ void DocumentWindow::closeWithoutQuery() {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
-    if (!queryAnswered_ && !formCloseQuery()) {
+    if (!queryAnswered_ && !confirmClose()) {
         event->ignore();
         return;
     }
-    formClose();
+    handleClose();
     QMdiSubWindow::closeEvent(event);
 }
 
-void DocumentWindow::formClose() {
+void DocumentWindow::handleClose() {
     if (mdiArea() && mdiArea()->subWindowList().size() == 1) {
         main_.setCaretText(QString());
         main_.setModified(false);

@@ -43,9 +43,9 @@ public:
     // "Ln %d, Col %d" of the editor's caret.
     QString positionText() const;
 
-    void formActivate();
+    void handleActivation();
     // Asks "Save changes to %s?" for a modified document; false keeps it open.
-    bool formCloseQuery();
+    bool confirmClose();
     // Closes the window without asking again (the question has been answered).
     void closeWithoutQuery();
 
@@ -53,7 +53,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void formClose();
+    void handleClose();
     void editorChanged();
     void editorStatusChanged(editor::CodeEditor::StatusChanges changes);
     bool isActive() const;

@@ -69,7 +69,7 @@ FileCommands::FileCommands(shell::MainWindowApi& main, QObject* parent)
 
     connect(main.documentArea(), &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
         if (auto* document = qobject_cast<DocumentWindow*>(window))
-            document->formActivate();
+            document->handleActivation();
     });
 }
 
@@ -116,7 +116,7 @@ QsciScintilla* FileCommands::activeDocumentEditor() const {
     return document ? document->editor() : nullptr;
 }
 
-DocumentWindow* FileCommands::createMDIChild(const QString& name) {
+DocumentWindow* FileCommands::createDocumentWindow(const QString& name) {
     QMdiArea* area = main_.documentArea();
     auto* child = new DocumentWindow(main_, *this);
     area->addSubWindow(child);
@@ -136,7 +136,7 @@ DocumentWindow* FileCommands::createMDIChild(const QString& name) {
 
 void FileCommands::fileNew() {
     int count = int(main_.documentArea()->subWindowList().size());
-    createMDIChild(QStringLiteral("Untitled%1").arg(count + 1));
+    createDocumentWindow(QStringLiteral("Untitled%1").arg(count + 1));
     main_.setModified(false);
 }
 
@@ -156,7 +156,7 @@ void FileCommands::fileOpen() {
             return;
         }
     }
-    createMDIChild(name);
+    createDocumentWindow(name);
 }
 
 void FileCommands::openDialogClose() {
@@ -242,10 +242,10 @@ void FileCommands::showSaveError(const shell::AppError& error) {
                             "close the file(exit the error state)."));
 }
 
-bool FileCommands::formCloseQueryAll() {
+bool FileCommands::confirmCloseAll() {
     for (QMdiSubWindow* window : windowList()) {
         auto* document = qobject_cast<DocumentWindow*>(window);
-        if (document && !document->formCloseQuery())
+        if (document && !document->confirmClose())
             return false;
     }
     return true;
@@ -259,7 +259,7 @@ void FileCommands::fileCloseAllItemClick() {
         if (window.isNull())
             continue;
         if (auto* document = qobject_cast<DocumentWindow*>(window.data())) {
-            if (!document->formCloseQuery())
+            if (!document->confirmClose())
                 return;
             document->closeWithoutQuery();
         } else {
@@ -307,7 +307,7 @@ void FileCommands::loadFile() {
 
 void FileCommands::recentFileClicked(const QString& path) {
     main_.changeDirectory(directoryOf(path));
-    createMDIChild(path);
+    createDocumentWindow(path);
 }
 
 void FileCommands::saveRecentFiles() {

@@ -40,10 +40,10 @@ public:
 
     // A new document window named name; its file is read when it exists
     // (AppError "Cannot open file %s" when it cannot be read: the window stays).
-    DocumentWindow* createMDIChild(const QString& name);
+    DocumentWindow* createDocumentWindow(const QString& name);
     // The main window's close query: every document asked, most recently
     // focused first, stopping at the first refusal. Other windows agree.
-    bool formCloseQueryAll();
+    bool confirmCloseAll();
     void saveRecentFiles();
     // The active document and its editor; null while none or a plot window is active.
     DocumentWindow* activeDocument() const;

@@ -16,10 +16,11 @@ SearchCommands::SearchCommands(shell::MainWindowApi& main,
     : QObject(parent), main_(main), activeDocumentEditor_(std::move(activeDocumentEditor)),
       findDialog_(new FindDialog(main.dialogParent())),
       replaceDialog_(new ReplaceDialog(main.dialogParent())),
-      gotoBox_(new GoToLineDialog([this](int line) { goToLine(line); }, main.dialogParent())) {
+      goToLineDialog_(
+          new GoToLineDialog([this](int line) { goToLine(line); }, main.dialogParent())) {
     findDialog_->setObjectName(QStringLiteral("FindDialog"));
     replaceDialog_->setObjectName(QStringLiteral("ReplaceDialog"));
-    gotoBox_->setObjectName(QStringLiteral("GotoBox"));
+    goToLineDialog_->setObjectName(QStringLiteral("GoToLineDialog"));
 
     QWidget* window = main.dialogParent();
     shell::bindCommand(main.action(QStringLiteral("EditFindItem")), window, [this] { editFind(); });
@@ -39,7 +40,7 @@ SearchCommands::~SearchCommands() {
     // The go-to box calls back into this object, so the dialogs end with it.
     delete findDialog_;
     delete replaceDialog_;
-    delete gotoBox_;
+    delete goToLineDialog_;
 }
 
 void SearchCommands::editFind() {
@@ -54,7 +55,7 @@ void SearchCommands::editReplaceItemClick() {
 
 void SearchCommands::editGoToItemClick() {
     if (QsciScintilla* editor = activeDocumentEditor_())
-        gotoBox_->execute(EditorSearch::caretLine(*editor));
+        goToLineDialog_->execute(EditorSearch::caretLine(*editor));
 }
 
 void SearchCommands::findDialogFind() {

@@ -37,7 +37,7 @@ public:
 
     FindDialog* findDialog() const { return findDialog_; }
     ReplaceDialog* replaceDialog() const { return replaceDialog_; }
-    GoToLineDialog* goToLineDialog() const { return gotoBox_; }
+    GoToLineDialog* goToLineDialog() const { return goToLineDialog_; }
 
 private:
     void reportNotFound(QWidget* dialog, const QString& text);
@@ -47,7 +47,7 @@ private:
     // Children of the main window, which may go first.
     QPointer<FindDialog> findDialog_;
     QPointer<ReplaceDialog> replaceDialog_;
-    QPointer<GoToLineDialog> gotoBox_;
+    QPointer<GoToLineDialog> goToLineDialog_;
 };
 
 } // namespace sorvide::docs
