@@ -15,6 +15,23 @@
 
 namespace sorvide::docs {
 
+namespace {
+
+// The editor's line-end mode for a file's line break.
+QsciScintilla::EolMode eolModeOf(LineBreak lineBreak) {
+    switch (lineBreak) {
+    case LineBreak::Cr:
+        return QsciScintilla::EolMac;
+    case LineBreak::Lf:
+        return QsciScintilla::EolUnix;
+    case LineBreak::CrLf:
+        break;
+    }
+    return QsciScintilla::EolWindows;
+}
+
+} // namespace
+
 DocumentWindow::DocumentWindow(shell::MainWindowApi& main, FileCommands& commands)
     : editor_(new editor::CodeEditor), lexer_(new highlight::SorvaneLexer(this)), main_(main),
       commands_(commands) {
@@ -22,7 +39,7 @@ DocumentWindow::DocumentWindow(shell::MainWindowApi& main, FileCommands& command
     setWidget(editor_);
     setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     resize(696, 480);
-    editor_->setLineBreak(format_.lineBreak);
+    editor_->setEolMode(eolModeOf(format_.lineBreak));
     lexer_->applyStoredSettings();
     lexer_->attachTo(*editor_);
     lexer_->setEditorFont(editor::CodeEditor::editorFont());
@@ -40,7 +57,7 @@ bool DocumentWindow::isUntitled() const {
 void DocumentWindow::loadFromFile(const QString& path) {
     DecodedText text = readTextFile(path);
     format_ = text.format;
-    editor_->setLineBreak(format_.lineBreak);
+    editor_->setEolMode(eolModeOf(format_.lineBreak));
     editor_->loadUtf8(text.utf8);
 }
 

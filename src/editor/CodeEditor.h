@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TextFormat.h"
-
 #include <QHash>
 #include <QKeyCombination>
 #include <QList>
@@ -95,7 +93,6 @@ public:
     QByteArrayView utf8Text() const;
     // Replaces the text as one load: no undo step, unmodified, caret at the start.
     void loadUtf8(QByteArrayView utf8);
-    void setLineBreak(docs::LineBreak lineBreak);
 
     // Caret position, 1-based; the column counts virtual space beyond the end.
     int caretLine() const;

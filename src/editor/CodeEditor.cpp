@@ -501,13 +501,6 @@ void CodeEditor::loadUtf8(QByteArrayView utf8) {
     SendScintilla(SCI_GOTOPOS, 0UL);
 }
 
-void CodeEditor::setLineBreak(docs::LineBreak lineBreak) {
-    int mode = lineBreak == docs::LineBreak::Cr   ? SC_EOL_CR
-               : lineBreak == docs::LineBreak::Lf ? SC_EOL_LF
-                                                  : SC_EOL_CRLF;
-    SendScintilla(SCI_SETEOLMODE, mode);
-}
-
 int CodeEditor::caretLine() const {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
     return int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret))) + 1;
