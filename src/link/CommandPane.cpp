@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CommandChannel.h"
+#include "ErrorBox.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
 #include "OutputWindow.h"

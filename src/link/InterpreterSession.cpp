@@ -1,6 +1,7 @@
 #include "InterpreterSession.h"
 
 #include "AppError.h"
+#include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "StringList.h"
 #include "WorkerThread.h"

@@ -1,6 +1,7 @@
 #include "OutputWindow.h"
 
 #include "AppError.h"
+#include "ErrorBox.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
 #include "OutputPaneSync.h"

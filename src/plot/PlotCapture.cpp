@@ -1,6 +1,7 @@
 #include "PlotCapture.h"
 
 #include "AppError.h"
+#include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "PlotData.h"
 #include "PlotWindow.h"

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "EditorText.h"
+#include "ErrorBox.h"
 #include "HighlighterSymbols.h"
 #include "MainWindowApi.h"
 

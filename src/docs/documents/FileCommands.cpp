@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "CommandTexts.h"
 #include "DocumentWindow.h"
+#include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "MessageBoxes.h"
 #include "RecentFilesMenu.h"

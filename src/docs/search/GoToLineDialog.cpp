@@ -1,6 +1,7 @@
 #include "GoToLineDialog.h"
 
 #include "AppError.h"
+#include "ErrorBox.h"
 #include "SearchCore.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "EditorSearch.h"
+#include "ErrorBox.h"
 #include "FindDialog.h"
 #include "GoToLineDialog.h"
 #include "MainWindowApi.h"

@@ -1,7 +1,5 @@
 #include "AppError.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <cstring>
 
 namespace sorvide::shell {
@@ -16,22 +14,6 @@ QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;
-}
-
-void showErrorBox(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                    errorBoxText(message), QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
-}
-
-void runGuarded(QWidget* parent, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const AppError& error) {
-        showErrorBox(parent, error.message());
-    } catch (const SilentAbort&) {
-    }
 }
 
 } // namespace sorvide::shell

@@ -2,9 +2,6 @@
 
 #include <QString>
 #include <exception>
-#include <functional>
-
-class QWidget;
 
 namespace sorvide::shell {
 
@@ -41,12 +38,5 @@ AppError systemError(int code);
 // The error box's text: a full stop is appended when the message's last
 // character has a code above that of the full stop.
 QString errorBoxText(const QString& message);
-
-// The application's error box: title "SorvIDE", error icon, OK.
-void showErrorBox(QWidget* parent, const QString& message);
-
-// Runs a command handler; an AppError is shown in the error box, an SilentAbort is
-// swallowed. No exception leaves it, so none crosses the event loop.
-void runGuarded(QWidget* parent, const std::function<void()>& command);
 
 } // namespace sorvide::shell

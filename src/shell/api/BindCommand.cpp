@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "ErrorBox.h"
 #include "MainWindowApi.h"
 
 #include <QAction>
