@@ -23,7 +23,7 @@ namespace sorvide::highlight {
 //   lexer->setEditorFont(font);                // instead of editor->setFont()
 //
 // Paren matching asks SorvaneLexer::attributeAt(editor, column,
-// line) and treats "(" or ")" as a parenthesis only when the result's Name()
+// line) and treats "(" or ")" as a parenthesis only when the result's name()
 // is "Symbol".
 //
 // Styles are numbered by TokenKind (a NonAscii token takes the Identifier

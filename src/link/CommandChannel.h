@@ -14,8 +14,8 @@ class OutputWindow;
 
 // Every text the IDE sends to the interpreter besides the command pane's goes
 // through sendCommand: echoed into the output pane after the prompt, then
-// written. Holds PendingEcho, OutgoingLines and reportedDir, and binds the
-// process controls to their commands.
+// written. Holds the pending echo, the outgoing lines and the directory last
+// announced, and binds the process controls to their commands.
 class CommandChannel : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +23,9 @@ public:
 
     // Echo and write; throws AppError when the write fails (the echo stays).
     void sendCommand(const QString& text);
-    // Merges PendingEcho into the output pane; nothing when it is empty.
+    // Merges the pending echo into the output pane; nothing when it is empty.
     void showOutput();
-    // Sets PendingEcho to the given lines and runs showOutput.
+    // Makes the given lines the pending echo and runs showOutput.
     void echoLines(const QStringList& lines);
     // Announces a directory unless it is the one last announced.
     void changeDirectory(const QString& dir);

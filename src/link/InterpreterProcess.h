@@ -19,7 +19,7 @@ public:
     InterpreterProcess& operator=(const InterpreterProcess&) = delete;
     ~InterpreterProcess();
 
-    // StartInterpreter. Throws InOutError when the file is missing or not
+    // Starts the child. Throws InOutError when the file is missing or not
     // executable, and the system error when a call fails.
     void start(const QString& fileName);
     bool started() const { return pid_ > 0; }

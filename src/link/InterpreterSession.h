@@ -28,7 +28,7 @@ public:
     InterpreterSession(shell::MainWindowApi& main, QObject* parent);
     ~InterpreterSession() override;
 
-    // StartInterpreter, then the reader. Throws on failure; the session then
+    // Starts the interpreter process, then the reader. Throws on failure; the session then
     // stays without an interpreter and every write fails.
     void start(const QString& fileName);
 

@@ -32,7 +32,7 @@ OutputWindow::OutputWindow(shell::MainWindowApi& main, QWidget* parent)
 }
 
 OutputWindow::~OutputWindow() {
-    // FormDestroy: the session's end kills the interpreter's process group
+    // The session's end kills the interpreter's process group
     // and waits for the reader; queued units are dropped with it.
     delete session_;
 }

@@ -21,7 +21,7 @@ enum class ThreadPriority {
 };
 
 // A worker thread as a component owned by its window: the body runs
-// onActivate, onExecute and onTerminate on a POSIX thread.
+// its activate, execute and terminate callbacks on a POSIX thread.
 //
 // Suspended, on POSIX threads: there is no safe way to stop a running thread
 // from outside, so Suspended acts as a gate. A thread started with Suspended

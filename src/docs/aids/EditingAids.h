@@ -73,7 +73,7 @@ protected:
 
 private:
     // Held as plain objects: an editor being destroyed still gets events
-    // while it is no longer a QsciScintilla, and Live() then says so.
+    // while it is no longer a QsciScintilla, and live() then says so.
     struct Hooked {
         QPointer<QObject> editor;
         QPointer<QObject> viewport;
