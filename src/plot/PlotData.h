@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct PlotPoints {
 // input".
 PlotPoints ReadPlotData(std::string_view text, int count);
 
-// Reads a plot data file from disk the same way; a file that cannot be opened
-// throws EInOutError.
-PlotPoints ReadPlotFile(const QString& fileName, int count);
+// Reads a plot data file from disk the same way, `readSize` bytes at a time;
+// a file that cannot be opened or read throws EInOutError. A file that another
+// program shortens, lengthens or removes meanwhile gives the pairs read.
+PlotPoints ReadPlotFile(const QString& fileName, int count, std::size_t readSize = 1 << 20);

@@ -6,11 +6,17 @@
 #include "PlotMessages.h"
 #include "PointStamps.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <clocale>
+#include <fcntl.h>
 #include <limits>
+#include <thread>
+#include <unistd.h>
 
 using Pairs = QList<QPair<double, double>>;
 
@@ -22,6 +28,9 @@ private slots:
     void scannerTakesOnce();
     void reader_data();
     void reader();
+    void fileReaderInPieces_data();
+    void fileReaderInPieces();
+    void fileChangingWhileRead();
     void readerErrors_data();
     void readerErrors();
     void readerIgnoresCommaLocale();
@@ -139,6 +148,78 @@ void TestPlotCore::reader() {
     for (qsizetype i = 0; i < pairs.size(); ++i) {
         QCOMPARE(points.x[std::size_t(i)], pairs[i].first);
         QCOMPARE(points.y[std::size_t(i)], pairs[i].second);
+    }
+}
+
+void TestPlotCore::fileReaderInPieces_data() {
+    reader_data();
+    QTest::newRow("a pair over two lines") << QByteArray("1\n2\n3 4") << 2 << Pairs{{1, 2}, {3, 4}};
+    QTest::newRow("CR LF split") << QByteArray("1 2\r\n\r\n3 4\r\n") << 2 << Pairs{{1, 2}, {3, 4}};
+}
+
+// Read from the file a few bytes at a time, any pair may be split between two
+// reads; the pairs are those read from the whole text at once.
+void TestPlotCore::fileReaderInPieces() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("plot.dat"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const PlotPoints whole = ReadPlotData({text.constData(), std::size_t(text.size())}, count);
+    for (std::size_t size : {1, 2, 3, 5, 64}) {
+        const PlotPoints read = ReadPlotFile(file.fileName(), count, size);
+        QCOMPARE(read.x, whole.x);
+        QCOMPARE(read.y, whole.y);
+    }
+    const QByteArray bad = "1 2\n3 4\n" + QByteArray(40, '5') + "x 1\n";
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bad);
+    file.close();
+    for (std::size_t size : {1, 7, 64})
+        QVERIFY_THROWS_EXCEPTION(EInOutError, ReadPlotFile(file.fileName(), 3, size));
+}
+
+// Another program shortens and lengthens the file while the plot reads it: no
+// signal, and the pairs read are the file's (one may be spliced where it was
+// cut) followed by the padding (0, 0).
+void TestPlotCore::fileChangingWhileRead() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plot.dat");
+    QByteArray text;
+    constexpr int kPairs = 200'000;
+    for (int i = 1; i <= kPairs; ++i)
+        text += QByteArray::number(i) + ' ' + QByteArray::number(2 * i) + '\n';
+    for (int round = 0; round < 20; ++round) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        std::atomic<bool> started = false;
+        std::atomic<bool> changed = false;
+        std::thread other([&] {
+            while (!started)
+                std::this_thread::yield();
+            usleep(static_cast<useconds_t>(200 * round));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+            changed =
+                fd >= 0 && ftruncate(fd, text.size() / 7) == 0 && ::write(fd, "1 2\n", 4) == 4;
+            ::close(fd);
+        });
+        started = true;
+        const PlotPoints points = ReadPlotFile(path, kPairs, 4096);
+        other.join();
+        QVERIFY(changed);
+        QCOMPARE(points.x.size(), std::size_t(kPairs));
+        int odd = 0;
+        for (std::size_t i = 0; i < points.x.size(); ++i) {
+            const double x = points.x[i];
+            const double y = points.y[i];
+            if (!(y == 2 * x || (x == 1 && y == 2)))
+                ++odd;
+        }
+        QVERIFY2(odd <= 1, qPrintable(QString::number(odd)));
     }
 }
 
