@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,12 +60,15 @@ double ReadNumberAt(const char*& p, const char* end) {
 // Collects the pairs of a data file as its bytes arrive.
 class PairReader {
 public:
-    explicit PairReader(int count) : count_(count > 0 ? static_cast<std::size_t>(count) : 0) {
-        points_.x.assign(count_, 0.0);
-        points_.y.assign(count_, 0.0);
+    // Room is made as pairs arrive, for at most as many as `bytes` can hold
+    // (four bytes a pair at the least), never for more than the file has.
+    PairReader(int count, std::size_t bytes)
+        : count_(count > 0 ? static_cast<std::size_t>(count) : 0) {
+        points_.x.reserve(std::min(count_, bytes / 4 + 1));
+        points_.y.reserve(points_.x.capacity());
     }
 
-    bool full() const { return stored_ == count_; }
+    bool full() const { return points_.x.size() == count_; }
 
     // Reads the pairs of [p, end) and returns where it stopped. While more
     // bytes may follow, only pairs that end in a line end inside the bytes are
@@ -78,9 +82,8 @@ public:
             double y = 0.0;
             if (!ReadNumber(p, stop, x, more) || !ReadNumber(p, stop, y, more))
                 return start;
-            points_.x[stored_] = x;
-            points_.y[stored_] = y;
-            ++stored_;
+            points_.x.push_back(x);
+            points_.y.push_back(y);
             // The rest of the line is skipped; a CR may be followed by an LF.
             while (p < stop && *p != '\r' && *p != '\n')
                 ++p;
@@ -90,7 +93,15 @@ public:
         return p;
     }
 
-    PlotPoints take() { return std::move(points_); }
+    // Fewer pairs than announced end in one (0, 0): the line is drawn to the
+    // origin as if the missing pairs were all there and zero.
+    PlotPoints take() {
+        if (!full()) {
+            points_.x.push_back(0.0);
+            points_.y.push_back(0.0);
+        }
+        return std::move(points_);
+    }
 
 private:
     // Where the last whole line of [p, end) ends. A CR that is the last byte
@@ -118,7 +129,6 @@ private:
     }
 
     std::size_t count_;
-    std::size_t stored_ = 0;
     PlotPoints points_;
 };
 
@@ -130,7 +140,7 @@ const char* EndOfData(std::string_view text) {
 } // namespace
 
 PlotPoints ReadPlotData(std::string_view text, int count) {
-    PairReader reader(count);
+    PairReader reader(count, text.size());
     reader.read(text.data(), EndOfData(text), false);
     return reader.take();
 }
@@ -147,7 +157,9 @@ PlotPoints ReadPlotFile(const QString& fileName, int count, std::size_t readSize
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    PairReader reader(count);
+    struct stat status {};
+    PairReader reader(count,
+                      ::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0);
     std::vector<char> buffer(std::max<std::size_t>(readSize, 1));
     std::size_t kept = 0; // bytes of a pair that may go on, at the buffer's start
     bool more = true;

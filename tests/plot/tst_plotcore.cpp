@@ -115,8 +115,8 @@ void TestPlotCore::reader_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<Pairs>("pairs");
 
-    QTest::newRow("fewer pairs than the count") << QByteArray("1 2\r\n3 4\r\n5 6\r\n") << 5
-                                                << Pairs{{1, 2}, {3, 4}, {5, 6}, {0, 0}, {0, 0}};
+    QTest::newRow("fewer pairs than the count")
+        << QByteArray("1 2\r\n3 4\r\n5 6\r\n") << 5 << Pairs{{1, 2}, {3, 4}, {5, 6}, {0, 0}};
     QTest::newRow("more pairs than the count")
         << QByteArray("1 2\n3 4\n5 6\n7 8\n9 10\n") << 3 << Pairs{{1, 2}, {3, 4}, {5, 6}};
     QTest::newRow("third column") << QByteArray("1 2 3\n4\t5\t6\n") << 2 << Pairs{{1, 2}, {4, 5}};
@@ -134,7 +134,9 @@ void TestPlotCore::reader_data() {
         << QByteArray("1 2\nbad line\n") << 1 << Pairs{{1, 2}};
     QTest::newRow("zero count") << QByteArray("1 2\n") << 0 << Pairs{};
     QTest::newRow("negative count") << QByteArray("1 2\n") << -4 << Pairs{};
-    QTest::newRow("empty file") << QByteArray() << 2 << Pairs{{0, 0}, {0, 0}};
+    QTest::newRow("empty file") << QByteArray() << 2 << Pairs{{0, 0}};
+    QTest::newRow("a huge count for one pair")
+        << QByteArray("1 2\n") << kMaxPlotPoints << Pairs{{1, 2}, {0, 0}};
     QTest::newRow("64 characters") << (QByteArray(63, '0') + "1 2") << 1 << Pairs{{1, 2}};
 }
 
@@ -211,7 +213,7 @@ void TestPlotCore::fileChangingWhileRead() {
         const PlotPoints points = ReadPlotFile(path, kPairs, 4096);
         other.join();
         QVERIFY(changed);
-        QCOMPARE(points.x.size(), std::size_t(kPairs));
+        QVERIFY(points.x.size() <= std::size_t(kPairs));
         int odd = 0;
         for (std::size_t i = 0; i < points.x.size(); ++i) {
             const double x = points.x[i];

@@ -148,7 +148,7 @@ void TestPlotWin::captureOpensWindowAtPrompt() {
     QVERIFY(child);
     QCOMPARE(child->windowTitle(), "Plot Window 1 - " + path);
     QCOMPARE(main_->DocumentArea()->activeSubWindow(), child);
-    QCOMPARE(child->QLine->Count(), 5); // three pairs and two (0, 0)
+    QCOMPARE(child->QLine->Count(), 4); // three pairs and one (0, 0) for the missing two
     QCOMPARE(child->QLine->YExtent().max, 6.0);
     QCOMPARE(child->QLine->XExtent().min, 0.0);
     QVERIFY(!main_->menuEnabled);
