@@ -8,6 +8,7 @@ packages=(
     libgl-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     xdg-utils alsa-utils python3-matplotlib ecl
+    dpkg-dev desktop-file-utils appstream file
 )
 
 missing=()
