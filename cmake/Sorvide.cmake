@@ -26,17 +26,18 @@ macro(sorvide_add_child_folders)
 endmacro()
 
 # sorvide_add_test(NAME SOURCES src... LIBS lib...)
-# A Qt Test executable run offscreen by CTest, with test-mode standard paths.
+# A Qt Test executable run offscreen by CTest, with a home and XDG folders of
+# its own (cmake/RunIsolated.sh), so it never touches the user's files.
+set(SORVIDE_RUN_ISOLATED ${CMAKE_CURRENT_LIST_DIR}/RunIsolated.sh)
 function(sorvide_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${SORVIDE_RUN_ISOLATED} $<TARGET_FILE:${name}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         TIMEOUT ${T_TIMEOUT})
 endfunction()
 
@@ -53,8 +54,7 @@ function(sorvide_add_fuzz name)
     else()
         target_link_libraries(${name} PRIVATE sorvide_fuzz_driver)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300
-            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
     endif()
 endfunction()
 

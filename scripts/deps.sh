@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqscintilla2-qt6-dev libqcustomplot-dev
-    libgl-dev libbenchmark-dev clang libclang-rt-14-dev
+    libgl-dev clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     xdg-utils alsa-utils python3-matplotlib ecl
+    dpkg-dev desktop-file-utils appstream file
 )
 
 missing=()

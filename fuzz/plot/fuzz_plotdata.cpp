@@ -1,7 +1,6 @@
-
-
-// The plot data reader on arbitrary bytes: it either fills exactly `count`
-// points or reports "Invalid numeric input", and never reads out of bounds.
+// The plot data reader on arbitrary bytes: it either reads `count` points, or
+// fewer ended by one (0, 0), or reports "Invalid numeric input", and never
+// reads out of bounds.
 #include "AppError.h"
 #include "PlotData.h"
 
@@ -19,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const PlotPoints points = readPlotData(text, count);
         const std::size_t expected = count > 0 ? static_cast<std::size_t>(count) : 0;
-        if (points.x.size() != expected || points.y.size() != expected)
+        const std::size_t size = points.x.size();
+        if (points.y.size() != size || size > expected ||
+            (size < expected && (points.x.back() != 0.0 || points.y.back() != 0.0)))
             std::abort();
     } catch (const InOutError& error) {
         if (error.message() != QStringLiteral("Invalid numeric input"))

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvide::plot {
 
@@ -55,57 +59,129 @@ double readNumberAt(const char*& p, const char* end) {
     return negative ? -value : value;
 }
 
-double readNumber(const char*& p, const char* end) {
-    while (p < end && isSpace(*p))
-        ++p;
-    if (p == end)
-        return 0.0;
-    return readNumberAt(p, end);
-}
+// Collects the pairs of a data file as its bytes arrive.
+class PairReader {
+public:
+    // Room is made as pairs arrive, for at most as many as `bytes` can hold
+    // (four bytes a pair at the least), never for more than the file has.
+    PairReader(int count, std::size_t bytes)
+        : count_(count > 0 ? static_cast<std::size_t>(count) : 0) {
+        points_.x.reserve(std::min(count_, bytes / 4 + 1));
+        points_.y.reserve(points_.x.capacity());
+    }
 
-void skipLine(const char*& p, const char* end) {
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
-    if (p < end && *p++ == '\r' && p < end && *p == '\n')
-        ++p;
+    bool full() const { return points_.x.size() == count_; }
+
+    // Reads the pairs of [p, end) and returns where it stopped. While more
+    // bytes may follow, only pairs that end in a line end inside the bytes are
+    // taken: the rest is left for the next call, which gets it again in front
+    // of the new bytes.
+    const char* read(const char* p, const char* end, bool more) {
+        const char* stop = more ? AfterLastLineEnd(p, end) : end;
+        while (p < stop && !full()) {
+            const char* start = p;
+            double x = 0.0;
+            double y = 0.0;
+            if (!readNumber(p, stop, x, more) || !readNumber(p, stop, y, more))
+                return start;
+            points_.x.push_back(x);
+            points_.y.push_back(y);
+            // The rest of the line is skipped; a CR may be followed by an LF.
+            while (p < stop && *p != '\r' && *p != '\n')
+                ++p;
+            if (p < stop && *p++ == '\r' && p < end && *p == '\n')
+                ++p;
+        }
+        return p;
+    }
+
+    // Fewer pairs than announced end in one (0, 0): the line is drawn to the
+    // origin as if the missing pairs were all there and zero.
+    PlotPoints take() {
+        if (!full()) {
+            points_.x.push_back(0.0);
+            points_.y.push_back(0.0);
+        }
+        return std::move(points_);
+    }
+
+private:
+    // Where the last whole line of [p, end) ends. A CR that is the last byte
+    // may still get its LF, so it does not count yet.
+    static const char* AfterLastLineEnd(const char* p, const char* end) {
+        const char* q = end;
+        if (q > p && q[-1] == '\r')
+            --q;
+        while (q > p && q[-1] != '\n' && q[-1] != '\r')
+            --q;
+        return q;
+    }
+
+    // A number sought at the end of the file reads as 0; at the end of the
+    // bytes read so far it is not there yet (false).
+    static bool readNumber(const char*& p, const char* end, double& value, bool more) {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end) {
+            value = 0.0;
+            return !more;
+        }
+        value = readNumberAt(p, end);
+        return true;
+    }
+
+    std::size_t count_;
+    PlotPoints points_;
+};
+
+const char* EndOfData(std::string_view text) {
+    const void* stop = text.empty() ? nullptr : std::memchr(text.data(), kEndOfFile, text.size());
+    return stop ? static_cast<const char*>(stop) : text.data() + text.size();
 }
 
 } // namespace
 
 PlotPoints readPlotData(std::string_view text, int count) {
-    PlotPoints points;
-    if (count > 0) {
-        points.x.assign(static_cast<std::size_t>(count), 0.0);
-        points.y.assign(static_cast<std::size_t>(count), 0.0);
-    }
-    const char* p = text.data();
-    const void* stop = text.empty() ? nullptr : std::memchr(p, kEndOfFile, text.size());
-    const char* end = stop ? static_cast<const char*>(stop) : p + text.size();
-    for (int i = 0; p < end && i < count; ++i) {
-        points.x[static_cast<std::size_t>(i)] = readNumber(p, end);
-        points.y[static_cast<std::size_t>(i)] = readNumber(p, end);
-        skipLine(p, end);
-    }
-    return points;
+    PairReader reader(count, text.size());
+    reader.read(text.data(), EndOfData(text), false);
+    return reader.take();
 }
 
-PlotPoints readPlotFile(const QString& fileName, int count) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+PlotPoints readPlotFile(const QString& fileName, int count, std::size_t readSize) {
+    // Read with read(), never mapped: another program may shorten the file
+    // while we read it, and a mapping would then end the IDE with a signal.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         throw shell::InOutError(QFileInfo::exists(fileName) ? QStringLiteral("File access denied")
                                                             : QStringLiteral("File not found"));
     }
-    const qint64 size = file.size();
-    if (size == 0)
-        return readPlotData({}, count);
-    if (const uchar* mapped = file.map(0, size)) {
-        return readPlotData({reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)},
-                            count);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    PairReader reader(count,
+                      ::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0);
+    std::vector<char> buffer(std::max<std::size_t>(readSize, 1));
+    std::size_t kept = 0; // bytes of a pair that may go on, at the buffer's start
+    bool more = true;
+    while (more && !reader.full()) {
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const ssize_t got = ::read(fd, buffer.data() + kept, buffer.size() - kept);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw shell::InOutError(qt_error_string(errno));
+        }
+        const std::string_view bytes(buffer.data(), kept + static_cast<std::size_t>(got));
+        const char* end = EndOfData(bytes);
+        more = got > 0 && end == bytes.data() + bytes.size();
+        const char* stop = reader.read(bytes.data(), end, more);
+        kept = static_cast<std::size_t>(end - stop);
+        std::memmove(buffer.data(), stop, kept);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw shell::InOutError(file.errorString());
-    return readPlotData({bytes.constData(), static_cast<std::size_t>(bytes.size())}, count);
+    return reader.take();
 }
 
 } // namespace sorvide::plot

@@ -1,5 +1,3 @@
-
-
 // The text file format, file replacement, the load command text and the
 // recent-files list: plain logic on real files.
 #include "AppError.h"
@@ -13,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace sorvide::docs;
 using namespace sorvide::shell;
@@ -33,6 +33,46 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
+
+// A 64 KB filesystem of its own, filled to the last byte; unmounted when the
+// test ends. Mounting needs root, so elsewhere the test is skipped.
+class FullDisk {
+public:
+    FullDisk() {
+        if (geteuid() != 0 ||
+            mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        mounted_ = true;
+        QFile filler(dir_.filePath("filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+    }
+    ~FullDisk() {
+        if (mounted_)
+            umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // Frees room for a file of `size` bytes, then fills the disk again.
+    void place(const QString& name, const QByteArray& bytes) {
+        QFile::remove(dir_.filePath("filler"));
+        writeAll(dir_.filePath(name), bytes);
+        QFile filler(dir_.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        QVERIFY(filler.write("f", 1) != 1);
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
 
 QString failureOf(const std::function<void()>& action) {
     try {
@@ -54,6 +94,7 @@ private slots:
     void replacingKeepsPermissionsAndLeavesNoTemporary();
     void failedWritesLeaveTheOldFile();
     void fullDiskLeavesTheOldFile();
+    void realFullDiskLeavesTheOldFiles();
     void unreadableFile();
     void loadCommandText_data();
     void loadCommandText();
@@ -177,6 +218,30 @@ void TestDocsFormat::fullDiskLeavesTheOldFile() {
     QVERIFY2(failure.startsWith("Cannot create file " + path), qPrintable(failure));
     QCOMPARE(readAll(path), QByteArray("old\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.lsp"});
+}
+
+void TestDocsFormat::realFullDiskLeavesTheOldFiles() {
+    // A small write fails only when it reaches the disk; it must still fail.
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small filesystem needs root");
+    const QByteArray source = QByteArray("(defun f (x) (* x 2))\n").repeated(70);
+    const QByteArray ini = "[Other]\nkey=value\n[MRU Items]\nF0=/a.lsp\n";
+    disk.place("doc.lsp", source);
+    disk.place("SorvaneMRU.INI", ini);
+    const QString path = disk.filePath("doc.lsp");
+    QString failure = failureOf([&] { writeFileReplacing(path, source + "(f 2)\n"); });
+    QCOMPARE(failure, "Cannot create file " + path + ": " + qt_error_string(ENOSPC));
+    QCOMPARE(readAll(path), source);
+
+    RecentFiles recent;
+    recent.add("/b.lsp");
+    failure = failureOf([&] { recent.save(disk.filePath("SorvaneMRU.INI")); });
+    QVERIFY2(failure.endsWith(qt_error_string(ENOSPC)), qPrintable(failure));
+    QCOMPARE(readAll(disk.filePath("SorvaneMRU.INI")), ini);
+    QStringList files = QDir(disk.filePath(".")).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{"SorvaneMRU.INI", "doc.lsp", "filler"}));
 }
 
 void TestDocsFormat::unreadableFile() {

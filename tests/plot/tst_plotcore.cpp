@@ -1,5 +1,3 @@
-
-
 // The plot subsystem's core: the message scanner, the data reader and the
 // axis rules, tested without widgets.
 #include "AppError.h"
@@ -8,11 +6,17 @@
 #include "PlotMessages.h"
 #include "PointStamps.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <clocale>
+#include <fcntl.h>
 #include <limits>
+#include <thread>
+#include <unistd.h>
 
 using namespace sorvide::plot;
 using namespace sorvide::shell;
@@ -27,6 +31,9 @@ private slots:
     void scannerTakesOnce();
     void reader_data();
     void reader();
+    void fileReaderInPieces_data();
+    void fileReaderInPieces();
+    void fileChangingWhileRead();
     void readerErrors_data();
     void readerErrors();
     void readerIgnoresCommaLocale();
@@ -111,8 +118,8 @@ void TestPlotCore::reader_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<Pairs>("pairs");
 
-    QTest::newRow("fewer pairs than the count") << QByteArray("1 2\r\n3 4\r\n5 6\r\n") << 5
-                                                << Pairs{{1, 2}, {3, 4}, {5, 6}, {0, 0}, {0, 0}};
+    QTest::newRow("fewer pairs than the count")
+        << QByteArray("1 2\r\n3 4\r\n5 6\r\n") << 5 << Pairs{{1, 2}, {3, 4}, {5, 6}, {0, 0}};
     QTest::newRow("more pairs than the count")
         << QByteArray("1 2\n3 4\n5 6\n7 8\n9 10\n") << 3 << Pairs{{1, 2}, {3, 4}, {5, 6}};
     QTest::newRow("third column") << QByteArray("1 2 3\n4\t5\t6\n") << 2 << Pairs{{1, 2}, {4, 5}};
@@ -130,7 +137,9 @@ void TestPlotCore::reader_data() {
         << QByteArray("1 2\nbad line\n") << 1 << Pairs{{1, 2}};
     QTest::newRow("zero count") << QByteArray("1 2\n") << 0 << Pairs{};
     QTest::newRow("negative count") << QByteArray("1 2\n") << -4 << Pairs{};
-    QTest::newRow("empty file") << QByteArray() << 2 << Pairs{{0, 0}, {0, 0}};
+    QTest::newRow("empty file") << QByteArray() << 2 << Pairs{{0, 0}};
+    QTest::newRow("a huge count for one pair")
+        << QByteArray("1 2\n") << kMaxPlotPoints << Pairs{{1, 2}, {0, 0}};
     QTest::newRow("64 characters") << (QByteArray(63, '0') + "1 2") << 1 << Pairs{{1, 2}};
 }
 
@@ -144,6 +153,78 @@ void TestPlotCore::reader() {
     for (qsizetype i = 0; i < pairs.size(); ++i) {
         QCOMPARE(points.x[std::size_t(i)], pairs[i].first);
         QCOMPARE(points.y[std::size_t(i)], pairs[i].second);
+    }
+}
+
+void TestPlotCore::fileReaderInPieces_data() {
+    reader_data();
+    QTest::newRow("a pair over two lines") << QByteArray("1\n2\n3 4") << 2 << Pairs{{1, 2}, {3, 4}};
+    QTest::newRow("CR LF split") << QByteArray("1 2\r\n\r\n3 4\r\n") << 2 << Pairs{{1, 2}, {3, 4}};
+}
+
+// Read from the file a few bytes at a time, any pair may be split between two
+// reads; the pairs are those read from the whole text at once.
+void TestPlotCore::fileReaderInPieces() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("plot.dat"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const PlotPoints whole = readPlotData({text.constData(), std::size_t(text.size())}, count);
+    for (std::size_t size : {1, 2, 3, 5, 64}) {
+        const PlotPoints read = readPlotFile(file.fileName(), count, size);
+        QCOMPARE(read.x, whole.x);
+        QCOMPARE(read.y, whole.y);
+    }
+    const QByteArray bad = "1 2\n3 4\n" + QByteArray(40, '5') + "x 1\n";
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bad);
+    file.close();
+    for (std::size_t size : {1, 7, 64})
+        QVERIFY_THROWS_EXCEPTION(InOutError, readPlotFile(file.fileName(), 3, size));
+}
+
+// Another program shortens and lengthens the file while the plot reads it: no
+// signal, and the pairs read are the file's (one may be spliced where it was
+// cut) followed by the padding (0, 0).
+void TestPlotCore::fileChangingWhileRead() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plot.dat");
+    QByteArray text;
+    constexpr int kPairs = 200'000;
+    for (int i = 1; i <= kPairs; ++i)
+        text += QByteArray::number(i) + ' ' + QByteArray::number(2 * i) + '\n';
+    for (int round = 0; round < 20; ++round) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        std::atomic<bool> started = false;
+        std::atomic<bool> changed = false;
+        std::thread other([&] {
+            while (!started)
+                std::this_thread::yield();
+            usleep(static_cast<useconds_t>(200 * round));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+            changed =
+                fd >= 0 && ftruncate(fd, text.size() / 7) == 0 && ::write(fd, "1 2\n", 4) == 4;
+            ::close(fd);
+        });
+        started = true;
+        const PlotPoints points = readPlotFile(path, kPairs, 4096);
+        other.join();
+        QVERIFY(changed);
+        QVERIFY(points.x.size() <= std::size_t(kPairs));
+        int odd = 0;
+        for (std::size_t i = 0; i < points.x.size(); ++i) {
+            const double x = points.x[i];
+            const double y = points.y[i];
+            if (!(y == 2 * x || (x == 1 && y == 2)))
+                ++odd;
+        }
+        QVERIFY2(odd <= 1, qPrintable(QString::number(odd)));
     }
 }
 

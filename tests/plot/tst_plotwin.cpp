@@ -152,7 +152,7 @@ void TestPlotWin::captureOpensWindowAtPrompt() {
     QVERIFY(child);
     QCOMPARE(child->windowTitle(), "Plot Window 1 - " + path);
     QCOMPARE(main_->documentArea()->activeSubWindow(), child);
-    QCOMPARE(child->series()->count(), 5); // three pairs and two (0, 0)
+    QCOMPARE(child->series()->count(), 4); // three pairs and one (0, 0) for the missing two
     QCOMPARE(child->series()->yExtent().max, 6.0);
     QCOMPARE(child->series()->xExtent().min, 0.0);
     QVERIFY(!main_->menusEnabled);

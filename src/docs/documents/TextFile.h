@@ -10,9 +10,10 @@ namespace sorvide::docs {
 DecodedText readTextFile(const QString& path);
 
 // Replaces a file without ever losing the old one: the bytes go to a temporary
-// file beside it, which is renamed over the old file only once it is complete;
-// the old file's permissions are kept. Raises an AppError on failure, and the
-// old file is then untouched.
+// file beside it, every write checked and the whole forced to the disk, which
+// is renamed over the old file only once it is complete; the old file's
+// permissions are kept. Raises an AppError with the system's message on
+// failure (a full disk included), and the old file is then untouched.
 void writeFileReplacing(const QString& path, QByteArrayView bytes);
 
 } // namespace sorvide::docs
