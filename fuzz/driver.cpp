@@ -1,5 +1,3 @@
-
-
 // Stand-in for libFuzzer in ordinary builds: feeds the target a fixed series of
 // pseudo-random inputs (plain bytes and bytes drawn from the target's own
 // alphabet hint) so that CTest exercises it under the sanitizers.

@@ -1,5 +1,3 @@
-
-
 // The paren flash's backward scan for a ")" that closes a form opened 10,000
 // lines up, through a real editor and its Sorvane highlighter, beside a plain
 // backward byte scan over the same text in the same process.

@@ -1,5 +1,3 @@
-
-
 // Resident size of 50 open documents of 200 KB each, against 50 bare
 // QsciScintilla editors holding the same bytes; each side runs in a process of
 // its own so that neither inherits the other's heap.

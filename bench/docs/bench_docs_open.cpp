@@ -1,5 +1,3 @@
-
-
 // Opening a 50 MB source file until its first screen is shown and coloured,
 // against reading the same bytes into a bare QsciScintilla in the same run.
 #include "DocumentWindow.h"

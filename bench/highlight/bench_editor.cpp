@@ -1,5 +1,3 @@
-
-
 // Colouring in a real QsciScintilla: the whole corpus through the Sorvane
 // lexer against Scintilla's own Lisp lexer on the same document, and the
 // restyling one keystroke at the top of a 100,000-line document causes.

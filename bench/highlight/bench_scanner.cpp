@@ -1,5 +1,3 @@
-
-
 // Scanner throughput on about 10 MB of real Lisp source, against a plain
 // byte-table pass over the same bytes in the same process.
 #include "LispCorpus.h"

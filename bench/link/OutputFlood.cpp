@@ -1,5 +1,3 @@
-
-
 // Output flood: the stand-in interpreter prints a flood of lines; measured is
 // the time until the output window has stored the last line and shows the
 // prompt, against a plain read loop draining the same output in the same run,

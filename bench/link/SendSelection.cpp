@@ -1,5 +1,3 @@
-
-
 // Sending a 1 MB selection (as Load Selected Text does) while the interpreter
 // does not read its input: the text goes through sendCommand while the
 // stand-in interpreter is stalled, so the input pipe fills at once. Measured:

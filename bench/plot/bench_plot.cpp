@@ -1,5 +1,3 @@
-
-
 // Plot figures, each against a baseline measured in the same run:
 //  1. reading a 1,000,000-pair data file, against a plain std::from_chars loop;
 //  2. from the prompt to the plot window shown and painted, against a bare

@@ -1,5 +1,3 @@
-
-
 // Replace All and Find Next on a 10 MB document, each beside a plain
 // QByteArray run over the same bytes in the same process.
 #include "EditorSearch.h"

@@ -1,5 +1,3 @@
-
-
 // Start-up time of the IDE: from exec to the interpreter's first prompt shown
 // in the output pane (with the stand-in interpreter), against a bare Qt window
 // holding the same components (a QMdiArea, a QsciScintilla, a QCustomPlot)

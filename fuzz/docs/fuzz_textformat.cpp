@@ -1,5 +1,3 @@
-
-
 // Any bytes read as a source file and saved again: the text survives, a second
 // round trip changes nothing, and a file with one kind of line end that ends
 // with it comes back byte for byte.

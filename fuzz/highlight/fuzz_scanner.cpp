@@ -1,5 +1,3 @@
-
-
 // Scanner invariants over random text: the tokens of a line cover its bytes
 // one after another up to its end (or its first NUL), no token passes that
 // end, every token but the line end takes at least one byte, and a line's

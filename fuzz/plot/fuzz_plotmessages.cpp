@@ -1,5 +1,3 @@
-
-
 // The plot-message scanner on arbitrary output: every line is fed as it grows
 // store by store, the state only moves 0 -> 1 -> 2, and the count parser
 // agrees with Qt's own reading of a whole number.

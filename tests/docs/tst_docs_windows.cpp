@@ -1,5 +1,3 @@
-
-
 // Document windows and file commands on a real main-window stand-in: real
 // editors, real files, and dialogs answered from a timer as a user would.
 #include "AppError.h"

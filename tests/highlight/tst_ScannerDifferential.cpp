@@ -1,5 +1,3 @@
-
-
 // The scanner against a frozen copy of its earlier rule-by-rule form, token by
 // token, over many generated lines from every start range: same positions,
 // lengths, kinds and range after each token, also when the range is set in

@@ -1,5 +1,3 @@
-
-
 // The plot window, plot capture and the plot dialogs as real widgets.
 #include "AxisLimitsDialog.h"
 #include "AxisPropertiesDialog.h"
