@@ -37,8 +37,8 @@ void answerNextBox(QMessageBox::StandardButton button) {
     });
 }
 
-struct dialogParent {
-    dialogParent() : form(std::make_unique<MainWindow>()) {
+struct Window {
+    Window() : form(std::make_unique<MainWindow>()) {
         form->setEndProgram([this] { ++ended; });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -102,7 +102,7 @@ QByteArray interpreterInput() {
 } // namespace
 
 void TestMainWindow::startState() {
-    dialogParent w;
+    Window w;
     MainWindow& form = *w.form;
     QCOMPARE(form.windowTitle(), QString("Sorvane IDE"));
     QCOMPARE(form.panelText(0), QString("Ready"));
@@ -127,7 +127,7 @@ void TestMainWindow::startState() {
 }
 
 void TestMainWindow::menuEnabledSwitchesDocumentCommands() {
-    dialogParent w;
+    Window w;
     MainWindow& form = *w.form;
     form.setMenusEnabled(true);
     for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditFindItem",
@@ -146,7 +146,7 @@ void TestMainWindow::menuEnabledSwitchesDocumentCommands() {
 }
 
 void TestMainWindow::longHintGoesToPanelZero() {
-    dialogParent w;
+    Window w;
     auto* button = w.form->findChild<QToolButton*>("SpeedButtonInfo");
     QCOMPARE(button->toolTip(), QString("Info"));
     QStatusTipEvent hover(button->statusTip());
@@ -158,7 +158,7 @@ void TestMainWindow::longHintGoesToPanelZero() {
 }
 
 void TestMainWindow::menuShortcutsWinOverEditorBindings() {
-    dialogParent w;
+    Window w;
     QsciScintilla* editor = w.addEditor("first\nsecond");
     QTRY_VERIFY(editor->hasFocus());
     QSignalSpy top(w.form->action("ProcessTopItem"), &QAction::triggered);
@@ -178,7 +178,7 @@ void TestMainWindow::menuShortcutsWinOverEditorBindings() {
 }
 
 void TestMainWindow::editActionsFollowTheFocus() {
-    dialogParent w;
+    Window w;
     MainWindow& form = *w.form;
     QsciScintilla* editor = w.addEditor("hello world");
     QTRY_VERIFY(editor->hasFocus());
@@ -201,7 +201,7 @@ void TestMainWindow::editActionsFollowTheFocus() {
 }
 
 void TestMainWindow::windowMenuListsChildren() {
-    dialogParent w;
+    Window w;
     w.addEditor("one");
     w.addEditor("two");
     QMenu* menu = w.form->menu("WindowMenu");
@@ -221,7 +221,7 @@ void TestMainWindow::windowMenuListsChildren() {
 }
 
 void TestMainWindow::dockingAreasOpenToAThird() {
-    dialogParent w;
+    Window w;
     MainWindow& form = *w.form;
     QDockWidget* dock = form.outputWindow();
     form.addDockWidget(Qt::BottomDockWidgetArea, dock);
@@ -247,7 +247,7 @@ void TestMainWindow::dockingAreasOpenToAThird() {
 }
 
 void TestMainWindow::closingTheOutputWindowAndBringingItBack() {
-    dialogParent w;
+    Window w;
     MainWindow& form = *w.form;
     form.outputWindow()->close();
     QVERIFY(!form.outputWindow()->isVisible());
@@ -262,11 +262,11 @@ void TestMainWindow::closingTheOutputWindowAndBringingItBack() {
 void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     {
         // At the prompt nothing is asked.
-        dialogParent w;
+        Window w;
         QVERIFY(w.form->close());
         QCOMPARE(w.ended, 1);
     }
-    dialogParent w;
+    Window w;
     w.form->sendCommand("print busy");
     QVERIFY(!w.form->interpreterReady());
     answerNextBox(QMessageBox::Cancel);
@@ -279,7 +279,7 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
 
 // Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.
 void TestMainWindow::commandPaneBreaksLinesAndSendsOnEnter() {
-    dialogParent w;
+    Window w;
     CommandPane* pane = w.form->commandPane();
     QTRY_VERIFY(pane->hasFocus());
     QByteArray before = interpreterInput();
@@ -302,7 +302,7 @@ void TestMainWindow::commandPaneBreaksLinesAndSendsOnEnter() {
 }
 
 void TestMainWindow::menuShortcutsWinInTheCommandPane() {
-    dialogParent w;
+    Window w;
     CommandPane* pane = w.form->commandPane();
     QTRY_VERIFY(pane->hasFocus());
     QSignalSpy top(w.form->action("ProcessTopItem"), &QAction::triggered);
