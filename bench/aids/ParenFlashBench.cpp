@@ -4,7 +4,7 @@
 #include "EditorText.h"
 #include "HighlighterSymbols.h"
 #include "ParenScan.h"
-#include "SynHighlighterSorvane.h"
+#include "SorvaneLexer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,13 +14,16 @@
 #include <functional>
 #include <vector>
 
+using namespace sorvide::docs;
+using namespace sorvide::highlight;
+
 namespace {
 
 constexpr int kRuns = 7;
 constexpr int kLines = 10000;
 
 // The best of kRuns, in milliseconds.
-double Best(const std::function<void()>& run) {
+double best(const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
@@ -31,14 +34,14 @@ double Best(const std::function<void()>& run) {
     return *std::min_element(times.begin(), times.end());
 }
 
-void Report(const char* what, double ms, double baselineMs, double limitMs) {
+void report(const char* what, double ms, double baselineMs, double limitMs) {
     std::printf("%-52s %8.3f ms  baseline %7.3f ms  ratio %7.1f  (limit %.0f ms: %s)\n", what, ms,
                 baselineMs, ms / baselineMs, limitMs, ms < limitMs ? "met" : "MISSED");
 }
 
 // Balanced lines with parens in strings, character literals and comments,
 // which the scan must pass over.
-QByteArray Document() {
+QByteArray sampleDocument() {
     QByteArray text = "(defun big-form (x)\n";
     for (int i = 0; i < kLines; ++i) {
         text += "  (setf x (list \"a)\" #\\( ";
@@ -51,7 +54,7 @@ QByteArray Document() {
 
 // What a scan that knows nothing of tokens costs: every byte from the caret
 // back to the opening paren, counting depth.
-long PlainBackwardScan(const char* text, long caret) {
+long plainBackwardScan(const char* text, long caret) {
     int depth = 0;
     for (long i = caret - 2; i >= 0; --i) {
         if (text[i] == ')') {
@@ -71,21 +74,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QsciScintilla editor;
     editor.setUtf8(true);
-    auto* lexer = new TSynSorvaneSyn(&editor);
-    lexer->ApplyStoredSettings();
-    lexer->AttachTo(editor);
+    auto* lexer = new SorvaneLexer(&editor);
+    lexer->applyStoredSettings();
+    lexer->attachTo(editor);
     editor.resize(800, 600);
     editor.show();
-    QByteArray document = Document();
+    QByteArray document = sampleDocument();
     editor.SendScintilla(QsciScintilla::SCI_SETTEXT, 0UL, document.constData());
     editor.SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
     long caret = editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
     editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(caret));
 
-    TextPos from = CaretPos(editor);
-    SymbolTest symbols = HighlighterSymbolTest(editor);
+    TextPos from = caretPos(editor);
+    SymbolTest symbols = highlighterSymbolTest(editor);
     std::optional<TextPos> found;
-    double scan = Best([&] { found = FindMatchingOpenParen(EditorLines(editor), from, symbols); });
+    double scan = best([&] { found = findMatchingOpenParen(EditorLines(editor), from, symbols); });
     if (!found || *found != TextPos{1, 1}) {
         std::printf("scan found the wrong paren\n");
         return 1;
@@ -93,16 +96,16 @@ int main(int argc, char** argv) {
     auto* text =
         reinterpret_cast<const char*>(editor.SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
     volatile long sink = 0;
-    double plain = Best([&] { sink = PlainBackwardScan(text, caret); });
+    double plain = best([&] { sink = plainBackwardScan(text, caret); });
     // The plain scan miscounts the parens in strings and comments; it only
     // sets the pace of touching every byte.
     (void)sink;
     SymbolTest always = [](int, int) -> std::optional<bool> { return true; };
-    double untokenized = Best([&] { FindMatchingOpenParen(EditorLines(editor), from, always); });
+    double untokenized = best([&] { findMatchingOpenParen(EditorLines(editor), from, always); });
 
     std::printf("paren flash scan, %d lines up, %lld bytes\n", kLines + 1,
                 static_cast<long long>(document.size()));
-    Report("scan with the highlighter's Symbol test", scan, plain, 20);
-    Report("same scan, every paren taken as Symbol", untokenized, plain, 20);
+    report("scan with the highlighter's Symbol test", scan, plain, 20);
+    report("same scan, every paren taken as Symbol", untokenized, plain, 20);
     return 0;
 }

@@ -4,7 +4,7 @@
 
 // Sorvane source of about `bytes` bytes: definitions, comments, strings and
 // numbers in LF lines, as a long composition file would hold.
-inline QByteArray SampleSource(qsizetype bytes) {
+inline QByteArray sampleSource(qsizetype bytes) {
     static const char* const lines[] = {
         "; a melody in four voices, tempo 96\n",
         "(defun voice (pitch dur &key (vel 100))\n",

@@ -1,7 +1,7 @@
 // Resident size of 50 open documents of 200 KB each, against 50 bare
 // QsciScintilla editors holding the same bytes; each side runs in a process of
 // its own so that neither inherits the other's heap.
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 #include "FakeMain.h"
 #include "FileCommands.h"
 #include "SampleSource.h"
@@ -16,9 +16,11 @@
 #include <Qsci/qsciscintilla.h>
 #include <cstdio>
 
+using namespace sorvide::docs;
+
 namespace {
 
-long ResidentKiB() {
+long residentKiB() {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -29,13 +31,13 @@ long ResidentKiB() {
     return -1;
 }
 
-int Measure(int argc, char** argv, bool documents) {
+int measure(int argc, char** argv, bool documents) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QByteArray text = SampleSource(200 * 1024);
+    const QByteArray text = sampleSource(200 * 1024);
     FakeMain main;
     main.show();
     FileCommands commands(main, &main);
@@ -48,21 +50,21 @@ int Measure(int argc, char** argv, bool documents) {
         file.write(text);
         file.close();
         if (documents) {
-            commands.CreateMDIChild(path);
+            commands.createDocumentWindow(path);
         } else {
             auto* editor = new QsciScintilla;
             editor->setUtf8(true);
             editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT,
                                   static_cast<uintptr_t>(text.size()), text.constData());
-            main.DocumentArea()->addSubWindow(editor)->show();
+            main.documentArea()->addSubWindow(editor)->show();
         }
         QApplication::processEvents();
     }
-    std::printf("%ld\n", ResidentKiB());
+    std::printf("%ld\n", residentKiB());
     return 0;
 }
 
-long RunSide(const char* self, const char* mode) {
+long runSide(const char* self, const char* mode) {
     QProcess process;
     process.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
     process.waitForFinished(-1);
@@ -73,10 +75,10 @@ long RunSide(const char* self, const char* mode) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && (qstrcmp(argv[1], "documents") == 0 || qstrcmp(argv[1], "bare") == 0))
-        return Measure(argc, argv, qstrcmp(argv[1], "documents") == 0);
+        return measure(argc, argv, qstrcmp(argv[1], "documents") == 0);
     QCoreApplication app(argc, argv);
-    long bare = RunSide(argv[0], "bare");
-    long documents = RunSide(argv[0], "documents");
+    long bare = runSide(argv[0], "bare");
+    long documents = runSide(argv[0], "documents");
     std::printf("50 documents of 200 KB: resident %.1f MB (goal < 400 MB); 50 bare QsciScintilla "
                 "editors %.1f MB; ratio %.2f\n",
                 documents / 1024.0, bare / 1024.0, double(documents) / double(bare));

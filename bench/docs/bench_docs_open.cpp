@@ -1,6 +1,6 @@
 // Opening a 50 MB source file until its first screen is shown and coloured,
 // against reading the same bytes into a bare QsciScintilla in the same run.
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 #include "FakeMain.h"
 #include "FileCommands.h"
 #include "SampleSource.h"
@@ -18,20 +18,23 @@
 #include <cstdio>
 #include <vector>
 
+using namespace sorvide::docs;
+using namespace sorvide::highlight;
+
 namespace {
 
-double Median(std::vector<double> values) {
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 // Until the first screen is painted: a synchronous repaint styles what shows.
-void ShowFirstScreen(QsciScintilla* editor) {
+void showFirstScreen(QsciScintilla* editor) {
     editor->viewport()->repaint();
     QApplication::processEvents();
 }
 
-double OpenBare(FakeMain& main, const QString& path) {
+double openBare(FakeMain& main, const QString& path) {
     QElapsedTimer timer;
     timer.start();
     QFile file(path);
@@ -42,23 +45,23 @@ double OpenBare(FakeMain& main, const QString& path) {
     editor->setUtf8(true);
     editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()),
                           bytes.constData());
-    QMdiSubWindow* window = main.DocumentArea()->addSubWindow(editor);
+    QMdiSubWindow* window = main.documentArea()->addSubWindow(editor);
     window->resize(696, 480);
     window->show();
-    ShowFirstScreen(editor);
+    showFirstScreen(editor);
     double ms = timer.nsecsElapsed() / 1e6;
     delete window;
     return ms;
 }
 
-double OpenDocument(FileCommands& commands, const QString& path) {
+double openDocument(FileCommands& commands, const QString& path) {
     QElapsedTimer timer;
     timer.start();
-    TMDIChild* document = commands.CreateMDIChild(path);
-    ShowFirstScreen(document->SynEdit);
+    DocumentWindow* document = commands.createDocumentWindow(path);
+    showFirstScreen(document->editor());
     double ms = timer.nsecsElapsed() / 1e6;
     // The first screen must really be coloured: line 2 opens with a paren.
-    QsciScintilla* editor = document->SynEdit;
+    QsciScintilla* editor = document->editor();
     long line2 = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1UL);
     if (editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, static_cast<unsigned long>(line2)) !=
         long(TokenKind::Symbol))
@@ -81,17 +84,17 @@ int main(int argc, char** argv) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return 1;
-        file.write(SampleSource(50 * 1024 * 1024));
+        file.write(sampleSource(50 * 1024 * 1024));
     }
     FakeMain main;
     main.show();
     FileCommands commands(main, &main);
     std::vector<double> bare, ours;
     for (int run = 0; run < 5; ++run) {
-        bare.push_back(OpenBare(main, path));
-        ours.push_back(OpenDocument(commands, path));
+        bare.push_back(openBare(main, path));
+        ours.push_back(openDocument(commands, path));
     }
-    double b = Median(bare), o = Median(ours);
+    double b = median(bare), o = median(ours);
     std::printf("open 50 MB .lsp to first coloured screen: document %.1f ms, bare QsciScintilla "
                 "%.1f ms, ratio %.2f (goal <= 1.5)\n",
                 o, b, o / b);

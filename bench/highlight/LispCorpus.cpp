@@ -11,13 +11,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TSource {
+struct Source {
     fs::path root;
     std::string package;
 };
 
-std::vector<TSource> Sources() {
-    std::vector<TSource> sources = {
+std::vector<Source> sources() {
+    std::vector<Source> sources = {
         {"/usr/share/sbcl-source", "sbcl-source"},
         {"/usr/share/common-lisp/source/alexandria", "cl-alexandria"},
         {"/usr/share/common-lisp/source/cl-ppcre", "cl-ppcre"},
@@ -32,22 +32,22 @@ std::vector<TSource> Sources() {
     return sources;
 }
 
-bool IsLispSource(const fs::path& path) {
+bool isLispSource(const fs::path& path) {
     const std::string extension = path.extension().string();
     return extension == ".lisp" || extension == ".lsp" || extension == ".cl";
 }
 
 } // namespace
 
-TLispCorpus BuildLispCorpus(std::size_t targetBytes) {
-    TLispCorpus corpus;
+LispCorpus buildLispCorpus(std::size_t targetBytes) {
+    LispCorpus corpus;
     std::ostringstream origin;
-    for (const TSource& source : Sources()) {
+    for (const Source& source : sources()) {
         std::vector<fs::path> files;
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(source.root, error);
              !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_regular_file(error) && IsLispSource(it->path())) {
+            if (it->is_regular_file(error) && isLispSource(it->path())) {
                 files.push_back(it->path());
             }
         }
@@ -76,7 +76,7 @@ TLispCorpus BuildLispCorpus(std::size_t targetBytes) {
     return corpus;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-struct TLispCorpus {
+struct LispCorpus {
     std::string bytes;
     std::string origin; // which packages and how much of each, for the report
 };
@@ -17,7 +17,7 @@ struct TLispCorpus {
 // Concatenates the installed .lisp, .lsp and .cl files, in path order, until
 // at least `targetBytes` are gathered. Returns an empty corpus when none are
 // installed.
-TLispCorpus BuildLispCorpus(std::size_t targetBytes);
+LispCorpus buildLispCorpus(std::size_t targetBytes);
 
 // The lines of `text`, split at LF, without the LF.
-std::vector<std::string_view> SplitLines(std::string_view text);
+std::vector<std::string_view> splitLines(std::string_view text);

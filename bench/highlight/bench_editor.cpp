@@ -1,9 +1,9 @@
 // Colouring in a real QsciScintilla: the whole corpus through the Sorvane
 // lexer against Scintilla's own Lisp lexer on the same document, and the
 // restyling one keystroke at the top of a 100,000-line document causes.
+#include "KeywordTable.h"
 #include "LispCorpus.h"
-#include "SorvaneKeywords.h"
-#include "SynHighlighterSorvane.h"
+#include "SorvaneLexer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,29 +14,31 @@
 #include <cstdio>
 #include <string>
 
+using namespace sorvide::highlight;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start) {
+double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-long Send(QsciScintilla& editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
+long send(QsciScintilla& editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
     return editor.SendScintilla(message, wParam, lParam);
 }
 
-void SetBytes(QsciScintilla& editor, std::string_view bytes) {
-    Send(editor, QsciScintillaBase::SCI_CLEARALL);
-    Send(editor, QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+void setBytes(QsciScintilla& editor, std::string_view bytes) {
+    send(editor, QsciScintillaBase::SCI_CLEARALL);
+    send(editor, QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
          reinterpret_cast<long>(bytes.data()));
 }
 
 // Scintilla's built-in Lisp lexer, given the same reserved words.
-class TLispLexer : public QsciLexer {
+class LispLexer : public QsciLexer {
 public:
-    explicit TLispLexer(QObject* parent) : QsciLexer(parent) {
-        for (std::string_view word : KeywordList()) {
+    explicit LispLexer(QObject* parent) : QsciLexer(parent) {
+        for (std::string_view word : keywordList()) {
             keywords_ += std::string(word) + ' ';
         }
     }
@@ -52,20 +54,20 @@ private:
 };
 
 // Times every styling request and counts the lines it covers.
-class TTimedLexer : public TSynSorvaneSyn {
+class TimedLexer : public SorvaneLexer {
 public:
-    using TSynSorvaneSyn::TSynSorvaneSyn;
+    using SorvaneLexer::SorvaneLexer;
     void styleText(int start, int end) override {
         const auto begin = Clock::now();
-        TSynSorvaneSyn::styleText(start, end);
-        seconds += Seconds(begin);
+        SorvaneLexer::styleText(start, end);
+        seconds += secondsSince(begin);
         QsciScintilla& ed = *editor();
-        const long first = Send(ed, QsciScintillaBase::SCI_LINEFROMPOSITION, unsigned(start));
+        const long first = send(ed, QsciScintillaBase::SCI_LINEFROMPOSITION, unsigned(start));
         const long last =
-            Send(ed, QsciScintillaBase::SCI_LINEFROMPOSITION, unsigned(std::max(start, end - 1)));
+            send(ed, QsciScintillaBase::SCI_LINEFROMPOSITION, unsigned(std::max(start, end - 1)));
         lines += last - first + 1;
     }
-    void Reset() {
+    void reset() {
         seconds = 0;
         lines = 0;
     }
@@ -73,26 +75,26 @@ public:
     long lines = 0;
 };
 
-double ColourWhole(QsciScintilla& editor) {
-    Send(editor, QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
+double colourWhole(QsciScintilla& editor) {
+    send(editor, QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
     const auto start = Clock::now();
-    Send(editor, QsciScintillaBase::SCI_COLOURISE, 0, -1);
-    const double seconds = Seconds(start);
-    if (Send(editor, QsciScintillaBase::SCI_GETENDSTYLED) !=
-        Send(editor, QsciScintillaBase::SCI_GETLENGTH)) {
+    send(editor, QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    const double seconds = secondsSince(start);
+    if (send(editor, QsciScintillaBase::SCI_GETENDSTYLED) !=
+        send(editor, QsciScintillaBase::SCI_GETLENGTH)) {
         std::printf("warning: the document was not styled to its end\n");
     }
     return seconds;
 }
 
-void Type(QsciScintilla& editor, const QString& text) {
+void type(QsciScintilla& editor, const QString& text) {
     for (QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(&editor, &press);
     }
 }
 
-void Backspace(QsciScintilla& editor) {
+void backspace(QsciScintilla& editor) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(&editor, &press);
 }
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    const TLispCorpus corpus = BuildLispCorpus(10u << 20);
+    const LispCorpus corpus = buildLispCorpus(10u << 20);
     if (corpus.bytes.empty()) {
         std::printf("no Lisp sources installed (apt-get install sbcl-source cl-alexandria)\n");
         return 1;
@@ -115,17 +117,17 @@ int main(int argc, char** argv) {
     {
         QsciScintilla ours;
         QsciScintilla theirs;
-        SetBytes(ours, corpus.bytes);
-        SetBytes(theirs, corpus.bytes);
-        auto* sorvane = new TSynSorvaneSyn(&ours);
-        sorvane->ApplyStoredSettings();
-        sorvane->AttachTo(ours);
-        theirs.setLexer(new TLispLexer(&theirs));
+        setBytes(ours, corpus.bytes);
+        setBytes(theirs, corpus.bytes);
+        auto* sorvane = new SorvaneLexer(&ours);
+        sorvane->applyStoredSettings();
+        sorvane->attachTo(ours);
+        theirs.setLexer(new LispLexer(&theirs));
         double oursBest = 1e30;
         double theirsBest = 1e30;
         for (int round = 0; round < 3; ++round) {
-            oursBest = std::min(oursBest, ColourWhole(ours));
-            theirsBest = std::min(theirsBest, ColourWhole(theirs));
+            oursBest = std::min(oursBest, colourWhole(ours));
+            theirsBest = std::min(theirsBest, colourWhole(theirs));
         }
         std::printf("colour whole corpus: Sorvane lexer %.1f ms (%.0f MB/s), Scintilla Lisp "
                     "lexer %.1f ms (%.0f MB/s)\n",
@@ -137,50 +139,50 @@ int main(int argc, char** argv) {
     // The first 100,000 lines of the corpus, open at the top.
     std::string document;
     {
-        const auto lines = SplitLines(corpus.bytes);
+        const auto lines = splitLines(corpus.bytes);
         for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 100000); ++i) {
             document.append(lines[i]).append("\n");
         }
     }
     QsciScintilla editor;
     editor.resize(1000, 800);
-    auto* lexer = new TTimedLexer(&editor);
-    lexer->ApplyStoredSettings();
-    lexer->AttachTo(editor);
-    SetBytes(editor, document);
+    auto* lexer = new TimedLexer(&editor);
+    lexer->applyStoredSettings();
+    lexer->attachTo(editor);
+    setBytes(editor, document);
     editor.show();
     QApplication::processEvents();
     editor.viewport()->repaint();
-    const long onScreen = Send(editor, QsciScintillaBase::SCI_LINESONSCREEN);
+    const long onScreen = send(editor, QsciScintillaBase::SCI_LINESONSCREEN);
 
     double worst = 0;
     double total = 0;
     long lines = 0;
     const int keystrokes = 50;
     for (int i = 0; i < keystrokes; ++i) {
-        Send(editor, QsciScintillaBase::SCI_GOTOPOS, 0);
-        lexer->Reset();
-        Type(editor, QStringLiteral("x"));
+        send(editor, QsciScintillaBase::SCI_GOTOPOS, 0);
+        lexer->reset();
+        type(editor, QStringLiteral("x"));
         editor.viewport()->repaint();
         worst = std::max(worst, lexer->seconds);
         total += lexer->seconds;
         lines = std::max(lines, lexer->lines);
     }
 
-    lexer->Reset();
-    Send(editor, QsciScintillaBase::SCI_GOTOPOS, 0);
-    Type(editor, QStringLiteral("#|"));
+    lexer->reset();
+    send(editor, QsciScintillaBase::SCI_GOTOPOS, 0);
+    type(editor, QStringLiteral("#|"));
     editor.viewport()->repaint();
     const long commentLines = lexer->lines;
     const double commentSeconds = lexer->seconds;
     const long endStyledLine =
-        Send(editor, QsciScintillaBase::SCI_LINEFROMPOSITION,
-             static_cast<unsigned long>(Send(editor, QsciScintillaBase::SCI_GETENDSTYLED)));
-    Backspace(editor);
-    Backspace(editor);
+        send(editor, QsciScintillaBase::SCI_LINEFROMPOSITION,
+             static_cast<unsigned long>(send(editor, QsciScintillaBase::SCI_GETENDSTYLED)));
+    backspace(editor);
+    backspace(editor);
     editor.viewport()->repaint();
 
-    const double fullSeconds = ColourWhole(editor);
+    const double fullSeconds = colourWhole(editor);
     std::printf("document: %d lines, %ld on screen; styling it whole takes %.2f ms\n",
                 editor.lines(), onScreen, fullSeconds * 1e3);
     std::printf("typing one character at the top: restyling %.3f ms mean, %.3f ms worst, at most "

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <string_view>
 
+using namespace sorvide::highlight;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename F> double BestSeconds(int repetitions, F&& pass) {
+template <typename F> double bestSeconds(int repetitions, F&& pass) {
     double best = 1e30;
     for (int i = 0; i < repetitions; ++i) {
         const auto start = Clock::now();
@@ -31,7 +33,7 @@ volatile std::uint64_t sink;
 // own, aligned, so that where its loop lands, and so its speed, does not
 // move with the code around it.
 [[gnu::noinline, gnu::aligned(64)]] std::uint64_t
-TableSum(std::string_view bytes, const std::array<std::uint8_t, 256>& table) {
+tableSum(std::string_view bytes, const std::array<std::uint8_t, 256>& table) {
     std::uint64_t sum = 0;
     for (unsigned char c : bytes) {
         sum += table[c];
@@ -42,12 +44,12 @@ TableSum(std::string_view bytes, const std::array<std::uint8_t, 256>& table) {
 } // namespace
 
 int main() {
-    const TLispCorpus corpus = BuildLispCorpus(10u << 20);
+    const LispCorpus corpus = buildLispCorpus(10u << 20);
     if (corpus.bytes.empty()) {
         std::printf("no Lisp sources installed (apt-get install sbcl-source cl-alexandria)\n");
         return 1;
     }
-    const std::vector<std::string_view> lines = SplitLines(corpus.bytes);
+    const std::vector<std::string_view> lines = splitLines(corpus.bytes);
     const double megabytes = double(corpus.bytes.size()) / 1e6;
     std::printf("corpus: %.2f MB, %zu lines, from %s\n", megabytes, lines.size(),
                 corpus.origin.c_str());
@@ -56,18 +58,17 @@ int main() {
     for (unsigned b = 0; b < 256; ++b) {
         table[b] = static_cast<std::uint8_t>((b * 7) & 15);
     }
-    const auto bytePass = [&] { sink = TableSum(corpus.bytes, table); };
+    const auto bytePass = [&] { sink = tableSum(corpus.bytes, table); };
 
-    TSorvaneScanner scanner;
+    SorvaneScanner scanner;
     std::uint64_t tokens = 0;
     const auto scanPass = [&] {
         std::uint64_t sum = 0;
         tokens = 0;
-        scanner.ResetRange();
+        scanner.resetRange();
         for (std::string_view line : lines) {
-            for (scanner.SetLine(line); !scanner.GetEol(); scanner.Next()) {
-                sum +=
-                    static_cast<std::uint64_t>(scanner.GetTokenKind()) + scanner.GetTokenLength();
+            for (scanner.setLine(line); !scanner.atLineEnd(); scanner.next()) {
+                sum += static_cast<std::uint64_t>(scanner.tokenKind()) + scanner.tokenLength();
                 ++tokens;
             }
         }
@@ -77,8 +78,8 @@ int main() {
     double scanSeconds = 1e30;
     double byteSeconds = 1e30;
     for (int round = 0; round < 5; ++round) {
-        byteSeconds = std::min(byteSeconds, BestSeconds(1, bytePass));
-        scanSeconds = std::min(scanSeconds, BestSeconds(1, scanPass));
+        byteSeconds = std::min(byteSeconds, bestSeconds(1, bytePass));
+        scanSeconds = std::min(scanSeconds, bestSeconds(1, scanPass));
     }
     std::printf("byte-table pass: %8.1f MB/s\n", megabytes / byteSeconds);
     std::printf("scanner:         %8.1f MB/s (%llu tokens, %.1f ns per token)\n",

@@ -7,7 +7,7 @@
 #include "FakeMain.h"
 #include "PlotCapture.h"
 #include "PlotData.h"
-#include "PlotWin.h"
+#include "PlotWindow.h"
 #include "XYPlot.h"
 
 #include <QApplication>
@@ -23,11 +23,13 @@
 #include <functional>
 #include <qcustomplot.h>
 
+using namespace sorvide::plot;
+
 namespace {
 
 constexpr int kPoints = 1'000'000;
 
-double Millis(const std::function<void()>& run, int repeat = 1) {
+double millis(const std::function<void()>& run, int repeat = 1) {
     double best = 1e300;
     for (int i = 0; i < repeat; ++i) {
         QElapsedTimer timer;
@@ -38,7 +40,7 @@ double Millis(const std::function<void()>& run, int repeat = 1) {
     return best;
 }
 
-QByteArray MakeData() {
+QByteArray makeData() {
     QByteArray text;
     text.reserve(kPoints * 26);
     char line[64];
@@ -52,7 +54,7 @@ QByteArray MakeData() {
 
 // The baseline reader: whitespace-separated numbers with std::from_chars and
 // nothing else.
-std::size_t FromCharsLoop(const QByteArray& text, std::vector<double>& x, std::vector<double>& y) {
+std::size_t fromCharsLoop(const QByteArray& text, std::vector<double>& x, std::vector<double>& y) {
     const char* p = text.constData();
     const char* end = p + text.size();
     std::size_t n = 0;
@@ -68,13 +70,13 @@ std::size_t FromCharsLoop(const QByteArray& text, std::vector<double>& x, std::v
     return n;
 }
 
-double BarePlotProgram(const QString& path) {
-    return Millis([&] {
+double barePlotProgram(const QString& path) {
+    return millis([&] {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const QByteArray text = file.readAll();
         std::vector<double> x(kPoints), y(kPoints);
-        FromCharsLoop(text, x, y);
+        fromCharsLoop(text, x, y);
         QCustomPlot plot;
         plot.resize(548, 300);
         QCPGraph* graph = plot.addGraph();
@@ -89,7 +91,7 @@ double BarePlotProgram(const QString& path) {
     });
 }
 
-double Matplotlib(const QString& path) {
+double matplotlib(const QString& path) {
     const QString script = QStringLiteral(R"(
 import sys, time
 import matplotlib
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("points.dat"));
-    const QByteArray text = MakeData();
+    const QByteArray text = makeData();
     {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -127,13 +129,13 @@ int main(int argc, char** argv) {
 
     // 1. Reading alone.
     std::vector<double> x(kPoints), y(kPoints);
-    const double loop = Millis([&] { FromCharsLoop(text, x, y); }, 5);
-    const double reader = Millis(
+    const double loop = millis([&] { fromCharsLoop(text, x, y); }, 5);
+    const double reader = millis(
         [&] {
-            ReadPlotData({text.constData(), static_cast<std::size_t>(text.size())}, kPoints);
+            readPlotData({text.constData(), static_cast<std::size_t>(text.size())}, kPoints);
         },
         5);
-    const double fileReader = Millis([&] { ReadPlotFile(path, kPoints); }, 5);
+    const double fileReader = millis([&] { readPlotFile(path, kPoints); }, 5);
     std::printf("reading 1,000,000 pairs (best of 5)\n");
     std::printf("  plain std::from_chars loop   %7.1f ms  %6.0f MB/s  (baseline)\n", loop,
                 megabytes / loop * 1000);
@@ -147,18 +149,18 @@ int main(int argc, char** argv) {
     main.resize(1000, 700);
     main.show();
     PlotCapture capture(main, nullptr);
-    capture.TimerPlot->stop(); // the timer's tick is called directly below
-    TPlotChild* child = nullptr;
-    const double window = Millis([&] {
-        capture.ScanPlotMessages(QStringLiteral("s-plot: writing ") + path +
+    capture.plotTimer()->stop(); // the timer's tick is called directly below
+    PlotWindow* child = nullptr;
+    const double window = millis([&] {
+        capture.scanPlotMessages(QStringLiteral("s-plot: writing ") + path +
                                  QStringLiteral(" ..."));
-        capture.ScanPlotMessages(QStringLiteral("1000000 points from 0 to 1000"));
-        capture.TimerPlotTimer();
-        child = qobject_cast<TPlotChild*>(main.DocumentArea()->activeSubWindow());
-        child->XYPlot->Refresh();
+        capture.scanPlotMessages(QStringLiteral("1000000 points from 0 to 1000"));
+        capture.plotTimerFired();
+        child = qobject_cast<PlotWindow*>(main.documentArea()->activeSubWindow());
+        child->plot()->refresh();
     });
-    const double bare = BarePlotProgram(path);
-    const double python = Matplotlib(path);
+    const double bare = barePlotProgram(path);
+    const double python = matplotlib(path);
     std::printf("prompt to plot window shown and painted (the timer's tick adds up to 100 ms)\n");
     std::printf("  bare from_chars + QCustomPlot %7.1f ms  (baseline a)\n", bare);
     std::printf("  SorvIDE plot window           %7.1f ms  %.2fx (a)\n", window, window / bare);
@@ -170,15 +172,15 @@ int main(int argc, char** argv) {
         std::printf("  matplotlib Agg: not available\n\n");
 
     // 3. Repaints while zooming and panning.
-    XYPlot& plot = *child->XYPlot;
+    XYPlot& plot = *child->plot();
     const auto views = [&](const std::function<void()>& paint) {
         std::vector<double> times;
         const double spans[] = {1000.0, 500.0, 100.0, 10.0, 1.0};
         for (double span : spans) {
             for (double start : {0.0, 0.25, 0.5}) { // zoom, then pan twice
                 const double min = start * (1000.0 - span);
-                plot.BottomAxis().SetRange(min, min + span);
-                times.push_back(Millis(paint, 3));
+                plot.bottomAxis().setRange(min, min + span);
+                times.push_back(millis(paint, 3));
             }
         }
         return times;
@@ -205,13 +207,13 @@ int main(int argc, char** argv) {
             QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(0, 0, 128), Qt::yellow, 7));
         graph->rescaleAxes();
         bareplot.show();
-        return Millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
+        return millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
     }();
     std::printf("repaint of 1,000,000 points (%dx%d plot, best of 3 per view)\n", plot.width(),
                 plot.height());
     std::printf("  bare QCustomPlot graph, full view %7.1f ms  (baseline)\n", bareRepaint);
-    report("ellipse points", views([&] { plot.Refresh(); }));
-    child->mCustomdrawpointPopup->trigger();
-    report("custom point drawing", views([&] { plot.Refresh(); }));
+    report("ellipse points", views([&] { plot.refresh(); }));
+    child->customDrawPointAction()->trigger();
+    report("custom point drawing", views([&] { plot.refresh(); }));
     return 0;
 }

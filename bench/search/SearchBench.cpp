@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+using namespace sorvide::docs;
+
 namespace {
 
 using Sci = QsciScintillaBase;
@@ -17,7 +19,7 @@ using Sci = QsciScintillaBase;
 constexpr int kRuns = 5;
 
 // The best of kRuns, in milliseconds; `prepare` runs untimed before each.
-double Best(const std::function<void()>& prepare, const std::function<void()>& run) {
+double best(const std::function<void()>& prepare, const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         prepare();
@@ -29,18 +31,18 @@ double Best(const std::function<void()>& prepare, const std::function<void()>& r
     return *std::min_element(times.begin(), times.end());
 }
 
-QByteArray Buffer(QsciScintilla& editor) {
+QByteArray buffer(QsciScintilla& editor) {
     const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
     const auto* data =
         reinterpret_cast<const char*>(editor.SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
     return QByteArray(data, length);
 }
 
-void GoToStart(QsciScintilla& editor) {
+void goToStart(QsciScintilla& editor) {
     editor.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
 }
 
-void Report(const char* what, double ms, double baselineMs, double limitMs) {
+void report(const char* what, double ms, double baselineMs, double limitMs) {
     std::printf("%-48s %8.2f ms  baseline %7.2f ms  ratio %6.1f  (limit %.0f ms: %s)\n", what, ms,
                 baselineMs, ms / baselineMs, limitMs, ms < limitMs ? "met" : "MISSED");
 }
@@ -68,30 +70,30 @@ int main(int argc, char** argv) {
     auto load = [&] {
         editor.SendScintilla(Sci::SCI_SETTEXT, 0UL, document.constData());
         editor.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-        GoToStart(editor);
+        goToStart(editor);
     };
 
     // Replace All of every "car" with a longer word.
     QByteArray copy;
     const double baselineReplace =
-        Best([&] { copy = document; }, [&] { copy.replace("car", "automobile"); });
+        best([&] { copy = document; }, [&] { copy.replace("car", "automobile"); });
     const QByteArray expected = copy;
     for (const bool matchCase : {false, true}) {
         EditorSearch::Options options;
         options.replaceAll = true;
         options.matchCase = matchCase;
         int count = 0;
-        const double ms = Best(load, [&] {
-            count = EditorSearch::SearchReplace(editor, QStringLiteral("car"),
+        const double ms = best(load, [&] {
+            count = EditorSearch::searchReplace(editor, QStringLiteral("car"),
                                                 QStringLiteral("automobile"), options);
         });
-        const bool replaced = Buffer(editor) == expected;
+        const bool replaced = buffer(editor) == expected;
         editor.undo();
-        const bool restored = Buffer(editor) == document && !editor.isUndoAvailable();
+        const bool restored = buffer(editor) == document && !editor.isUndoAvailable();
         std::printf("Replace All (%s): %d occurrences, result %s, one Undo %s\n",
                     matchCase ? "match case" : "case folded", count, replaced ? "right" : "WRONG",
                     restored ? "restores the text exactly" : "DOES NOT RESTORE");
-        Report(matchCase ? "Replace All, match case" : "Replace All, case folded", ms,
+        report(matchCase ? "Replace All, match case" : "Replace All, case folded", ms,
                baselineReplace, 500);
     }
 
@@ -99,20 +101,20 @@ int main(int argc, char** argv) {
     document.replace("car", "cdr");
     document += "(pan-final)";
     qsizetype at = 0;
-    const double baselineFind = Best([] {}, [&] { at = document.indexOf("pan-final"); });
+    const double baselineFind = best([] {}, [&] { at = document.indexOf("pan-final"); });
     load();
     for (const bool matchCase : {false, true}) {
         EditorSearch::Options options;
         options.matchCase = matchCase;
-        const double ms = Best([&] { GoToStart(editor); },
+        const double ms = best([&] { goToStart(editor); },
                                [&] {
-                                   EditorSearch::SearchReplace(editor, QStringLiteral("pan-final"),
+                                   EditorSearch::searchReplace(editor, QStringLiteral("pan-final"),
                                                                QString(), options);
                                });
         const bool right = editor.SendScintilla(Sci::SCI_GETANCHOR) == long(at);
         std::printf("Find Next (%s): occurrence %s\n", matchCase ? "match case" : "case folded",
                     right ? "found at the end" : "NOT FOUND");
-        Report(matchCase ? "Find Next to the end, match case" : "Find Next to the end, case folded",
+        report(matchCase ? "Find Next to the end, match case" : "Find Next to the end, case folded",
                ms, baselineFind, 50);
     }
     return 0;

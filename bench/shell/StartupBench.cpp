@@ -5,8 +5,8 @@
 //
 // Run it under X: it starts its own Xvfb and openbox when DISPLAY is unset.
 #include "InterpreterSession.h"
-#include "Main.h"
-#include "Output.h"
+#include "MainWindow.h"
+#include "OutputWindow.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -24,9 +24,11 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace sorvide::shell;
+
 namespace {
 
-long long NowNs() {
+long long nowNs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
@@ -34,8 +36,8 @@ long long NowNs() {
 
 long long startNs = 0;
 
-[[noreturn]] void Report() {
-    std::printf("%.3f\n", double(NowNs() - startNs) / 1e6);
+[[noreturn]] void report() {
+    std::printf("%.3f\n", double(nowNs() - startNs) / 1e6);
     std::fflush(stdout);
     _exit(0);
 }
@@ -51,7 +53,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && ready_())
-            Report();
+            report();
         return false;
     }
 
@@ -59,17 +61,17 @@ private:
     std::function<bool()> ready_;
 };
 
-int RunIde(int argc, char** argv) {
+int runIde(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SorvIDE"));
-    TMainForm form;
-    QPlainTextEdit* pane = form.OutputForm->OutputMemo;
-    new PaintWatch(pane->viewport(), [&form] { return form.InterpreterReady(); });
+    MainWindow form;
+    QPlainTextEdit* pane = form.outputWindow()->pane();
+    new PaintWatch(pane->viewport(), [&form] { return form.interpreterReady(); });
     form.showMaximized();
     return QApplication::exec();
 }
 
-int RunBare(int argc, char** argv) {
+int runBare(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     auto* area = new QMdiArea(&window);
@@ -85,11 +87,11 @@ int RunBare(int argc, char** argv) {
     return QApplication::exec();
 }
 
-double RunChild(const char* self, const char* mode, const std::string& dir) {
+double runChild(const char* self, const char* mode, const std::string& dir) {
     int out[2];
     if (pipe(out) != 0)
         std::exit(2);
-    long long start = NowNs();
+    long long start = nowNs();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -109,12 +111,12 @@ double RunChild(const char* self, const char* mode, const std::string& dir) {
     return got > 0 ? std::atof(buffer) : -1;
 }
 
-double Median(std::vector<double> values) {
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-void EnsureDisplay(std::vector<pid_t>& helpers) {
+void ensureDisplay(std::vector<pid_t>& helpers) {
     if (std::getenv("DISPLAY") != nullptr)
         return;
     int fds[2];
@@ -151,10 +153,10 @@ int main(int argc, char** argv) {
     if (argc == 3) {
         startNs = std::atoll(argv[2]);
         qputenv("QT_QPA_PLATFORM", "xcb");
-        return std::string(argv[1]) == "ide" ? RunIde(1, argv) : RunBare(1, argv);
+        return std::string(argv[1]) == "ide" ? runIde(1, argv) : runBare(1, argv);
     }
     std::vector<pid_t> helpers;
-    EnsureDisplay(helpers);
+    ensureDisplay(helpers);
     char* resolved = realpath(argv[0], nullptr);
     std::string self = resolved;
     std::free(resolved);
@@ -164,14 +166,14 @@ int main(int argc, char** argv) {
     if (symlink((bin + "/sorvane-standin").c_str(), (dir + "/sorvane").c_str()) != 0)
         return 2;
     // Warm the file cache so the first runs are like the others.
-    RunChild(self.c_str(), "bare", dir);
-    RunChild(self.c_str(), "ide", dir);
+    runChild(self.c_str(), "bare", dir);
+    runChild(self.c_str(), "ide", dir);
     std::vector<double> ide, bare;
     for (int i = 0; i < 10; ++i) {
-        bare.push_back(RunChild(self.c_str(), "bare", dir));
-        ide.push_back(RunChild(self.c_str(), "ide", dir));
+        bare.push_back(runChild(self.c_str(), "bare", dir));
+        ide.push_back(runChild(self.c_str(), "ide", dir));
     }
-    double ideMs = Median(ide), bareMs = Median(bare);
+    double ideMs = median(ide), bareMs = median(bare);
     std::printf("start-up to the first prompt shown (median of 10): %.1f ms\n", ideMs);
     std::printf("bare window with QMdiArea, QsciScintilla, QCustomPlot painted: %.1f ms\n", bareMs);
     std::printf("ratio IDE / bare: %.2f (goal: under 150 ms and at most 2.00)\n", ideMs / bareMs);

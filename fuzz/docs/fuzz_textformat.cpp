@@ -7,19 +7,21 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace sorvide::docs;
+
 namespace {
 
-void Check(bool condition) {
+void check(bool condition) {
     if (!condition)
         std::abort();
 }
 
 struct LineEnds {
     int crlf = 0, cr = 0, lf = 0;
-    int Total() const { return crlf + cr + lf; }
+    int total() const { return crlf + cr + lf; }
 };
 
-LineEnds CountLineEnds(QByteArrayView bytes) {
+LineEnds countLineEnds(QByteArrayView bytes) {
     LineEnds ends;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
@@ -41,25 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The validator agrees with Qt's decoder, which replaces what is malformed.
     QByteArray copy = file.toByteArray();
-    Check(IsValidUtf8(file) == (QString::fromUtf8(copy).toUtf8() == copy));
+    check(isValidUtf8(file) == (QString::fromUtf8(copy).toUtf8() == copy));
 
-    DecodedText decoded = DecodeText(file);
-    Check(IsValidUtf8(decoded.utf8));
-    LineEnds in = CountLineEnds(file);
-    Check(CountLineEnds(decoded.utf8).Total() == in.Total());
+    DecodedText decoded = decodeText(file);
+    check(isValidUtf8(decoded.utf8));
+    LineEnds in = countLineEnds(file);
+    check(countLineEnds(decoded.utf8).total() == in.total());
 
     TextFormat format = decoded.format;
-    QByteArray saved = EncodeText(decoded.utf8, format);
-    Check(format == decoded.format);
+    QByteArray saved = encodeText(decoded.utf8, format);
+    check(format == decoded.format);
 
-    DecodedText again = DecodeText(saved);
-    Check(again.format == decoded.format);
+    DecodedText again = decodeText(saved);
+    check(again.format == decoded.format);
     TextFormat formatAgain = again.format;
-    Check(EncodeText(again.utf8, formatAgain) == saved);
+    check(encodeText(again.utf8, formatAgain) == saved);
 
     int kinds = (in.crlf > 0) + (in.cr > 0) + (in.lf > 0);
     bool terminated = file.isEmpty() || file.back() == '\n' || file.back() == '\r';
     if (kinds <= 1 && terminated)
-        Check(saved == copy);
+        check(saved == copy);
     return 0;
 }

@@ -13,36 +13,38 @@
 #include <string_view>
 #include <vector>
 
+using namespace sorvide::highlight;
+
 namespace {
 
-struct TToken {
+struct Token {
     std::size_t start;
     std::size_t length;
     TokenKind kind;
-    bool operator==(const TToken&) const = default;
+    bool operator==(const Token&) const = default;
 };
 
-void Require(bool condition) {
+void require(bool condition) {
     if (!condition) {
         std::abort();
     }
 }
 
-std::vector<TToken> ScanLine(TSorvaneScanner& scanner, std::string_view line) {
-    std::vector<TToken> tokens;
+std::vector<Token> scanLine(SorvaneScanner& scanner, std::string_view line) {
+    std::vector<Token> tokens;
     std::size_t expected = 0;
-    for (scanner.SetLine(line); !scanner.GetEol(); scanner.Next()) {
-        Require(scanner.GetTokenPos() == expected);
-        Require(scanner.GetTokenLength() > 0);
-        Require(scanner.GetTokenPos() + scanner.GetTokenLength() <= line.size());
-        Require(scanner.TokenView().find('\0') == std::string_view::npos);
-        Require(int(scanner.GetRange()) <= 2);
-        tokens.push_back({scanner.GetTokenPos(), scanner.GetTokenLength(), scanner.GetTokenKind()});
-        expected += scanner.GetTokenLength();
+    for (scanner.setLine(line); !scanner.atLineEnd(); scanner.next()) {
+        require(scanner.tokenPos() == expected);
+        require(scanner.tokenLength() > 0);
+        require(scanner.tokenPos() + scanner.tokenLength() <= line.size());
+        require(scanner.tokenView().find('\0') == std::string_view::npos);
+        require(int(scanner.range()) <= 2);
+        tokens.push_back({scanner.tokenPos(), scanner.tokenLength(), scanner.tokenKind()});
+        expected += scanner.tokenLength();
     }
     // The line end stands at the end of the line or at its first NUL.
-    Require(scanner.GetTokenPos() == expected && scanner.GetTokenLength() == 0);
-    Require(expected == std::min(line.size(), line.find('\0')));
+    require(scanner.tokenPos() == expected && scanner.tokenLength() == 0);
+    require(expected == std::min(line.size(), line.find('\0')));
     return tokens;
 }
 
@@ -55,24 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int startRange = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    TSorvaneScanner scanner;
-    TSorvaneScanner single;
-    scanner.SetRange(startRange);
+    SorvaneScanner scanner;
+    SorvaneScanner single;
+    scanner.setRange(startRange);
     std::size_t lineStart = 0;
     for (;;) {
         const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
         // A view into the whole text, followed by the rest of the text in memory.
         const std::string_view view = text.substr(lineStart, lineEnd - lineStart);
-        const RangeState start = scanner.GetRange();
-        const std::vector<TToken> inText = ScanLine(scanner, view);
+        const RangeState start = scanner.range();
+        const std::vector<Token> inText = scanLine(scanner, view);
 
         // The same bytes in a buffer of their own, scanned from the same state.
         const std::string copy(view);
-        single.SetRange(int(start));
-        Require(ScanLine(single, copy) == inText);
-        Require(single.GetRange() == scanner.GetRange());
+        single.setRange(int(start));
+        require(scanLine(single, copy) == inText);
+        require(single.range() == scanner.range());
         if (inText.empty()) {
-            Require(scanner.GetRange() == start);
+            require(scanner.range() == start);
         }
         if (lineEnd == text.size()) {
             break;

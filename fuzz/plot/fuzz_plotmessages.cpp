@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace sorvide::plot;
+
 namespace {
 
-void CheckCount(const QString& text) {
+void checkCount(const QString& text) {
     qsizetype start = 0;
     while (start < text.size() && (text[start] == u' ' || text[start] == u'\t'))
         ++start;
@@ -20,7 +22,7 @@ void CheckCount(const QString& text) {
             return;
     bool ok = false;
     const int expected = rest.toInt(&ok, 10);
-    const std::optional<int> count = ParsePlotCount(text);
+    const std::optional<int> count = parsePlotCount(text);
     if (count.has_value() != ok || (ok && *count != expected))
         std::abort();
 }
@@ -33,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlotScanner scanner;
     int state = 0;
     for (const QString& line : text.split(u'\n')) {
-        CheckCount(line);
+        checkCount(line);
         for (qsizetype end = 1; end <= line.size(); end += 1 + end / 4) {
-            scanner.Scan(QStringView(line).left(end));
-            if (scanner.State() < state || scanner.State() > state + 1)
+            scanner.scan(QStringView(line).left(end));
+            if (scanner.state() < state || scanner.state() > state + 1)
                 std::abort();
-            state = scanner.State();
+            state = scanner.state();
         }
         if (state == 2) {
             QString name;
             int count = 0;
-            if (!scanner.TakeDue(name, count) || scanner.State() != 0)
+            if (!scanner.takeDue(name, count) || scanner.state() != 0)
                 std::abort();
             state = 0;
         }

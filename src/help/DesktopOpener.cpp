@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <memory>
 
+namespace sorvide::help {
+
 XdgOpener::XdgOpener(QString program, std::chrono::milliseconds handover, QObject* parent)
     : QObject(parent), program_(std::move(program)), handover_(handover) {}
 
-void XdgOpener::Open(const QUrl& url, Answer answer) {
+void XdgOpener::open(const QUrl& url, Answer answer) {
     // A local file goes by its absolute path, so it can never read as an option.
     const QString target = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath()
                                              : url.toString(QUrl::FullyEncoded);
@@ -50,3 +52,5 @@ void XdgOpener::Open(const QUrl& url, Answer answer) {
     process->start(program_, {target});
     handover->start(handover_);
 }
+
+} // namespace sorvide::help

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+namespace sorvide::help {
+
 // The desktop's "open" for a local file or a web address. The answer says
 // whether the document was handed to a handler; it arrives later on the
 // user-interface thread, never from inside Open, so nothing waits for it.
@@ -14,7 +16,7 @@ public:
     using Answer = std::function<void(bool accepted)>;
 
     virtual ~DesktopOpener() = default;
-    virtual void Open(const QUrl& url, Answer answer) = 0;
+    virtual void open(const QUrl& url, Answer answer) = 0;
 };
 
 // Runs xdg-open as a child process and answers with its exit status: 0 is
@@ -33,9 +35,11 @@ public:
                        std::chrono::milliseconds handover = std::chrono::seconds(3),
                        QObject* parent = nullptr);
 
-    void Open(const QUrl& url, Answer answer) override;
+    void open(const QUrl& url, Answer answer) override;
 
 private:
     QString program_;
     std::chrono::milliseconds handover_;
 };
+
+} // namespace sorvide::help

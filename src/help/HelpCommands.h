@@ -1,13 +1,17 @@
 #pragma once
 
-#include "About.h"
+#include "AboutBox.h"
 #include "DesktopOpener.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
+namespace sorvide::shell {
 class MainWindowApi;
+}
+
+namespace sorvide::help {
 
 // The Help menu's commands: the three help pages, opened with the desktop's
 // opener, and the About box, which this object owns.
@@ -16,25 +20,27 @@ class HelpCommands : public QObject {
 public:
     // Binds HelpContentsItem, HelpIndexItem, HelpTipsItem and HelpAboutItem of
     // the main window. Without an opener, xdg-open is used.
-    HelpCommands(MainWindowApi& main, QObject* parent,
+    HelpCommands(shell::MainWindowApi& main, QObject* parent,
                  std::unique_ptr<DesktopOpener> opener = nullptr);
     ~HelpCommands() override;
 
-    TAboutBox* AboutBox() const { return about_; }
+    AboutBox* aboutBox() const { return about_; }
 
 public slots:
-    void HelpContentsItemClick();
+    void helpContentsItemClick();
     // Topic Search; the editors' context menu runs it too.
-    void HelpIndexItemClick();
-    void HelpTipsItemClick();
-    void HelpAbout();
+    void helpIndexItemClick();
+    void helpTipsItemClick();
+    void helpAbout();
 
 private:
     struct Page;
-    void OpenPage(const Page& page);
-    void ShowFailure(const QString& message);
+    void openPage(const Page& page);
+    void showFailure(const QString& message);
 
-    MainWindowApi& main_;
+    shell::MainWindowApi& main_;
     std::unique_ptr<DesktopOpener> opener_;
-    QPointer<TAboutBox> about_;
+    QPointer<AboutBox> about_;
 };
+
+} // namespace sorvide::help

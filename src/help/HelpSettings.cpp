@@ -1,23 +1,27 @@
 #include "HelpSettings.h"
 
+namespace sorvide::help {
+
 namespace HelpSettings {
 
-QString DocumentationSite() {
+QString documentationSite() {
     QString site = QStringLiteral(SORVIDE_DOC_SITE);
     if (!site.isEmpty() && !site.endsWith(u'/'))
         site += u'/';
     return site;
 }
 
-QString HomePage() {
+QString homePage() {
     return QStringLiteral(SORVIDE_HOME_PAGE);
 }
 
-QUrl OnlinePage(const QString& page) {
-    const QString site = DocumentationSite();
+QUrl onlinePage(const QString& page) {
+    const QString site = documentationSite();
     if (site.isEmpty())
         return {};
     return QUrl(site).resolved(QUrl(page));
 }
 
 } // namespace HelpSettings
+
+} // namespace sorvide::help

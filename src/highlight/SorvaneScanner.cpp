@@ -1,5 +1,7 @@
 #include "SorvaneScanner.h"
 
+namespace sorvide::highlight {
+
 namespace {
 
 // Byte classes the scanning loops test with one lookup.
@@ -12,7 +14,7 @@ enum : std::uint8_t {
     CommentStop = 32, // a line stop or "|"
 };
 
-constexpr std::array<std::uint8_t, 256> MakeByteClass() {
+constexpr std::array<std::uint8_t, 256> makeByteClass() {
     std::array<std::uint8_t, 256> table{};
     for (int b = 0; b <= 32; ++b) {
         table[b] |= Delimiter;
@@ -34,37 +36,37 @@ constexpr std::array<std::uint8_t, 256> MakeByteClass() {
     return table;
 }
 
-constexpr std::array<std::uint8_t, 256> ByteClass = MakeByteClass();
+constexpr std::array<std::uint8_t, 256> kByteClass = makeByteClass();
 
-bool Is(unsigned char c, std::uint8_t byteClass) {
-    return (ByteClass[c] & byteClass) != 0;
+bool is(unsigned char c, std::uint8_t byteClass) {
+    return (kByteClass[c] & byteClass) != 0;
 }
 
-bool IsDigit(unsigned char c) {
+bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-bool InRange(unsigned char c, unsigned char low, unsigned char high) {
+bool inRange(unsigned char c, unsigned char low, unsigned char high) {
     return c >= low && c <= high;
 }
 
 // Length of the UTF-8 sequence at `p` when the bytes before `end` form a
 // well-formed one, else 1.
-std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
     const auto at = [&](std::size_t k) -> unsigned char { return p + k < end ? p[k] : 0; };
     const unsigned char lead = at(0);
-    if (InRange(lead, 0xC2, 0xDF)) {
-        return InRange(at(1), 0x80, 0xBF) ? 2 : 1;
+    if (inRange(lead, 0xC2, 0xDF)) {
+        return inRange(at(1), 0x80, 0xBF) ? 2 : 1;
     }
-    if (InRange(lead, 0xE0, 0xEF)) {
+    if (inRange(lead, 0xE0, 0xEF)) {
         const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
         const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return InRange(at(1), low, high) && InRange(at(2), 0x80, 0xBF) ? 3 : 1;
+        return inRange(at(1), low, high) && inRange(at(2), 0x80, 0xBF) ? 3 : 1;
     }
-    if (InRange(lead, 0xF0, 0xF4)) {
+    if (inRange(lead, 0xF0, 0xF4)) {
         const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return InRange(at(1), low, high) && InRange(at(2), 0x80, 0xBF) && InRange(at(3), 0x80, 0xBF)
+        return inRange(at(1), low, high) && inRange(at(2), 0x80, 0xBF) && inRange(at(3), 0x80, 0xBF)
                    ? 4
                    : 1;
     }
@@ -73,192 +75,192 @@ std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 
 // For each byte, the kind of the token it makes on its own when that token is
 // always one byte long; a blank makes one only when no blank follows it.
-constexpr std::uint8_t NoSingleByteKind = 0xFF;
-constexpr std::uint8_t KindBits = 0x3F;
-constexpr std::uint8_t Blank1 = 0x40 | static_cast<std::uint8_t>(TokenKind::Space);
+constexpr std::uint8_t kNoSingleByteKind = 0xFF;
+constexpr std::uint8_t kKindBits = 0x3F;
+constexpr std::uint8_t kBlank1 = 0x40 | static_cast<std::uint8_t>(TokenKind::Space);
 
-constexpr std::array<std::uint8_t, 256> MakeSingleByteKind() {
+constexpr std::array<std::uint8_t, 256> makeSingleByteKind() {
     std::array<std::uint8_t, 256> table{};
-    table.fill(NoSingleByteKind);
+    table.fill(kNoSingleByteKind);
     table['('] = table[')'] = static_cast<std::uint8_t>(TokenKind::Symbol);
     table['\''] = table['`'] = static_cast<std::uint8_t>(TokenKind::Macro);
     for (int b = 1; b <= 32; ++b) {
         if (b != '\n' && b != '\r') {
-            table[b] = Blank1;
+            table[b] = kBlank1;
         }
     }
     return table;
 }
 
-constexpr std::array<std::uint8_t, 256> SingleByteKind = MakeSingleByteKind();
+constexpr std::array<std::uint8_t, 256> kSingleByteKind = makeSingleByteKind();
 
-// The bit that marks a blank in SingleByteKind, for each blank byte: a blank
+// The bit that marks a blank in kSingleByteKind, for each blank byte: a blank
 // followed by a blank is not a one-byte token, and the test needs no branch.
-constexpr std::array<std::uint8_t, 256> MakeBlankAfter() {
+constexpr std::array<std::uint8_t, 256> makeBlankAfter() {
     std::array<std::uint8_t, 256> table{};
     for (int b = 1; b <= 32; ++b) {
-        table[b] = Blank1 & ~KindBits;
+        table[b] = kBlank1 & ~kKindBits;
     }
     return table;
 }
 
-constexpr std::array<std::uint8_t, 256> BlankAfter = MakeBlankAfter();
+constexpr std::array<std::uint8_t, 256> kBlankAfter = makeBlankAfter();
 
 } // namespace
 
-class TSorvaneScanner::TLineScan {
+class SorvaneScanner::LineScan {
 public:
-    TLineScan(Pos end, RangeState range, const TKeywordSlots& keywords)
+    LineScan(Pos end, RangeState range, const KeywordTable& keywords)
         : end_(end), range_(range), keywords_(keywords) {}
 
-    TokenKind Kind() const { return kind_; }
-    RangeState Range() const { return range_; }
+    TokenKind kind() const { return kind_; }
+    RangeState range() const { return range_; }
 
     // Scans the token at `p` and returns the position after it.
-    Pos Advance(Pos p, const std::array<Rule, 256>& dispatch) {
+    Pos advance(Pos p, const std::array<Rule, 256>& dispatch) {
         if (range_ == RangeState::BlockCommentRange) {
-            return ContinueBlockComment(p);
+            return continueBlockComment(p);
         }
         if (range_ == RangeState::StringRange) {
-            return ContinueString(p);
+            return continueString(p);
         }
-        switch (dispatch[At(p)]) {
+        switch (dispatch[at(p)]) {
         case Rule::LineEnd:
-            return ScanLineEnd(p);
+            return scanLineEnd(p);
         case Rule::Space:
-            return ScanSpace(p);
+            return scanSpace(p);
         case Rule::CR:
-            return ScanCR(p);
+            return scanCR(p);
         case Rule::LF:
-            return ScanLF(p);
+            return scanLF(p);
         case Rule::StringOpen:
-            return ScanStringOpen(p);
+            return scanStringOpen(p);
         case Rule::Hash:
-            return ScanHash(p);
+            return scanHash(p);
         case Rule::Quote:
-            return ScanQuote(p);
+            return scanQuote(p);
         case Rule::Comma:
-            return ScanComma(p);
+            return scanComma(p);
         case Rule::Paren:
-            return ScanParen(p);
+            return scanParen(p);
         case Rule::LineComment:
-            return ScanLineComment(p);
+            return scanLineComment(p);
         case Rule::Parameter:
-            return ScanParameter(p);
+            return scanParameter(p);
         case Rule::NonAscii:
-            return ScanNonAscii(p);
+            return scanNonAscii(p);
         case Rule::Word:
-            return ScanWord(p);
+            return scanWord(p);
         case Rule::Sign:
-            return ScanSign(p);
+            return scanSign(p);
         case Rule::One:
-            return ScanOne(p);
+            return scanOne(p);
         case Rule::Number:
-            return ScanNumber(p);
+            return scanNumber(p);
         case Rule::Dot:
-            return ScanDot(p);
+            return scanDot(p);
         }
-        return ScanLineEnd(p);
+        return scanLineEnd(p);
     }
 
 private:
     // The end of the view reads as the NUL that ends the line.
-    unsigned char At(Pos p) const { return p < end_ ? *p : 0; }
+    unsigned char at(Pos p) const { return p < end_ ? *p : 0; }
 
-    Pos ScanLineEnd(Pos p) {
+    Pos scanLineEnd(Pos p) {
         kind_ = TokenKind::LineEnd;
         return p;
     }
 
-    Pos ScanSpace(Pos p) {
+    Pos scanSpace(Pos p) {
         kind_ = TokenKind::Space;
-        for (++p; p < end_ && Is(*p, Blank);) {
+        for (++p; p < end_ && is(*p, Blank);) {
             ++p;
         }
         return p;
     }
 
-    Pos ScanCR(Pos p) {
+    Pos scanCR(Pos p) {
         kind_ = TokenKind::Space;
         ++p;
-        return At(p) == '\n' ? p + 1 : p;
+        return at(p) == '\n' ? p + 1 : p;
     }
 
-    Pos ScanLF(Pos p) {
+    Pos scanLF(Pos p) {
         kind_ = TokenKind::Space;
         return p + 1;
     }
 
-    Pos ScanStringOpen(Pos p) {
+    Pos scanStringOpen(Pos p) {
         range_ = RangeState::StringRange;
-        p = ContinueString(p + 1);
+        p = continueString(p + 1);
         kind_ = TokenKind::String;
         return p;
     }
 
     // Inside a string or a comment, the line end, LF and CR keep their own
     // tokens: scans one when `p` is at it, and says whether it did.
-    bool ScanLineStop(Pos& p) {
-        switch (At(p)) {
+    bool scanLineStop(Pos& p) {
+        switch (at(p)) {
         case 0:
-            p = ScanLineEnd(p);
+            p = scanLineEnd(p);
             return true;
         case '\n':
-            p = ScanLF(p);
+            p = scanLF(p);
             return true;
         case '\r':
-            p = ScanCR(p);
+            p = scanCR(p);
             return true;
         default:
             return false;
         }
     }
 
-    Pos ContinueString(Pos p) {
-        if (ScanLineStop(p)) {
+    Pos continueString(Pos p) {
+        if (scanLineStop(p)) {
             return p;
         }
         // No escape character: the first double quote on the line closes.
         kind_ = TokenKind::String;
-        while (p < end_ && !Is(*p, StringStop)) {
+        while (p < end_ && !is(*p, StringStop)) {
             ++p;
         }
-        if (At(p) == '"') {
+        if (at(p) == '"') {
             range_ = RangeState::NormalRange;
             ++p;
         }
         return p;
     }
 
-    Pos ScanHash(Pos p) {
+    Pos scanHash(Pos p) {
         ++p;
-        const unsigned char c = At(p);
+        const unsigned char c = at(p);
         if (c <= 32 || c == '\'' || c == '(') {
             kind_ = TokenKind::Macro;
         } else if (c == 'B' || c == 'b') {
             kind_ = TokenKind::Number;
-            for (++p; At(p) == '0' || At(p) == '1';) {
+            for (++p; at(p) == '0' || at(p) == '1';) {
                 ++p;
             }
         } else if (c == 'O' || c == 'o') {
             kind_ = TokenKind::Number;
-            for (++p; InRange(At(p), '0', '7');) {
+            for (++p; inRange(at(p), '0', '7');) {
                 ++p;
             }
         } else if (c == 'X' || c == 'x') {
             kind_ = TokenKind::Number;
-            for (++p; IsDigit(At(p)) || InRange(At(p), 'A', 'F');) {
+            for (++p; isDigit(at(p)) || inRange(at(p), 'A', 'F');) {
                 ++p;
             }
         } else if (c == '\\') {
             kind_ = TokenKind::String;
             ++p;
-            if (At(p) != 0) {
+            if (at(p) != 0) {
                 ++p;
             }
         } else if (c == '|') {
             range_ = RangeState::BlockCommentRange;
-            p = ContinueBlockComment(p);
+            p = continueBlockComment(p);
             kind_ = TokenKind::Comment;
         } else {
             kind_ = TokenKind::InvalidSymbol;
@@ -266,20 +268,20 @@ private:
         return p;
     }
 
-    Pos ContinueBlockComment(Pos p) {
-        if (ScanLineStop(p)) {
+    Pos continueBlockComment(Pos p) {
+        if (scanLineStop(p)) {
             return p;
         }
         // Comments do not nest: the first "|#" closes.
         kind_ = TokenKind::Comment;
         for (;;) {
-            while (p < end_ && !Is(*p, CommentStop)) {
+            while (p < end_ && !is(*p, CommentStop)) {
                 ++p;
             }
-            if (At(p) != '|') {
+            if (at(p) != '|') {
                 return p;
             }
-            if (At(p + 1) == '#') {
+            if (at(p + 1) == '#') {
                 range_ = RangeState::NormalRange;
                 return p + 2;
             }
@@ -287,113 +289,113 @@ private:
         }
     }
 
-    Pos ScanQuote(Pos p) {
+    Pos scanQuote(Pos p) {
         kind_ = TokenKind::Macro;
         return p + 1;
     }
 
-    Pos ScanComma(Pos p) {
+    Pos scanComma(Pos p) {
         kind_ = TokenKind::Macro;
         ++p;
-        return At(p) == '@' ? p + 1 : p;
+        return at(p) == '@' ? p + 1 : p;
     }
 
-    Pos ScanParen(Pos p) {
+    Pos scanParen(Pos p) {
         kind_ = TokenKind::Symbol;
         return p + 1;
     }
 
-    Pos ScanLineComment(Pos p) {
+    Pos scanLineComment(Pos p) {
         kind_ = TokenKind::Comment;
-        for (++p; p < end_ && !Is(*p, LineStop);) {
+        for (++p; p < end_ && !is(*p, LineStop);) {
             ++p;
         }
         return p;
     }
 
-    Pos ScanParameter(Pos p) {
+    Pos scanParameter(Pos p) {
         kind_ = TokenKind::Parameter;
-        for (++p; p < end_ && !Is(*p, Delimiter);) {
+        for (++p; p < end_ && !is(*p, Delimiter);) {
             ++p;
         }
         return p;
     }
 
-    Pos ScanNonAscii(Pos p) {
+    Pos scanNonAscii(Pos p) {
         kind_ = TokenKind::NonAscii;
-        return p + Utf8SequenceLength(p, end_);
+        return p + utf8SequenceLength(p, end_);
     }
 
     // Measures the word and sums its fold values in the same pass.
-    Pos ScanWord(Pos p) {
+    Pos scanWord(Pos p) {
         const Pos word = p;
         unsigned folds = 0;
-        for (; p < end_ && WordFold[*p] != 0; ++p) {
-            folds += WordFold[*p];
+        for (; p < end_ && kWordFold[*p] != 0; ++p) {
+            folds += kWordFold[*p];
         }
         const auto length = static_cast<std::size_t>(p - word);
-        kind_ = keywords_.Classify(word, length, folds - static_cast<unsigned>(length));
+        kind_ = keywords_.classify(word, length, folds - static_cast<unsigned>(length));
         return p;
     }
 
-    Pos ScanSign(Pos p) {
+    Pos scanSign(Pos p) {
         ++p;
-        const unsigned char c = At(p);
+        const unsigned char c = at(p);
         if (c <= 32 || c == '(') {
             kind_ = TokenKind::Key;
             return p;
         }
         if (c == '.') {
-            return ScanDot(p);
+            return scanDot(p);
         }
-        if (IsDigit(c)) {
-            return ScanNumber(p);
+        if (isDigit(c)) {
+            return scanNumber(p);
         }
-        if (IdentifierChars[c]) {
-            return ScanWord(p);
+        if (kIdentifierChars[c]) {
+            return scanWord(p);
         }
         kind_ = TokenKind::InvalidSymbol;
         return p;
     }
 
-    Pos ScanOne(Pos p) {
+    Pos scanOne(Pos p) {
         ++p;
-        const unsigned char c = At(p);
+        const unsigned char c = at(p);
         if (c <= 32 || c == '(' || c == ')') {
             kind_ = TokenKind::Number;
             return p;
         }
-        if (c == '.' || IsDigit(c)) {
-            return ScanNumber(p);
+        if (c == '.' || isDigit(c)) {
+            return scanNumber(p);
         }
         if (c == '+' || c == '-') {
             ++p;
-            const unsigned char d = At(p);
+            const unsigned char d = at(p);
             if (d <= 32 || d == '(') {
                 kind_ = TokenKind::Key;
                 return p;
             }
-            if (IdentifierChars[d]) {
-                return ScanWord(p);
+            if (kIdentifierChars[d]) {
+                return scanWord(p);
             }
             kind_ = TokenKind::InvalidSymbol;
             return p;
         }
-        if (IdentifierChars[c]) {
-            return ScanWord(p);
+        if (kIdentifierChars[c]) {
+            return scanWord(p);
         }
         kind_ = TokenKind::InvalidSymbol;
         return p;
     }
 
-    Pos ScanNumber(Pos p) {
+    Pos scanNumber(Pos p) {
         kind_ = TokenKind::Number;
         bool pointAllowed = true;
         bool exponentAllowed = true;
         bool signAllowed = false;
         for (; p < end_; ++p) {
             const unsigned char c = *p;
-            if (Is(c, Digit)) {
+            if (is(c, Digit)) {
                 signAllowed = false;
             } else if (c == '.' && pointAllowed) {
                 pointAllowed = false;
@@ -408,40 +410,40 @@ private:
                 break;
             }
         }
-        return EndNumberOrWord(p);
+        return endNumberOrWord(p);
     }
 
-    Pos ScanDot(Pos p) {
+    Pos scanDot(Pos p) {
         ++p;
         kind_ = TokenKind::Identifier;
-        bool exponentAllowed = IsDigit(At(p));
+        bool exponentAllowed = isDigit(at(p));
         bool signAllowed = false;
         for (; p < end_; ++p) {
             const unsigned char c = *p;
             if ((c == 'E' || c == 'e') && exponentAllowed) {
                 exponentAllowed = false;
                 signAllowed = true;
-            } else if (Is(c, Digit) || ((c == '+' || c == '-') && signAllowed)) {
+            } else if (is(c, Digit) || ((c == '+' || c == '-') && signAllowed)) {
                 signAllowed = false;
             } else {
                 break;
             }
             kind_ = TokenKind::Number;
         }
-        return EndNumberOrWord(p);
+        return endNumberOrWord(p);
     }
 
     // Ends a number or period token before a delimiter, else goes on as a word
     // whose kind the token takes.
-    Pos EndNumberOrWord(Pos p) { return Is(At(p), Delimiter) ? p : ScanWord(p); }
+    Pos endNumberOrWord(Pos p) { return is(at(p), Delimiter) ? p : scanWord(p); }
 
     Pos end_;
     TokenKind kind_ = TokenKind::LineEnd;
     RangeState range_;
-    const TKeywordSlots& keywords_;
+    const KeywordTable& keywords_;
 };
 
-TSorvaneScanner::TSorvaneScanner() {
+SorvaneScanner::SorvaneScanner() {
     for (unsigned b = 0; b < 256; ++b) {
         Rule rule = Rule::Word;
         if (b == 0) {
@@ -468,7 +470,7 @@ TSorvaneScanner::TSorvaneScanner() {
             rule = Rule::Dot;
         } else if (b == '1') {
             rule = Rule::One;
-        } else if (IsDigit(static_cast<unsigned char>(b))) {
+        } else if (isDigit(static_cast<unsigned char>(b))) {
             rule = Rule::Number;
         } else if (b == ':') {
             rule = Rule::Parameter;
@@ -481,13 +483,13 @@ TSorvaneScanner::TSorvaneScanner() {
     }
 }
 
-void TSorvaneScanner::SetLine(std::string_view line) {
+void SorvaneScanner::setLine(std::string_view line) {
     begin_ = reinterpret_cast<Pos>(line.data());
     end_ = begin_ + line.size();
-    ScanBatch(begin_, GetRange());
+    scanBatch(begin_, range());
 }
 
-void TSorvaneScanner::SetRange(int value) {
+void SorvaneScanner::setRange(int value) {
     const auto low = static_cast<unsigned char>(value & 0xFF);
     batch_[index_].range = low <= static_cast<unsigned char>(RangeState::StringRange)
                                ? static_cast<RangeState>(low)
@@ -496,8 +498,8 @@ void TSorvaneScanner::SetRange(int value) {
     count_ = index_ + 1;
 }
 
-[[gnu::flatten]] void TSorvaneScanner::ScanBatch(Pos from, RangeState range) {
-    TLineScan scan(end_, range, keywords_);
+[[gnu::flatten]] void SorvaneScanner::scanBatch(Pos from, RangeState range) {
+    LineScan scan(end_, range, keywords_);
     Pos p = from;
     std::uint32_t count = 0;
     TokenKind kind = TokenKind::LineEnd;
@@ -505,19 +507,21 @@ void TSorvaneScanner::SetRange(int value) {
         const Pos start = p;
         // Most tokens are a parenthesis, a quote or a single blank: these
         // take one byte and leave the range alone.
-        if (scan.Range() == RangeState::NormalRange && p + 1 < end_) {
-            const std::uint8_t single = SingleByteKind[p[0]];
-            const unsigned blankAfterBlank = single & BlankAfter[p[1]];
-            if ((single != NoSingleByteKind) & (blankAfterBlank == 0)) {
-                kind = static_cast<TokenKind>(single & KindBits);
+        if (scan.range() == RangeState::NormalRange && p + 1 < end_) {
+            const std::uint8_t single = kSingleByteKind[p[0]];
+            const unsigned blankAfterBlank = single & kBlankAfter[p[1]];
+            if ((single != kNoSingleByteKind) & (blankAfterBlank == 0)) {
+                kind = static_cast<TokenKind>(single & kKindBits);
                 batch_[count++] = {start, ++p, kind, RangeState::NormalRange};
                 continue;
             }
         }
-        p = scan.Advance(p, dispatch_);
-        kind = scan.Kind();
-        batch_[count++] = {start, p, kind, scan.Range()};
-    } while (kind != TokenKind::LineEnd && count < BatchSize);
+        p = scan.advance(p, dispatch_);
+        kind = scan.kind();
+        batch_[count++] = {start, p, kind, scan.range()};
+    } while (kind != TokenKind::LineEnd && count < kBatchSize);
     count_ = count;
     index_ = 0;
 }
+
+} // namespace sorvide::highlight

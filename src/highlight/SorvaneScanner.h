@@ -1,11 +1,6 @@
 #pragma once
 
-// The Sorvane token scanner. It works on one line at a time, keeps only a view
-// of the line's bytes, and carries a range state (inside a block comment or a
-// string) from the end of one line to the start of the next. A line ends at
-// its last byte or at the first NUL byte in it, whichever comes first.
-
-#include "SorvaneKeywords.h"
+#include "KeywordTable.h"
 #include "SorvaneTokens.h"
 
 #include <array>
@@ -14,41 +9,48 @@
 #include <string>
 #include <string_view>
 
-class TSorvaneScanner {
+namespace sorvide::highlight {
+
+// The Sorvane token scanner. It works on one line at a time, keeps only a view
+// of the line's bytes, and carries a range state (inside a block comment or a
+// string) from the end of one line to the start of the next. A line ends at
+// its last byte or at the first NUL byte in it, whichever comes first.
+
+class SorvaneScanner {
 public:
-    TSorvaneScanner();
+    SorvaneScanner();
 
     // Starts a line in the current range and scans its first token. The view
     // must stay valid until the next line is started.
-    void SetLine(std::string_view line);
+    void setLine(std::string_view line);
     // Moves to the next token.
-    void Next() {
+    void next() {
         if (index_ + 1 < count_) {
             ++index_;
         } else {
-            ScanBatch(Current().end, Current().range);
+            scanBatch(current().end, current().range);
         }
     }
 
-    bool GetEol() const { return Current().kind == TokenKind::LineEnd; }
-    std::string GetToken() const { return std::string(TokenView()); }
-    std::string_view TokenView() const {
-        return {reinterpret_cast<const char*>(Current().start), GetTokenLength()};
+    bool atLineEnd() const { return current().kind == TokenKind::LineEnd; }
+    std::string token() const { return std::string(tokenView()); }
+    std::string_view tokenView() const {
+        return {reinterpret_cast<const char*>(current().start), tokenLength()};
     }
-    std::size_t GetTokenPos() const { return static_cast<std::size_t>(Current().start - begin_); }
-    std::size_t GetTokenLength() const {
-        return static_cast<std::size_t>(Current().end - Current().start);
+    std::size_t tokenPos() const { return static_cast<std::size_t>(current().start - begin_); }
+    std::size_t tokenLength() const {
+        return static_cast<std::size_t>(current().end - current().start);
     }
-    TokenKind GetTokenKind() const { return Current().kind; }
+    TokenKind tokenKind() const { return current().kind; }
 
-    RangeState GetRange() const { return Current().range; }
+    RangeState range() const { return current().range; }
     // Takes the value's low byte; a byte that names no range state gives
     // NormalRange. The tokens after the current one are scanned in the new
     // range.
-    void SetRange(int value);
-    void ResetRange() { SetRange(0); }
+    void setRange(int value);
+    void resetRange() { setRange(0); }
 
-    const TKeywordSlots& KeywordSlots() const { return keywords_; }
+    const KeywordTable& keywordTable() const { return keywords_; }
 
 private:
     // One scanning rule for each byte that can start a token.
@@ -74,10 +76,10 @@ private:
 
     using Pos = const unsigned char*;
     // The scanning rules, over one batch.
-    class TLineScan;
+    class LineScan;
 
     // A scanned token, and the range in force after it.
-    struct TScanned {
+    struct ScannedToken {
         Pos start = nullptr;
         Pos end = nullptr;
         TokenKind kind = TokenKind::LineEnd;
@@ -86,17 +88,19 @@ private:
     // Tokens are scanned ahead in batches, in one tight loop that keeps the
     // scan state in registers; a batch ends at the line end or when full. The
     // current token is read from the batch, so moving on writes one index.
-    static constexpr std::uint32_t BatchSize = 32;
+    static constexpr std::uint32_t kBatchSize = 32;
 
-    const TScanned& Current() const { return batch_[index_]; }
+    const ScannedToken& current() const { return batch_[index_]; }
     // Scans a batch from `from` in `range` and makes its first token current.
-    void ScanBatch(Pos from, RangeState range);
+    void scanBatch(Pos from, RangeState range);
 
     Pos begin_ = nullptr;
     Pos end_ = nullptr;
     std::uint32_t index_ = 0;
     std::uint32_t count_ = 1;
-    std::array<TScanned, BatchSize> batch_{};
+    std::array<ScannedToken, kBatchSize> batch_{};
     std::array<Rule, 256> dispatch_{};
-    TKeywordSlots keywords_;
+    KeywordTable keywords_;
 };
+
+} // namespace sorvide::highlight

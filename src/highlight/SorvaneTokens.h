@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace sorvide::highlight {
+
 // The kind of a scanned token; the editor receives the value.
 enum class TokenKind : std::uint8_t {
     Comment = 0,
@@ -24,3 +26,5 @@ enum class RangeState : std::uint8_t {
     BlockCommentRange = 1,
     StringRange = 2,
 };
+
+} // namespace sorvide::highlight

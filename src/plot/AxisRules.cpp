@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace sorvide::plot {
+
 namespace {
 
 constexpr double kFitMargin = 0.025;
@@ -12,7 +14,7 @@ constexpr int kMaxTicks = 21;
 
 // The automatic range of the data; a single value gets a unit either side so
 // that the range never collapses.
-void FittedEnds(const DataExtent& data, double& low, double& high) {
+void fittedEnds(const DataExtent& data, double& low, double& high) {
     const double span = data.max - data.min;
     if (span > 0.0) {
         low = data.min - kFitMargin * span;
@@ -24,7 +26,7 @@ void FittedEnds(const DataExtent& data, double& low, double& high) {
 }
 
 // Fixed notation; the buffer holds any double with the decimals we allow.
-std::string Fixed(double value, int decimals) {
+std::string fixed(double value, int decimals) {
     char buffer[400];
     decimals = std::clamp(decimals, 0, 30);
     const auto result =
@@ -34,7 +36,7 @@ std::string Fixed(double value, int decimals) {
 
 } // namespace
 
-void DataExtent::Include(double value) {
+void DataExtent::include(double value) {
     if (!valid) {
         min = max = value;
         valid = true;
@@ -44,54 +46,54 @@ void DataExtent::Include(double value) {
     }
 }
 
-void AxisRange::Order() {
+void AxisRange::order() {
     if (min > max)
         std::swap(min, max);
 }
 
-void AxisRange::SetMin(double value) {
+void AxisRange::setMin(double value) {
     autoMin = false;
     min = value;
-    Order();
+    order();
 }
 
-void AxisRange::SetMax(double value) {
+void AxisRange::setMax(double value) {
     autoMax = false;
     max = value;
-    Order();
+    order();
 }
 
-bool AxisRange::SetAutoMin(bool value, const DataExtent& data) {
+bool AxisRange::setAutoMin(bool value, const DataExtent& data) {
     if (value == autoMin)
         return false;
     autoMin = value;
-    return value && Fit(data);
+    return value && fit(data);
 }
 
-bool AxisRange::SetAutoMax(bool value, const DataExtent& data) {
+bool AxisRange::setAutoMax(bool value, const DataExtent& data) {
     if (value == autoMax)
         return false;
     autoMax = value;
-    return value && Fit(data);
+    return value && fit(data);
 }
 
-bool AxisRange::Fit(const DataExtent& data) {
+bool AxisRange::fit(const DataExtent& data) {
     if (!data.valid || !(autoMin || autoMax))
         return false;
     double low = 0.0;
     double high = 0.0;
-    FittedEnds(data, low, high);
+    fittedEnds(data, low, high);
     const double oldMin = min;
     const double oldMax = max;
     if (autoMin)
         min = low;
     if (autoMax)
         max = high;
-    Order();
+    order();
     return min != oldMin || max != oldMax;
 }
 
-std::vector<double> TickValues(double min, double max, int count, bool adjusted) {
+std::vector<double> tickValues(double min, double max, int count, bool adjusted) {
     std::vector<double> ticks;
     count = std::min(count, kMaxTicks);
     if (count <= 0 || !std::isfinite(min) || !std::isfinite(max))
@@ -124,7 +126,7 @@ std::vector<double> TickValues(double min, double max, int count, bool adjusted)
     return ticks;
 }
 
-QString FormatLabel(const QString& pattern, double value, QChar decimalSeparator) {
+QString formatLabel(const QString& pattern, double value, QChar decimalSeparator) {
     const qsizetype point = pattern.indexOf(u'.');
     const QString integerPart = point < 0 ? pattern : pattern.left(point);
     const QString fractionPart = point < 0 ? QString() : pattern.mid(point + 1);
@@ -132,7 +134,7 @@ QString FormatLabel(const QString& pattern, double value, QChar decimalSeparator
     const int maxDecimals = static_cast<int>(fractionPart.count(u'0') + fractionPart.count(u'#'));
     const int lastRequired = static_cast<int>(fractionPart.lastIndexOf(u'0')) + 1;
 
-    std::string text = Fixed(std::fabs(value), maxDecimals);
+    std::string text = fixed(std::fabs(value), maxDecimals);
     const std::size_t dot = text.find('.');
     std::string whole = dot == std::string::npos ? text : text.substr(0, dot);
     std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
@@ -151,13 +153,13 @@ QString FormatLabel(const QString& pattern, double value, QChar decimalSeparator
     return result;
 }
 
-QString FormatFixed(double value, int width, int decimals, QChar decimalSeparator) {
-    QString text = QString::fromLatin1(Fixed(value, decimals));
+QString formatFixed(double value, int width, int decimals, QChar decimalSeparator) {
+    QString text = QString::fromLatin1(fixed(value, decimals));
     text.replace(u'.', decimalSeparator);
     return text.rightJustified(width, u' ');
 }
 
-int RoundHalfEven(double value) {
+int roundHalfEven(double value) {
     if (std::isnan(value))
         return 0;
     const double rounded = std::nearbyint(value);
@@ -167,3 +169,5 @@ int RoundHalfEven(double value) {
         return std::numeric_limits<int>::max();
     return static_cast<int>(rounded);
 }
+
+} // namespace sorvide::plot

@@ -4,13 +4,15 @@
 #include <QString>
 #include <vector>
 
+namespace sorvide::plot {
+
 // The smallest and largest values of the data on an axis.
 struct DataExtent {
     bool valid = false;
     double min = 0.0;
     double max = 0.0;
 
-    void Include(double value);
+    void include(double value);
 };
 
 // An axis' range with its two automatic flags. An automatic end follows the
@@ -22,31 +24,33 @@ struct AxisRange {
     bool autoMin = false;
     bool autoMax = false;
 
-    void SetMin(double value);
-    void SetMax(double value);
+    void setMin(double value);
+    void setMax(double value);
     // A flag turning true refits that end at once; an unchanged flag does
     // nothing. Returns whether the range changed.
-    bool SetAutoMin(bool value, const DataExtent& data);
-    bool SetAutoMax(bool value, const DataExtent& data);
+    bool setAutoMin(bool value, const DataExtent& data);
+    bool setAutoMax(bool value, const DataExtent& data);
     // Fits the automatic ends to the data; returns whether the range changed.
-    bool Fit(const DataExtent& data);
+    bool fit(const DataExtent& data);
 
 private:
-    void Order();
+    void order();
 };
 
 // The values of the ticks drawn over [min, max] when `count` are asked for: at
 // most 21. Adjusted ticks sit on round values; otherwise they divide the range
 // evenly, ends included.
-std::vector<double> TickValues(double min, double max, int count, bool adjusted);
+std::vector<double> tickValues(double min, double max, int count, bool adjusted);
 
 // Formats a value with a pattern such as "###0.####": "0" is a required digit,
 // "#" an optional one, "." the given decimal separator.
-QString FormatLabel(const QString& pattern, double value, QChar decimalSeparator);
+QString formatLabel(const QString& pattern, double value, QChar decimalSeparator);
 
 // printf's "%<width>.<decimals>f" with the given decimal separator.
-QString FormatFixed(double value, int width, int decimals, QChar decimalSeparator);
+QString formatFixed(double value, int width, int decimals, QChar decimalSeparator);
 
 // Rounds to the nearest whole number, halves to the even neighbour, within the
 // range of int.
-int RoundHalfEven(double value);
+int roundHalfEven(double value);
+
+} // namespace sorvide::plot

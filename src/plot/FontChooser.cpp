@@ -12,14 +12,16 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+namespace sorvide::plot {
+
 namespace {
 
-struct TNamedColor {
+struct NamedColor {
     const char* name;
     QRgb rgb;
 };
 
-constexpr TNamedColor StandardColors[] = {
+constexpr NamedColor kStandardColors[] = {
     {QT_TRANSLATE_NOOP("TFontChooser", "Black"), 0x000000},
     {QT_TRANSLATE_NOOP("TFontChooser", "Maroon"), 0x800000},
     {QT_TRANSLATE_NOOP("TFontChooser", "Green"), 0x008000},
@@ -38,7 +40,7 @@ constexpr TNamedColor StandardColors[] = {
     {QT_TRANSLATE_NOOP("TFontChooser", "White"), 0xFFFFFF},
 };
 
-QIcon Swatch(const QColor& color) {
+QIcon swatch(const QColor& color) {
     QPixmap picture(16, 12);
     picture.fill(color);
     return QIcon(picture);
@@ -46,73 +48,73 @@ QIcon Swatch(const QColor& color) {
 
 } // namespace
 
-TFontChooser::TFontChooser(QWidget* parent) : QDialog(parent) {
+FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Font"));
     // The panel is a dialog of its own made into a part of this one: it keeps
     // no buttons, and this dialog answers Enter and Esc in it before its lists
     // or the panel itself take them.
-    FontPanel = new QFontDialog(this);
-    FontPanel->setWindowFlags(Qt::Widget);
-    FontPanel->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog |
-                          QFontDialog::ScalableFonts);
-    FontPanel->setSizeGripEnabled(false);
-    if (QLayout* panelLayout = FontPanel->layout())
+    fontPanel_ = new QFontDialog(this);
+    fontPanel_->setWindowFlags(Qt::Widget);
+    fontPanel_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog |
+                           QFontDialog::ScalableFonts);
+    fontPanel_->setSizeGripEnabled(false);
+    if (QLayout* panelLayout = fontPanel_->layout())
         panelLayout->setContentsMargins(0, 0, 0, 0);
-    FontPanel->installEventFilter(this);
-    for (QWidget* part : FontPanel->findChildren<QWidget*>())
+    fontPanel_->installEventFilter(this);
+    for (QWidget* part : fontPanel_->findChildren<QWidget*>())
         part->installEventFilter(this);
-    ColorBox = new QComboBox;
-    for (const TNamedColor& color : StandardColors)
-        ColorBox->addItem(Swatch(QColor(color.rgb)), tr(color.name), QColor(color.rgb));
+    colorBox_ = new QComboBox;
+    for (const NamedColor& color : kStandardColors)
+        colorBox_->addItem(swatch(QColor(color.rgb)), tr(color.name), QColor(color.rgb));
     // The panel's sample shows the chosen colour too, when it can be found.
-    for (const QGroupBox* group : FontPanel->findChildren<QGroupBox*>()) {
+    for (const QGroupBox* group : fontPanel_->findChildren<QGroupBox*>()) {
         if (group->title() == QCoreApplication::translate("QFontDialog", "Sample"))
             sample_ = group->findChild<QLineEdit*>();
     }
-    connect(ColorBox, &QComboBox::currentIndexChanged, this, [this] {
+    connect(colorBox_, &QComboBox::currentIndexChanged, this, [this] {
         if (!sample_)
             return;
         QPalette palette = sample_->palette();
-        palette.setColor(QPalette::Text, CurrentColor());
+        palette.setColor(QPalette::Text, currentColor());
         sample_->setPalette(palette);
     });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* colorLabel = new QLabel(tr("&Color"));
-    colorLabel->setBuddy(ColorBox);
+    colorLabel->setBuddy(colorBox_);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(colorLabel);
-    colorRow->addWidget(ColorBox);
+    colorRow->addWidget(colorBox_);
     colorRow->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FontPanel);
+    layout->addWidget(fontPanel_);
     layout->addLayout(colorRow);
     layout->addWidget(buttons);
 }
 
-QFont TFontChooser::CurrentFont() const {
-    return FontPanel->currentFont();
+QFont FontChooser::currentFont() const {
+    return fontPanel_->currentFont();
 }
 
-void TFontChooser::SetCurrentFont(const QFont& font) {
-    FontPanel->setCurrentFont(font);
+void FontChooser::setCurrentFont(const QFont& font) {
+    fontPanel_->setCurrentFont(font);
 }
 
-QColor TFontChooser::CurrentColor() const {
-    return ColorBox->currentData().value<QColor>();
+QColor FontChooser::currentColor() const {
+    return colorBox_->currentData().value<QColor>();
 }
 
-void TFontChooser::SetCurrentColor(const QColor& color) {
-    int index = ColorBox->findData(color);
+void FontChooser::setCurrentColor(const QColor& color) {
+    int index = colorBox_->findData(color);
     if (index < 0) {
-        ColorBox->addItem(Swatch(color), color.name(), color);
-        index = ColorBox->count() - 1;
+        colorBox_->addItem(swatch(color), color.name(), color);
+        index = colorBox_->count() - 1;
     }
-    ColorBox->setCurrentIndex(index);
+    colorBox_->setCurrentIndex(index);
 }
 
-bool TFontChooser::eventFilter(QObject* watched, QEvent* event) {
+bool FontChooser::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Cancel)) {
@@ -127,3 +129,5 @@ bool TFontChooser::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace sorvide::plot

@@ -8,22 +8,29 @@ class QComboBox;
 class QFontDialog;
 class QLineEdit;
 
+namespace sorvide::plot {
+
 // The font chooser with effects: Qt's font panel (family, style, size,
 // strike-out and underline) and, below it, the text colour, one of the sixteen
 // standard colours.
-class TFontChooser : public QDialog {
+class FontChooser : public QDialog {
     Q_OBJECT
 public:
-    explicit TFontChooser(QWidget* parent);
+    explicit FontChooser(QWidget* parent);
 
-    QFontDialog* FontPanel;
-    QComboBox* ColorBox;
+private:
+    QFontDialog* fontPanel_;
+    QComboBox* colorBox_;
 
-    QFont CurrentFont() const;
-    void SetCurrentFont(const QFont& font);
-    QColor CurrentColor() const;
+public:
+    QFontDialog* fontPanel() const { return fontPanel_; }
+    QComboBox* colorBox() const { return colorBox_; }
+
+    QFont currentFont() const;
+    void setCurrentFont(const QFont& font);
+    QColor currentColor() const;
     // A colour outside the standard ones is added to the list.
-    void SetCurrentColor(const QColor& color);
+    void setCurrentColor(const QColor& color);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,3 +38,5 @@ protected:
 private:
     QLineEdit* sample_ = nullptr;
 };
+
+} // namespace sorvide::plot

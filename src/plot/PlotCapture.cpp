@@ -1,9 +1,10 @@
 #include "PlotCapture.h"
 
 #include "AppError.h"
+#include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "PlotData.h"
-#include "PlotWin.h"
+#include "PlotWindow.h"
 #include "XYPlot.h"
 
 #include <QFileInfo>
@@ -11,52 +12,57 @@
 #include <QMessageBox>
 #include <QTimer>
 
-PlotCapture::PlotCapture(MainWindowApi& main, QObject* parent)
-    : QObject(parent), TimerPlot(new QTimer(this)), main_(main) {
-    TimerPlot->setObjectName(QStringLiteral("TimerPlot"));
-    TimerPlot->setInterval(100);
-    connect(TimerPlot, &QTimer::timeout, this, &PlotCapture::TimerPlotTimer);
-    TimerPlot->start();
+namespace sorvide::plot {
+
+PlotCapture::PlotCapture(shell::MainWindowApi& main, QObject* parent)
+    : QObject(parent), plotTimer_(new QTimer(this)), main_(main) {
+    plotTimer_->setObjectName(QStringLiteral("PlotTimer"));
+    plotTimer_->setInterval(100);
+    connect(plotTimer_, &QTimer::timeout, this, &PlotCapture::plotTimerFired);
+    plotTimer_->start();
 }
 
-void PlotCapture::ScanPlotMessages(const QString& lastLine) {
-    scanner_.Scan(lastLine);
+void PlotCapture::scanPlotMessages(const QString& lastLine) {
+    scanner_.scan(lastLine);
 }
 
-void PlotCapture::TimerPlotTimer() {
-    if (scanner_.State() != 2 || !main_.InterpreterReady())
+void PlotCapture::plotTimerFired() {
+    if (scanner_.state() != 2 || !main_.interpreterReady())
         return;
     QString fileName;
     int count = 0;
-    scanner_.TakeDue(fileName, count);
-    RunGuarded(main_.Window(), [&] { CreatePlotChild(fileName, count); });
+    scanner_.takeDue(fileName, count);
+    shell::runGuarded(main_.dialogParent(), [&] { createPlotWindow(fileName, count); });
 }
 
-void PlotCapture::ErrorMessage(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, tr("Error"), text, QMessageBox::Ok, main_.Window());
+void PlotCapture::errorMessage(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, tr("Error"), text, QMessageBox::Ok,
+                    main_.dialogParent());
     box.setObjectName(QStringLiteral("PlotErrorBox"));
     box.exec();
 }
 
-TPlotChild* PlotCapture::CreatePlotChild(const QString& fileName, int count) {
+PlotWindow* PlotCapture::createPlotWindow(const QString& fileName, int count) {
     if (count > kMaxPlotPoints) {
-        ErrorMessage(tr("Can not plot %1 points; a plot holds at most %2 points.")
+        errorMessage(tr("Can not plot %1 points; a plot holds at most %2 points.")
                          .arg(count)
                          .arg(kMaxPlotPoints));
         return nullptr;
     }
     if (!QFileInfo(fileName).isFile()) {
-        ErrorMessage(tr("Can not find the file ") + fileName + u'\r' +
+        errorMessage(tr("Can not find the file ") + fileName + u'\r' +
                      tr("Please make sure it is correctly generated."));
         return nullptr;
     }
-    auto* child = new TPlotChild(main_);
-    QMdiArea* area = main_.DocumentArea();
+    auto* child = new PlotWindow(main_);
+    QMdiArea* area = main_.documentArea();
     child->setWindowTitle(tr("Plot Window %1").arg(area->subWindowList().size()) +
                           QStringLiteral(" - ") + fileName);
-    PlotPoints points = ReadPlotFile(fileName, count);
-    child->QLine->Append(std::move(points.x), std::move(points.y));
+    PlotPoints points = readPlotFile(fileName, count);
+    child->series()->append(std::move(points.x), std::move(points.y));
     area->setActiveSubWindow(child);
     child->raise();
     return child;
 }
+
+} // namespace sorvide::plot

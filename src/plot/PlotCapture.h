@@ -4,36 +4,48 @@
 
 #include <QObject>
 
-class MainWindowApi;
 class QTimer;
-class TPlotChild;
+
+namespace sorvide::shell {
+class MainWindowApi;
+}
+
+namespace sorvide::plot {
+
+class PlotWindow;
 
 // Watches the interpreter's output for plot announcements and opens a plot
 // window for each once the interpreter is back at its prompt.
 class PlotCapture : public QObject {
     Q_OBJECT
 public:
-    PlotCapture(MainWindowApi& main, QObject* parent);
+    PlotCapture(shell::MainWindowApi& main, QObject* parent);
 
     // Runs after every store into the output pane, on the pane's last line as
     // it now stands.
-    void ScanPlotMessages(const QString& lastLine);
+    void scanPlotMessages(const QString& lastLine);
 
     // Reads the data file and opens a plot window for it. A missing file or a
     // count beyond kMaxPlotPoints shows its error box and opens nothing; a
-    // file that cannot be read throws EAppError after the window is open.
-    TPlotChild* CreatePlotChild(const QString& fileName, int count);
+    // file that cannot be read throws AppError after the window is open.
+    PlotWindow* createPlotWindow(const QString& fileName, int count);
 
-    int PlotCaptureState() const { return scanner_.State(); }
-    const QString& PlotFileName() const { return scanner_.FileName(); }
-    int PlotPointCount() const { return scanner_.PointCount(); }
-
-    QTimer* TimerPlot;
-    void TimerPlotTimer();
+    int plotCaptureState() const { return scanner_.state(); }
+    const QString& plotFileName() const { return scanner_.fileName(); }
+    int plotPointCount() const { return scanner_.pointCount(); }
 
 private:
-    void ErrorMessage(const QString& text);
+    QTimer* plotTimer_;
 
-    MainWindowApi& main_;
+public:
+    QTimer* plotTimer() const { return plotTimer_; }
+    void plotTimerFired();
+
+private:
+    void errorMessage(const QString& text);
+
+    shell::MainWindowApi& main_;
     PlotScanner scanner_;
 };
+
+} // namespace sorvide::plot

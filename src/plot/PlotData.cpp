@@ -12,20 +12,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sorvide::plot {
+
 namespace {
 
 constexpr std::size_t kMaxNumberLength = 64;
 constexpr char kEndOfFile = 26;
 
-[[noreturn]] void InvalidNumber() {
-    throw EInOutError(QStringLiteral("Invalid numeric input"));
+[[noreturn]] void invalidNumber() {
+    throw shell::InOutError(QStringLiteral("Invalid numeric input"));
 }
 
-bool IsSpace(char c) {
+bool isSpace(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-bool IsDigit(char c) {
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -34,23 +36,23 @@ bool IsDigit(char c) {
 // exponent, then white space or the end. The full stop is the separator
 // whatever the locale, which std::from_chars guarantees; it also reads the
 // number in one pass without a scan for its end first.
-double ReadNumberAt(const char*& p, const char* end) {
+double readNumberAt(const char*& p, const char* end) {
     const char* start = p;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
-    if (p == end || !(IsDigit(*p) || *p == '.'))
-        InvalidNumber();
+    if (p == end || !(isDigit(*p) || *p == '.'))
+        invalidNumber();
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
-    if (ec == std::errc::invalid_argument || (ptr < end && !IsSpace(*ptr)) ||
+    if (ec == std::errc::invalid_argument || (ptr < end && !isSpace(*ptr)) ||
         static_cast<std::size_t>(ptr - start) > kMaxNumberLength)
-        InvalidNumber();
+        invalidNumber();
     if (ec == std::errc::result_out_of_range) {
         // Too small to hold is zero; too large is not a number we can plot.
         const char* exponent = std::find_if(p, ptr, [](char c) { return c == 'e' || c == 'E'; });
         if (exponent + 1 >= ptr || exponent[1] != '-')
-            InvalidNumber();
+            invalidNumber();
         value = 0.0;
     }
     p = ptr;
@@ -80,7 +82,7 @@ public:
             const char* start = p;
             double x = 0.0;
             double y = 0.0;
-            if (!ReadNumber(p, stop, x, more) || !ReadNumber(p, stop, y, more))
+            if (!readNumber(p, stop, x, more) || !readNumber(p, stop, y, more))
                 return start;
             points_.x.push_back(x);
             points_.y.push_back(y);
@@ -117,14 +119,14 @@ private:
 
     // A number sought at the end of the file reads as 0; at the end of the
     // bytes read so far it is not there yet (false).
-    static bool ReadNumber(const char*& p, const char* end, double& value, bool more) {
-        while (p < end && IsSpace(*p))
+    static bool readNumber(const char*& p, const char* end, double& value, bool more) {
+        while (p < end && isSpace(*p))
             ++p;
         if (p == end) {
             value = 0.0;
             return !more;
         }
-        value = ReadNumberAt(p, end);
+        value = readNumberAt(p, end);
         return true;
     }
 
@@ -139,19 +141,19 @@ const char* EndOfData(std::string_view text) {
 
 } // namespace
 
-PlotPoints ReadPlotData(std::string_view text, int count) {
+PlotPoints readPlotData(std::string_view text, int count) {
     PairReader reader(count, text.size());
     reader.read(text.data(), EndOfData(text), false);
     return reader.take();
 }
 
-PlotPoints ReadPlotFile(const QString& fileName, int count, std::size_t readSize) {
+PlotPoints readPlotFile(const QString& fileName, int count, std::size_t readSize) {
     // Read with read(), never mapped: another program may shorten the file
     // while we read it, and a mapping would then end the IDE with a signal.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw EInOutError(QFileInfo::exists(fileName) ? QStringLiteral("File access denied")
-                                                      : QStringLiteral("File not found"));
+        throw shell::InOutError(QFileInfo::exists(fileName) ? QStringLiteral("File access denied")
+                                                            : QStringLiteral("File not found"));
     }
     struct Closer {
         int fd;
@@ -170,7 +172,7 @@ PlotPoints ReadPlotFile(const QString& fileName, int count, std::size_t readSize
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw EInOutError(qt_error_string(errno));
+            throw shell::InOutError(qt_error_string(errno));
         }
         const std::string_view bytes(buffer.data(), kept + static_cast<std::size_t>(got));
         const char* end = EndOfData(bytes);
@@ -181,3 +183,5 @@ PlotPoints ReadPlotFile(const QString& fileName, int count, std::size_t readSize
     }
     return reader.take();
 }
+
+} // namespace sorvide::plot

@@ -2,21 +2,23 @@
 
 #include <limits>
 
+namespace sorvide::plot {
+
 namespace {
 
 const QString kAnnouncement = QStringLiteral("s-plot: writing ");
 const QString kAnnouncementEnd = QStringLiteral(" ...");
 const QString kCountMark = QStringLiteral(" points from");
 
-bool IsBlank(QChar c) {
+bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
 } // namespace
 
-std::optional<int> ParsePlotCount(QStringView text) {
+std::optional<int> parsePlotCount(QStringView text) {
     qsizetype i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && isBlank(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -43,7 +45,7 @@ std::optional<int> ParsePlotCount(QStringView text) {
     return static_cast<int>(value);
 }
 
-void PlotScanner::Scan(QStringView lastLine) {
+void PlotScanner::scan(QStringView lastLine) {
     if (state_ == 0) {
         const qsizetype start = lastLine.indexOf(kAnnouncement);
         if (start < 0)
@@ -59,7 +61,7 @@ void PlotScanner::Scan(QStringView lastLine) {
         if (mark < 0)
             return;
         // A count that is not a whole number keeps waiting for a proper one.
-        const std::optional<int> count = ParsePlotCount(lastLine.left(mark));
+        const std::optional<int> count = parsePlotCount(lastLine.left(mark));
         if (!count)
             return;
         pointCount_ = *count;
@@ -67,7 +69,7 @@ void PlotScanner::Scan(QStringView lastLine) {
     }
 }
 
-bool PlotScanner::TakeDue(QString& fileName, int& count) {
+bool PlotScanner::takeDue(QString& fileName, int& count) {
     if (state_ != 2)
         return false;
     fileName = fileName_;
@@ -75,3 +77,5 @@ bool PlotScanner::TakeDue(QString& fileName, int& count) {
     state_ = 0;
     return true;
 }
+
+} // namespace sorvide::plot

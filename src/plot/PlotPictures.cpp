@@ -6,9 +6,11 @@
 #include <cmath>
 #include <numbers>
 
+namespace sorvide::plot {
+
 namespace PlotPictures {
 
-QImage FieldTile() {
+QImage fieldTile() {
     QImage tile(154, 25, QImage::Format_RGB32);
     // A fixed pseudo-random grain, so every window shows the same texture.
     unsigned state = 2463534242u;
@@ -24,7 +26,7 @@ QImage FieldTile() {
     return tile;
 }
 
-QImage Ball() {
+QImage ball() {
     QImage ball(16, 16, QImage::Format_ARGB32);
     ball.fill(Qt::transparent);
     const double centre = 7.5;
@@ -45,7 +47,7 @@ QImage Ball() {
     return ball;
 }
 
-QIcon PlotIcon() {
+QIcon plotIcon() {
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(Qt::white);
     QPainter painter(&icon);
@@ -64,3 +66,5 @@ QIcon PlotIcon() {
 }
 
 } // namespace PlotPictures
+
+} // namespace sorvide::plot

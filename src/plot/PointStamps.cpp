@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace sorvide::plot {
+
 StampShape::StampShape(QImage image)
     : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
       chunks_((image_.width() + 63) / 64) {
@@ -30,29 +32,29 @@ namespace {
 
 // The 64 bits of a coverage row from column x on; the spare word at the end of
 // each row keeps the second read inside it.
-std::uint64_t TakenFrom(const std::uint64_t* row, unsigned x) {
+std::uint64_t takenFrom(const std::uint64_t* row, unsigned x) {
     const unsigned bit = x % 64;
     row += x / 64;
     return bit == 0 ? row[0] : (row[0] >> bit) | (row[1] << (64 - bit));
 }
 
 // Columns 0 to `count` - 1 of a word, for count in 0 to 64.
-std::uint64_t LowBits(int count) {
+std::uint64_t lowBits(int count) {
     return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
 }
 
 } // namespace
 
-void StampCanvas::MarkTaken(int y, unsigned x, std::uint64_t bits) {
+void StampCanvas::markTaken(int y, unsigned x, std::uint64_t bits) {
     std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
     const unsigned bit = x % 64;
     row[x / 64] |= bits << bit;
     if (bit != 0)
         row[x / 64 + 1] |= bits >> (64 - bit);
-    UpdateCells(y, x, bits);
+    updateCells(y, x, bits);
 }
 
-void StampCanvas::UpdateCells(int y, unsigned x, std::uint64_t bits) {
+void StampCanvas::updateCells(int y, unsigned x, std::uint64_t bits) {
     const int cellTop = y / 8 * 8;
     const int cellRows = std::min(8, height_ - cellTop);
     std::uint64_t* cells = &fullCells_[static_cast<std::size_t>(y / 8) * cellStride_];
@@ -63,11 +65,11 @@ void StampCanvas::UpdateCells(int y, unsigned x, std::uint64_t bits) {
         // row's part of it has just filled.
         const unsigned word = cell / 8;
         const unsigned shift = cell % 8 * 8;
-        const std::uint64_t* row = Row(y);
+        const std::uint64_t* row = takenRow(y);
         if (((row[word] >> shift) & 0xFF) != 0xFF)
             continue;
         bool full = true;
-        row = Row(cellTop);
+        row = takenRow(cellTop);
         for (int r = 0; r < cellRows && full; ++r, row += stride_)
             full = ((row[word] >> shift) & 0xFF) == 0xFF;
         if (full)
@@ -75,7 +77,7 @@ void StampCanvas::UpdateCells(int y, unsigned x, std::uint64_t bits) {
     }
 }
 
-bool StampCanvas::CellsFull(const QRect& inside) const {
+bool StampCanvas::cellsFull(const QRect& inside) const {
     const int first = inside.left() / 8;
     const int last = inside.right() / 8;
     for (int cellRow = inside.top() / 8; cellRow <= inside.bottom() / 8; ++cellRow) {
@@ -93,8 +95,8 @@ bool StampCanvas::CellsFull(const QRect& inside) const {
     return true;
 }
 
-void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
-    MarkTaken(y, x, bits);
+void StampCanvas::take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
+    markTaken(y, x, bits);
     auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
     for (; bits != 0; bits &= bits - 1) {
         const int k = std::countr_zero(bits);
@@ -102,34 +104,34 @@ void StampCanvas::Take(int y, unsigned x, std::uint64_t bits, const QRgb* source
     }
 }
 
-void StampCanvas::Stamp(const StampShape& shape, int x, int y) {
-    const QRect inside = Clipped(QRect(x, y, shape.Width(), shape.Height()));
-    if (inside.isEmpty() || CellsFull(inside))
+void StampCanvas::stamp(const StampShape& shape, int x, int y) {
+    const QRect inside = clipped(QRect(x, y, shape.width(), shape.height()));
+    if (inside.isEmpty() || cellsFull(inside))
         return;
     const int firstRow = std::max(0, -y);
-    const int endRow = std::min(shape.Height(), height_ - y);
-    for (int chunk = 0; chunk < shape.Chunks(); ++chunk) {
+    const int endRow = std::min(shape.height(), height_ - y);
+    for (int chunk = 0; chunk < shape.chunks(); ++chunk) {
         // The chunk's columns, clipped to the canvas once for all its rows.
         const int left = x + 64 * chunk;
         if (left >= width_ || left <= -64)
             continue;
         const int shift = std::max(0, -left);
         const int start = left + shift;
-        const std::uint64_t clip = LowBits(width_ - start);
+        const std::uint64_t clip = lowBits(width_ - start);
         for (int row = firstRow; row < endRow; ++row) {
-            const std::uint64_t mask = (shape.Mask(row, chunk) >> shift) & clip;
+            const std::uint64_t mask = (shape.mask(row, chunk) >> shift) & clip;
             const std::uint64_t bits =
-                mask & ~TakenFrom(Row(y + row), static_cast<unsigned>(start));
+                mask & ~takenFrom(takenRow(y + row), static_cast<unsigned>(start));
             if (bits != 0) {
                 const auto* source =
-                    reinterpret_cast<const QRgb*>(shape.Image().constScanLine(row));
-                Take(y + row, static_cast<unsigned>(start), bits, source + (start - x));
+                    reinterpret_cast<const QRgb*>(shape.image().constScanLine(row));
+                take(y + row, static_cast<unsigned>(start), bits, source + (start - x));
             }
         }
     }
 }
 
-QRect StampCanvas::Clipped(const QRect& rect) const {
+QRect StampCanvas::clipped(const QRect& rect) const {
     // By hand: QRect's own intersection is a library call, and this runs
     // twice for every label of a dense plot.
     const int left = std::max(rect.left(), 0);
@@ -139,38 +141,40 @@ QRect StampCanvas::Clipped(const QRect& rect) const {
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool StampCanvas::Covered(const QRect& rect) const {
+bool StampCanvas::covered(const QRect& rect) const {
     // 64 columns down all the rows at a time: labels of a dense plot are
     // tested by the hundred thousand, and nearly all of them are covered.
-    const QRect inside = Clipped(rect);
-    if (inside.isEmpty() || CellsFull(inside))
+    const QRect inside = clipped(rect);
+    if (inside.isEmpty() || cellsFull(inside))
         return true;
     for (int left = inside.left(); left <= inside.right(); left += 64) {
-        const std::uint64_t mask = LowBits(inside.right() - left + 1);
-        const std::uint64_t* row = Row(inside.top());
+        const std::uint64_t mask = lowBits(inside.right() - left + 1);
+        const std::uint64_t* row = takenRow(inside.top());
         for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_)
-            if ((TakenFrom(row, static_cast<unsigned>(left)) & mask) != mask)
+            if ((takenFrom(row, static_cast<unsigned>(left)) & mask) != mask)
                 return false;
     }
     return true;
 }
 
-void StampCanvas::Fill(const QRect& rect, QRgb colour) {
-    const QRect inside = Clipped(rect);
-    if (inside.isEmpty() || CellsFull(inside))
+void StampCanvas::fill(const QRect& rect, QRgb colour) {
+    const QRect inside = clipped(rect);
+    if (inside.isEmpty() || cellsFull(inside))
         return;
     const QRgb premultiplied = qPremultiply(colour);
     for (int left = inside.left(); left <= inside.right(); left += 64) {
-        const std::uint64_t mask = LowBits(inside.right() - left + 1);
-        const std::uint64_t* row = Row(inside.top());
+        const std::uint64_t mask = lowBits(inside.right() - left + 1);
+        const std::uint64_t* row = takenRow(inside.top());
         for (int y = inside.top(); y <= inside.bottom(); ++y, row += stride_) {
-            std::uint64_t bits = mask & ~TakenFrom(row, static_cast<unsigned>(left));
+            std::uint64_t bits = mask & ~takenFrom(row, static_cast<unsigned>(left));
             if (bits == 0)
                 continue;
-            MarkTaken(y, static_cast<unsigned>(left), bits);
+            markTaken(y, static_cast<unsigned>(left), bits);
             auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
             for (; bits != 0; bits &= bits - 1)
                 target[std::countr_zero(bits)] = premultiplied;
         }
     }
 }
+
+} // namespace sorvide::plot

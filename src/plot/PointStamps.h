@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+namespace sorvide::plot {
+
 // A picture whose pixels are either opaque or left alone, with a bit mask per
 // row, so that a whole row is tested against a coverage mask in a few words.
 class StampShape {
 public:
     explicit StampShape(QImage image = QImage());
 
-    const QImage& Image() const { return image_; }
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
-    int Chunks() const { return chunks_; }
+    const QImage& image() const { return image_; }
+    int width() const { return image_.width(); }
+    int height() const { return image_.height(); }
+    int chunks() const { return chunks_; }
     // Bits of row `row`, columns 64 * chunk onwards; bit k is column 64 * chunk + k.
-    std::uint64_t Mask(int row, int chunk) const {
+    std::uint64_t mask(int row, int chunk) const {
         return masks_[static_cast<std::size_t>(row * chunks_ + chunk)];
     }
 
@@ -34,29 +36,29 @@ class StampCanvas {
 public:
     explicit StampCanvas(QSize size);
 
-    void Stamp(const StampShape& shape, int x, int y);
+    void stamp(const StampShape& shape, int x, int y);
     // Whether every pixel of the rectangle is taken; pixels outside the canvas
     // count as taken.
-    bool Covered(const QRect& rect) const;
+    bool covered(const QRect& rect) const;
     // A solid rectangle, for lines one pixel wide.
-    void Fill(const QRect& rect, QRgb colour);
+    void fill(const QRect& rect, QRgb colour);
 
-    const QImage& Image() const { return image_; }
+    const QImage& image() const { return image_; }
 
 private:
-    const std::uint64_t* Row(int y) const {
+    const std::uint64_t* takenRow(int y) const {
         return &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
     }
     // The part of `rect` on the canvas, empty when none is.
-    QRect Clipped(const QRect& rect) const;
-    void MarkTaken(int y, unsigned x, std::uint64_t bits);
+    QRect clipped(const QRect& rect) const;
+    void markTaken(int y, unsigned x, std::uint64_t bits);
     // Whether every cell that `inside` (already clipped, not empty) touches is
     // full: then the rectangle is taken without looking at its rows.
-    bool CellsFull(const QRect& inside) const;
-    void UpdateCells(int y, unsigned x, std::uint64_t bits);
+    bool cellsFull(const QRect& inside) const;
+    void updateCells(int y, unsigned x, std::uint64_t bits);
     // Marks `bits` (bit k for column x + k) of row y taken, with their pixels
     // from `source` (its element k for column x + k).
-    void Take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
+    void take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
 
     QImage image_;
     int width_;
@@ -71,3 +73,5 @@ private:
     int cellStride_;
     std::vector<std::uint64_t> fullCells_;
 };
+
+} // namespace sorvide::plot

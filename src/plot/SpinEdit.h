@@ -2,15 +2,19 @@
 
 #include <QSpinBox>
 
+namespace sorvide::plot {
+
 // A whole-number field with up and down buttons. Text that is not a whole
 // number reads as 0, and is corrected to 0 when editing ends.
-class TSpinEdit : public QSpinBox {
+class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:
-    explicit TSpinEdit(QWidget* parent = nullptr);
+    explicit SpinEdit(QWidget* parent = nullptr);
 
-    int Value() const;
+    int currentValue() const;
 
 protected:
     void fixup(QString& input) const override;
 };
+
+} // namespace sorvide::plot

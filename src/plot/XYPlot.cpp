@@ -1,5 +1,7 @@
 #include "XYPlot.h"
 
+#include "LineReducer.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace sorvide::plot {
+
 namespace {
 
 constexpr int kDragThreshold = 3;
@@ -19,7 +23,7 @@ constexpr int kTickLength = 5;
 // inside what the raster engine draws exactly.
 constexpr double kPixelLimit = 1e7;
 
-QChar DecimalSeparator() {
+QChar decimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QChar(u'.') : point[0];
 }
@@ -46,90 +50,6 @@ struct PixelMap {
     }
 };
 
-// Takes every point of a polyline in order and passes on a shorter polyline
-// that draws the same pixels: runs of points that all lie beyond one side of
-// the field keep their ends, and runs within one pixel column keep the first,
-// lowest, highest and last point.
-class LineReducer {
-public:
-    LineReducer(const QRect& field, std::vector<QPoint>& out)
-        : field_(field.adjusted(-2, -2, 2, 2)), out_(out) {}
-
-    void Add(QPoint p) {
-        const int code = OutCode(p);
-        if (runCode_ != 0 && (runCode_ & code) != 0) {
-            runCode_ &= code;
-            runLast_ = p;
-            holding_ = true;
-            return;
-        }
-        if (holding_)
-            Column(runLast_);
-        holding_ = false;
-        Column(p);
-        runCode_ = code;
-    }
-
-    void Finish() {
-        if (holding_)
-            Column(runLast_);
-        holding_ = false;
-        Flush();
-    }
-
-private:
-    int OutCode(QPoint p) const {
-        return (p.x() < field_.left() ? 1 : 0) | (p.x() > field_.right() ? 2 : 0) |
-               (p.y() < field_.top() ? 4 : 0) | (p.y() > field_.bottom() ? 8 : 0);
-    }
-
-    void Column(QPoint p) {
-        if (has_ && p.x() == first_.x()) {
-            if (p.y() < low_.y())
-                low_ = p, lowIndex_ = index_;
-            if (p.y() > high_.y())
-                high_ = p, highIndex_ = index_;
-            last_ = p;
-            ++index_;
-            return;
-        }
-        Flush();
-        has_ = true;
-        first_ = last_ = low_ = high_ = p;
-        index_ = 1;
-        lowIndex_ = highIndex_ = 0;
-    }
-
-    void Flush() {
-        if (!has_)
-            return;
-        Emit(first_);
-        if (lowIndex_ <= highIndex_) {
-            Emit(low_);
-            Emit(high_);
-        } else {
-            Emit(high_);
-            Emit(low_);
-        }
-        Emit(last_);
-        has_ = false;
-    }
-
-    void Emit(QPoint p) {
-        if (out_.empty() || out_.back() != p)
-            out_.push_back(p);
-    }
-
-    QRect field_;
-    std::vector<QPoint>& out_;
-    int runCode_ = 0;
-    bool holding_ = false;
-    QPoint runLast_;
-    bool has_ = false;
-    QPoint first_, last_, low_, high_;
-    int index_ = 0, lowIndex_ = 0, highIndex_ = 0;
-};
-
 } // namespace
 
 // The axis ticker: our tick rules and our label format in place of
@@ -140,15 +60,15 @@ public:
 
     void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
                   QVector<double>* subTicks, QVector<QString>* tickLabels) override {
-        const std::vector<double> values = axis_.Ticks(range.lower, range.upper);
+        const std::vector<double> values = axis_.ticks(range.lower, range.upper);
         ticks = QVector<double>(values.begin(), values.end());
         if (subTicks)
             subTicks->clear();
         if (tickLabels) {
             tickLabels->clear();
-            const QChar separator = DecimalSeparator();
+            const QChar separator = decimalSeparator();
             for (double tick : values)
-                tickLabels->append(FormatLabel(axis_.LabelFormat(), tick, separator));
+                tickLabels->append(formatLabel(axis_.labelFormat(), tick, separator));
         }
     }
 
@@ -165,12 +85,12 @@ protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
         painter->setAntialiasing(false);
     }
-    QRect clipRect() const override { return plot_.FieldRect(); }
+    QRect clipRect() const override { return plot_.fieldRect(); }
     void draw(QCPPainter* painter) override {
-        const QRect field = plot_.FieldRect();
-        painter->fillRect(field, plot_.FieldColor());
-        if (plot_.OnFieldDraw)
-            plot_.OnFieldDraw(*painter, field);
+        const QRect field = plot_.fieldRect();
+        painter->fillRect(field, plot_.fieldColor());
+        if (plot_.onFieldDraw_)
+            plot_.onFieldDraw_(*painter, field);
     }
 
 private:
@@ -207,149 +127,149 @@ Axis::Axis(XYPlot& plot, QCPAxis* axis) : plot_(plot), axis_(axis) {
     axis_->setSubTicks(false);
     axis_->grid()->setZeroLinePen(Qt::NoPen);
     axis_->setVisible(true);
-    SetLineAttr(lineAttr_);
-    SetGridAttr(gridAttr_);
-    ApplyTickLines();
-    Apply();
+    setLineStyle(lineStyle_);
+    setGridStyle(gridStyle_);
+    applyTickLines();
+    apply();
 }
 
-QString Axis::Caption() const {
+QString Axis::caption() const {
     return axis_->label();
 }
 
-void Axis::SetCaption(const QString& caption) {
+void Axis::setCaption(const QString& caption) {
     axis_->setLabel(caption);
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetMargin(int margin) {
+void Axis::setMargin(int margin) {
     margin_ = margin;
     axis_->setPadding(std::max(0, margin));
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-int Axis::TicksCount() const {
+int Axis::ticksCount() const {
     const QCPRange range = axis_->range();
-    return static_cast<int>(Ticks(range.lower, range.upper).size());
+    return static_cast<int>(ticks(range.lower, range.upper).size());
 }
 
-void Axis::SetTicksCount(int count) {
+void Axis::setTicksCount(int count) {
     ticksCount_ = count;
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetLabelFormat(const QString& format) {
+void Axis::setLabelFormat(const QString& format) {
     labelFormat_ = format;
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetLineAttr(const PenAttr& attr) {
-    lineAttr_ = attr;
+void Axis::setLineStyle(const LineStyle& attr) {
+    lineStyle_ = attr;
     axis_->setBasePen(attr.visible ? QPen(attr.color) : QPen(Qt::NoPen));
     axis_->setTickPen(QPen(attr.color));
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetGridAttr(const PenAttr& attr) {
-    gridAttr_ = attr;
+void Axis::setGridStyle(const LineStyle& attr) {
+    gridStyle_ = attr;
     axis_->grid()->setPen(QPen(attr.color, 0, Qt::SolidLine));
     axis_->grid()->setVisible(attr.visible);
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetTicksLines(bool value) {
+void Axis::setTicksLines(bool value) {
     ticksLines_ = value;
-    ApplyTickLines();
-    plot_.Invalidate();
+    applyTickLines();
+    plot_.invalidate();
 }
 
-void Axis::ApplyTickLines() {
+void Axis::applyTickLines() {
     axis_->setTickLength(0, ticksLines_ ? kTickLength : 0);
 }
 
-void Axis::SetNoTicksLabel(bool value) {
+void Axis::setNoTicksLabel(bool value) {
     noTicksLabel_ = value;
     axis_->setTickLabels(!value);
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetTicksAdjusted(bool value) {
+void Axis::setTicksAdjusted(bool value) {
     ticksAdjusted_ = value;
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-bool Axis::Inversed() const {
+bool Axis::inversed() const {
     return axis_->rangeReversed();
 }
 
-void Axis::SetInversed(bool value) {
+void Axis::setInversed(bool value) {
     axis_->setRangeReversed(value);
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void Axis::SetAutoMin(bool value) {
-    if (range_.SetAutoMin(value, Extent()))
-        Apply();
+void Axis::setAutoMin(bool value) {
+    if (range_.setAutoMin(value, extent()))
+        apply();
 }
 
-void Axis::SetAutoMax(bool value) {
-    if (range_.SetAutoMax(value, Extent()))
-        Apply();
+void Axis::setAutoMax(bool value) {
+    if (range_.setAutoMax(value, extent()))
+        apply();
 }
 
-void Axis::SetMin(double value) {
-    range_.SetMin(value);
-    Apply();
+void Axis::setMin(double value) {
+    range_.setMin(value);
+    apply();
 }
 
-void Axis::SetMax(double value) {
-    range_.SetMax(value);
-    Apply();
+void Axis::setMax(double value) {
+    range_.setMax(value);
+    apply();
 }
 
-void Axis::SetRange(double min, double max) {
+void Axis::setRange(double min, double max) {
     range_.min = std::min(min, max);
     range_.max = std::max(min, max);
-    Apply();
+    apply();
 }
 
-void Axis::FitToData() {
-    if (range_.Fit(Extent()))
-        Apply();
+void Axis::fitToData() {
+    if (range_.fit(extent()))
+        apply();
 }
 
-double Axis::ValueAt(double pixel) const {
+double Axis::valueAt(double pixel) const {
     return axis_->pixelToCoord(pixel);
 }
 
-double Axis::PixelOf(double value) const {
+double Axis::pixelOf(double value) const {
     return axis_->coordToPixel(value);
 }
 
-bool Axis::IsHorizontal() const {
+bool Axis::isHorizontal() const {
     return axis_->orientation() == Qt::Horizontal;
 }
 
-std::vector<double> Axis::Ticks(double min, double max) const {
+std::vector<double> Axis::ticks(double min, double max) const {
     int count = ticksCount_;
     const QCPAxisRect* rect = axis_->axisRect();
-    const int length = IsHorizontal() ? rect->width() : rect->height();
+    const int length = isHorizontal() ? rect->width() : rect->height();
     if (!noTicksLabel_ && length > 0) {
         // Labels need room: no more ticks than fit side by side.
-        const QFontMetrics metrics(plot_.Font());
-        const QChar separator = DecimalSeparator();
+        const QFontMetrics metrics(plot_.textFont());
+        const QChar separator = decimalSeparator();
         const int extent =
-            IsHorizontal()
-                ? std::max(metrics.horizontalAdvance(FormatLabel(labelFormat_, min, separator)),
-                           metrics.horizontalAdvance(FormatLabel(labelFormat_, max, separator))) +
+            isHorizontal()
+                ? std::max(metrics.horizontalAdvance(formatLabel(labelFormat_, min, separator)),
+                           metrics.horizontalAdvance(formatLabel(labelFormat_, max, separator))) +
                       8
                 : metrics.height() + 4;
         count = std::min(count, std::max(2, length / std::max(1, extent) + 1));
     }
-    return TickValues(min, max, count, ticksAdjusted_);
+    return tickValues(min, max, count, ticksAdjusted_);
 }
 
-void Axis::Apply() {
+void Axis::apply() {
     double low = range_.min;
     double high = range_.max;
     if (!(high > low)) {
@@ -357,18 +277,18 @@ void Axis::Apply() {
         high += 0.5;
     }
     axis_->setRange(low, high);
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-DataExtent Axis::Extent() const {
+DataExtent Axis::extent() const {
     DataExtent extent;
-    for (int i = 0; i < plot_.SeriesCount(); ++i) {
-        const XYLine& series = plot_.Series(i);
-        for (const DataExtent* part : {&series.XAxis() == this ? &series.XExtent() : nullptr,
-                                       &series.YAxis() == this ? &series.YExtent() : nullptr}) {
+    for (int i = 0; i < plot_.seriesCount(); ++i) {
+        const XYLine& series = plot_.series(i);
+        for (const DataExtent* part : {&series.xAxis() == this ? &series.xExtent() : nullptr,
+                                       &series.yAxis() == this ? &series.yExtent() : nullptr}) {
             if (part && part->valid) {
-                extent.Include(part->min);
-                extent.Include(part->max);
+                extent.include(part->min);
+                extent.include(part->max);
             }
         }
     }
@@ -378,45 +298,45 @@ DataExtent Axis::Extent() const {
 // ---------------------------------------------------------------- XYLine
 
 XYLine::XYLine(XYPlot& plot, Axis& xAxis, Axis& yAxis)
-    : QCPAbstractPlottable(xAxis.Native(), yAxis.Native()), plot_(plot), xAxis_(xAxis),
+    : QCPAbstractPlottable(xAxis.native(), yAxis.native()), plot_(plot), xAxis_(xAxis),
       yAxis_(yAxis) {
-    MakeStamp();
+    makeStamp();
 }
 
-void XYLine::SetLineAttr(const PenAttr& attr) {
-    lineAttr_ = attr;
-    plot_.Invalidate();
+void XYLine::setLineStyle(const LineStyle& attr) {
+    lineStyle_ = attr;
+    plot_.invalidate();
 }
 
-void XYLine::SetPointAttr(const struct PointAttr& attr) {
-    pointAttr_ = attr;
-    MakeStamp();
-    plot_.Invalidate();
+void XYLine::setPointStyle(const PointStyle& attr) {
+    pointStyle_ = attr;
+    makeStamp();
+    plot_.invalidate();
 }
 
-void XYLine::MakeStamp() {
-    const int width = std::max(1, pointAttr_.hSize);
-    const int height = std::max(1, pointAttr_.vSize);
+void XYLine::makeStamp() {
+    const int width = std::max(1, pointStyle_.hSize);
+    const int height = std::max(1, pointStyle_.vSize);
     QImage image(width + 2, height + 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setPen(QPen(pointAttr_.borderColor, 1, Qt::SolidLine));
-    painter.setBrush(pointAttr_.color);
+    painter.setPen(QPen(pointStyle_.borderColor, 1, Qt::SolidLine));
+    painter.setBrush(pointStyle_.color);
     painter.drawEllipse(QRect(0, 0, width, height));
     painter.end();
     stamp_ = StampShape(image);
 }
 
-void XYLine::Append(const double* x, const double* y, int n) {
+void XYLine::append(const double* x, const double* y, int n) {
     if (n <= 0)
         return;
     const std::size_t from = x_.size();
     x_.insert(x_.end(), x, x + n);
     y_.insert(y_.end(), y, y + n);
-    Appended(from);
+    appended(from);
 }
 
-void XYLine::Append(std::vector<double>&& x, std::vector<double>&& y) {
+void XYLine::append(std::vector<double>&& x, std::vector<double>&& y) {
     const std::size_t n = std::min(x.size(), y.size());
     if (n == 0)
         return;
@@ -428,17 +348,17 @@ void XYLine::Append(std::vector<double>&& x, std::vector<double>&& y) {
         x_.insert(x_.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
         y_.insert(y_.end(), y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    Appended(from);
+    appended(from);
 }
 
-void XYLine::Appended(std::size_t from) {
+void XYLine::appended(std::size_t from) {
     for (std::size_t i = from; i < x_.size(); ++i) {
-        xExtent_.Include(x_[i]);
-        yExtent_.Include(y_[i]);
+        xExtent_.include(x_[i]);
+        yExtent_.include(y_[i]);
     }
-    xAxis_.FitToData();
-    yAxis_.FitToData();
-    plot_.Invalidate();
+    xAxis_.fitToData();
+    yAxis_.fitToData();
+    plot_.invalidate();
 }
 
 double XYLine::selectTest(const QPointF&, bool, QVariant*) const {
@@ -460,27 +380,27 @@ void XYLine::drawLegendIcon(QCPPainter*, const QRectF&) const {}
 void XYLine::draw(QCPPainter* painter) {
     if (x_.empty())
         return;
-    const QRect field = plot_.FieldRect();
+    const QRect field = plot_.fieldRect();
     painter->setAntialiasing(false);
-    if (lineAttr_.visible)
-        DrawLines(*painter, field);
-    if (!pointAttr_.visible)
+    if (lineStyle_.visible)
+        drawLines(*painter, field);
+    if (!pointStyle_.visible)
         return;
-    if (pointAttr_.kind == PointKind::Custom)
-        DrawCustomPoints(*painter, field);
+    if (pointStyle_.kind == PointKind::Custom)
+        drawCustomPoints(*painter, field);
     else
-        DrawStamps(*painter, field);
+        drawStamps(*painter, field);
 }
 
-void XYLine::DrawLines(QPainter& painter, const QRect& field) const {
-    const PixelMap px(xAxis_.Native());
-    const PixelMap py(yAxis_.Native());
+void XYLine::drawLines(QPainter& painter, const QRect& field) const {
+    const PixelMap px(xAxis_.native());
+    const PixelMap py(yAxis_.native());
     std::vector<QPoint> line;
     LineReducer reducer(field, line);
     for (std::size_t i = 0; i < x_.size(); ++i)
-        reducer.Add(QPoint(px(x_[i]), py(y_[i])));
-    reducer.Finish();
-    painter.setPen(QPen(lineAttr_.color, 0, Qt::SolidLine));
+        reducer.add(QPoint(px(x_[i]), py(y_[i])));
+    reducer.finish();
+    painter.setPen(QPen(lineStyle_.color, 0, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     if (line.size() == 1)
         painter.drawPoint(line.front());
@@ -488,19 +408,19 @@ void XYLine::DrawLines(QPainter& painter, const QRect& field) const {
         painter.drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
-void XYLine::DrawStamps(QPainter& painter, const QRect& field) const {
-    const PixelMap px(xAxis_.Native());
-    const PixelMap py(yAxis_.Native());
-    const int cx = std::max(1, pointAttr_.hSize) / 2;
-    const int cy = std::max(1, pointAttr_.vSize) / 2;
-    if (!plot_.RasterTarget(painter)) {
-        painter.setPen(QPen(pointAttr_.borderColor, 1, Qt::SolidLine));
-        painter.setBrush(pointAttr_.color);
+void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
+    const PixelMap px(xAxis_.native());
+    const PixelMap py(yAxis_.native());
+    const int cx = std::max(1, pointStyle_.hSize) / 2;
+    const int cy = std::max(1, pointStyle_.vSize) / 2;
+    if (!plot_.rasterTarget(painter)) {
+        painter.setPen(QPen(pointStyle_.borderColor, 1, Qt::SolidLine));
+        painter.setBrush(pointStyle_.color);
         for (std::size_t i = 0; i < x_.size(); ++i) {
             const QPoint p(px(x_[i]), py(y_[i]));
             if (field.contains(p))
-                painter.drawEllipse(QRect(p.x() - cx, p.y() - cy, std::max(1, pointAttr_.hSize),
-                                          std::max(1, pointAttr_.vSize)));
+                painter.drawEllipse(QRect(p.x() - cx, p.y() - cy, std::max(1, pointStyle_.hSize),
+                                          std::max(1, pointStyle_.vSize)));
         }
         return;
     }
@@ -521,18 +441,18 @@ void XYLine::DrawStamps(QPainter& painter, const QRect& field) const {
         if (taken)
             continue;
         taken = 1;
-        canvas.Stamp(stamp_, x - cx, y - cy);
+        canvas.stamp(stamp_, x - cx, y - cy);
     }
-    painter.drawImage(field.topLeft(), canvas.Image());
+    painter.drawImage(field.topLeft(), canvas.image());
 }
 
-void XYLine::DrawCustomPoints(QPainter& painter, const QRect& field) {
-    if (!OnDrawCustomPoint)
+void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {
+    if (!onDrawCustomPoint_)
         return;
-    const PixelMap px(xAxis_.Native());
-    const PixelMap py(yAxis_.Native());
-    const QPen outline(pointAttr_.borderColor, 1, Qt::SolidLine);
-    const QBrush fill(pointAttr_.color, Qt::SolidPattern);
+    const PixelMap px(xAxis_.native());
+    const PixelMap py(yAxis_.native());
+    const QPen outline(pointStyle_.borderColor, 1, Qt::SolidLine);
+    const QBrush fill(pointStyle_.color, Qt::SolidPattern);
     // The field's edges as plain numbers: QRect::contains is a library call.
     const int left = field.left(), right = field.right();
     const int top = field.top(), bottom = field.bottom();
@@ -547,10 +467,10 @@ void XYLine::DrawCustomPoints(QPainter& painter, const QRect& field) {
             painter.setPen(outline);
         if (painter.brush() != fill)
             painter.setBrush(fill);
-        OnDrawCustomPoint(*this, painter, x_[i], y_[i], x, y);
+        onDrawCustomPoint_(*this, painter, x_[i], y_[i], x, y);
     }
-    if (OnCustomPointsDrawn)
-        OnCustomPointsDrawn(*this, painter);
+    if (onCustomPointsDrawn_)
+        onCustomPointsDrawn_(*this, painter);
 }
 
 // ---------------------------------------------------------------- LineMarker
@@ -562,14 +482,14 @@ LineMarker::LineMarker(XYPlot& plot, Axis& axis, MarkerOrientation orientation,
                               : QStringLiteral("markersAfter")),
       plot_(plot), axis_(axis), orientation_(orientation) {}
 
-void LineMarker::SetPosition(double position) {
+void LineMarker::setPosition(double position) {
     position_ = position;
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
-void LineMarker::SetPen(const QPen& pen) {
+void LineMarker::setPen(const QPen& pen) {
     pen_ = pen;
-    plot_.Invalidate();
+    plot_.invalidate();
 }
 
 void LineMarker::applyDefaultAntialiasingHint(QCPPainter* painter) const {
@@ -577,12 +497,12 @@ void LineMarker::applyDefaultAntialiasingHint(QCPPainter* painter) const {
 }
 
 QRect LineMarker::clipRect() const {
-    return plot_.FieldRect();
+    return plot_.fieldRect();
 }
 
 void LineMarker::draw(QCPPainter* painter) {
-    const QRect field = plot_.FieldRect();
-    const double pixel = axis_.PixelOf(position_);
+    const QRect field = plot_.fieldRect();
+    const double pixel = axis_.pixelOf(position_);
     QPainter& canvas = *painter;
     canvas.setPen(pen_);
     if (orientation_ == MarkerOrientation::Vertical) {
@@ -609,10 +529,10 @@ XYPlot::XYPlot(QWidget* parent) : QCustomPlot(parent) {
     right_ = std::make_unique<Axis>(*this, yAxis2);
     top_ = std::make_unique<Axis>(*this, xAxis2);
     axes_ = {left_.get(), bottom_.get(), right_.get(), top_.get()};
-    SetColor(palette().color(QPalette::Button));
+    setBackgroundColor(palette().color(QPalette::Button));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
-    SetFont(font);
+    setTextFont(font);
 }
 
 XYPlot::~XYPlot() {
@@ -620,53 +540,53 @@ XYPlot::~XYPlot() {
     clearPlottables();
 }
 
-XYLine& XYPlot::AddSeries(Axis& xAxis, Axis& yAxis) {
+XYLine& XYPlot::addSeries(Axis& xAxis, Axis& yAxis) {
     series_.push_back(new XYLine(*this, xAxis, yAxis));
     return *series_.back();
 }
 
-void XYPlot::SetColor(const QColor& color) {
+void XYPlot::setBackgroundColor(const QColor& color) {
     color_ = color;
     setBackground(QBrush(color));
-    Invalidate();
+    invalidate();
 }
 
-void XYPlot::SetFieldColor(const QColor& color) {
+void XYPlot::setFieldColor(const QColor& color) {
     fieldColor_ = color;
-    Invalidate();
+    invalidate();
 }
 
-void XYPlot::SetFont(const QFont& font) {
+void XYPlot::setTextFont(const QFont& font) {
     font_ = font;
     for (Axis* axis : axes_) {
-        axis->Native()->setTickLabelFont(font);
-        axis->Native()->setLabelFont(font);
+        axis->native()->setTickLabelFont(font);
+        axis->native()->setLabelFont(font);
     }
-    Invalidate();
+    invalidate();
 }
 
-void XYPlot::SetFontColor(const QColor& color) {
+void XYPlot::setTextColor(const QColor& color) {
     fontColor_ = color;
     for (Axis* axis : axes_) {
-        axis->Native()->setTickLabelColor(color);
-        axis->Native()->setLabelColor(color);
+        axis->native()->setTickLabelColor(color);
+        axis->native()->setLabelColor(color);
     }
-    Invalidate();
+    invalidate();
 }
 
-QRect XYPlot::FieldRect() const {
+QRect XYPlot::fieldRect() const {
     return axisRect()->rect();
 }
 
-void XYPlot::Refresh() {
+void XYPlot::refresh() {
     replot(rpImmediateRefresh);
 }
 
-void XYPlot::Invalidate() {
+void XYPlot::invalidate() {
     replot(rpQueuedReplot);
 }
 
-bool XYPlot::RasterTarget(const QPainter& painter) const {
+bool XYPlot::rasterTarget(const QPainter& painter) const {
     const QPaintDevice* device = painter.device();
     const int type = device ? device->devType() : 0;
     return stampedPoints_ && (type == QInternal::Image || type == QInternal::Pixmap) &&
@@ -674,11 +594,11 @@ bool XYPlot::RasterTarget(const QPainter& painter) const {
            painter.deviceTransform().type() <= QTransform::TxTranslate;
 }
 
-QImage XYPlot::RenderImage() {
+QImage XYPlot::renderImage() {
     return toPixmap(width(), height()).toImage();
 }
 
-QByteArray XYPlot::RenderSvg() {
+QByteArray XYPlot::renderSvg() {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
@@ -692,7 +612,7 @@ QByteArray XYPlot::RenderSvg() {
     return buffer.data();
 }
 
-QByteArray XYPlot::RenderPdf() {
+QByteArray XYPlot::renderPdf() {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -708,31 +628,31 @@ QByteArray XYPlot::RenderPdf() {
     return buffer.data();
 }
 
-void XYPlot::CopyToClipboardBitmap() {
-    QGuiApplication::clipboard()->setImage(RenderImage());
+void XYPlot::copyToClipboardBitmap() {
+    QGuiApplication::clipboard()->setImage(renderImage());
 }
 
-void XYPlot::CopyToClipboardMetafile() {
+void XYPlot::copyToClipboardMetafile() {
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("image/svg+xml"), RenderSvg());
-    data->setData(QStringLiteral("application/pdf"), RenderPdf());
+    data->setData(QStringLiteral("image/svg+xml"), renderSvg());
+    data->setData(QStringLiteral("application/pdf"), renderPdf());
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool XYPlot::Horizontal(ZoomPanDirection direction) const {
+bool XYPlot::coversHorizontal(ZoomPanDirection direction) const {
     return direction == ZoomPanDirection::Horizontal || direction == ZoomPanDirection::Both;
 }
 
-bool XYPlot::Vertical(ZoomPanDirection direction) const {
+bool XYPlot::coversVertical(ZoomPanDirection direction) const {
     return direction == ZoomPanDirection::Vertical || direction == ZoomPanDirection::Both;
 }
 
-void XYPlot::SaveRanges() {
+void XYPlot::saveRanges() {
     if (saved_)
         return;
     savedRanges_.clear();
     for (const Axis* axis : axes_)
-        savedRanges_.emplace_back(axis->Min(), axis->Max());
+        savedRanges_.emplace_back(axis->min(), axis->max());
     saved_ = true;
 }
 
@@ -749,7 +669,7 @@ void XYPlot::mousePressEvent(QMouseEvent* event) {
         drag_ = Drag::Pan;
         panStart_.clear();
         for (const Axis* axis : axes_)
-            panStart_.emplace_back(axis->Min(), axis->Max());
+            panStart_.emplace_back(axis->min(), axis->max());
         setCursor(panCursor_);
     }
 }
@@ -765,9 +685,9 @@ void XYPlot::mouseMoveEvent(QMouseEvent* event) {
         update();
     } else if (drag_ == Drag::Pan) {
         if (!dragging_)
-            SaveRanges();
+            saveRanges();
         dragging_ = true;
-        PanBy(event->pos());
+        panBy(event->pos());
     }
 }
 
@@ -776,10 +696,10 @@ void XYPlot::mouseReleaseEvent(QMouseEvent* event) {
         if (drag_ == Drag::Zoom && zoom_ != ZoomPanDirection::None) {
             rubberBand_ = QRect();
             if (dragging_) {
-                ZoomTo(QRect(pressPos_, event->pos()).normalized());
+                zoomTo(QRect(pressPos_, event->pos()).normalized());
             } else if (saved_) {
                 for (std::size_t i = 0; i < axes_.size(); ++i)
-                    axes_[i]->SetRange(savedRanges_[i].first, savedRanges_[i].second);
+                    axes_[i]->setRange(savedRanges_[i].first, savedRanges_[i].second);
                 saved_ = false;
             }
             update();
@@ -789,45 +709,45 @@ void XYPlot::mouseReleaseEvent(QMouseEvent* event) {
         drag_ = Drag::None;
         dragging_ = false;
     }
-    if (OnMouseUp)
-        OnMouseUp(event->button(), event->modifiers(), event->pos());
+    if (onMouseUp_)
+        onMouseUp_(event->button(), event->modifiers(), event->pos());
 }
 
-void XYPlot::ZoomTo(const QRect& rect) {
-    const bool horizontal = Horizontal(zoom_) && rect.width() >= 2;
-    const bool vertical = Vertical(zoom_) && rect.height() >= 2;
+void XYPlot::zoomTo(const QRect& rect) {
+    const bool horizontal = coversHorizontal(zoom_) && rect.width() >= 2;
+    const bool vertical = coversVertical(zoom_) && rect.height() >= 2;
     if (!horizontal && !vertical)
         return;
-    SaveRanges();
+    saveRanges();
     for (Axis* axis : axes_) {
-        if (axis->IsHorizontal() ? !horizontal : !vertical)
+        if (axis->isHorizontal() ? !horizontal : !vertical)
             continue;
-        const double a = axis->ValueAt(axis->IsHorizontal() ? rect.left() : rect.top());
-        const double b = axis->ValueAt(axis->IsHorizontal() ? rect.right() : rect.bottom());
+        const double a = axis->valueAt(axis->isHorizontal() ? rect.left() : rect.top());
+        const double b = axis->valueAt(axis->isHorizontal() ? rect.right() : rect.bottom());
         double min = std::min(a, b);
         double max = std::max(a, b);
         bool canZoom = true;
-        if (OnAxisZoom)
-            OnAxisZoom(*axis, min, max, canZoom);
+        if (onAxisZoom_)
+            onAxisZoom_(*axis, min, max, canZoom);
         if (canZoom)
-            axis->SetRange(min, max);
+            axis->setRange(min, max);
     }
 }
 
-void XYPlot::PanBy(const QPoint& to) {
-    const QRect field = FieldRect();
+void XYPlot::panBy(const QPoint& to) {
+    const QRect field = fieldRect();
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         Axis& axis = *axes_[i];
-        const bool horizontal = axis.IsHorizontal();
-        if (horizontal ? !Horizontal(pan_) : !Vertical(pan_))
+        const bool horizontal = axis.isHorizontal();
+        if (horizontal ? !coversHorizontal(pan_) : !coversVertical(pan_))
             continue;
         const auto [min, max] = panStart_[i];
         const int length = horizontal ? field.width() : field.height();
         if (length <= 0)
             continue;
         const int moved = horizontal ? pressPos_.x() - to.x() : to.y() - pressPos_.y();
-        const double shift = moved * (max - min) / length * (axis.Inversed() ? -1.0 : 1.0);
-        axis.SetRange(min + shift, max + shift);
+        const double shift = moved * (max - min) / length * (axis.inversed() ? -1.0 : 1.0);
+        axis.setRange(min + shift, max + shift);
     }
 }
 
@@ -840,3 +760,5 @@ void XYPlot::paintEvent(QPaintEvent* event) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rubberBand_);
 }
+
+} // namespace sorvide::plot

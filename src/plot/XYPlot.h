@@ -11,6 +11,8 @@
 #include <qcustomplot.h>
 #include <vector>
 
+namespace sorvide::plot {
+
 class XYPlot;
 class XYLine;
 
@@ -18,14 +20,14 @@ class XYLine;
 enum class ZoomPanDirection { None, Horizontal, Vertical, Both };
 
 // A drawn line: its colour and whether it shows.
-struct PenAttr {
+struct LineStyle {
     QColor color = Qt::black;
     bool visible = true;
 };
 
 enum class PointKind { Ellipse, Custom };
 
-struct PointAttr {
+struct PointStyle {
     PointKind kind = PointKind::Ellipse;
     bool visible = true;
     int hSize = 7;
@@ -41,55 +43,55 @@ class Axis {
 public:
     Axis(XYPlot& plot, QCPAxis* axis);
 
-    QString Caption() const;
-    void SetCaption(const QString& caption);
-    int Margin() const { return margin_; }
-    void SetMargin(int margin);
+    QString caption() const;
+    void setCaption(const QString& caption);
+    int margin() const { return margin_; }
+    void setMargin(int margin);
     // Reading gives the ticks actually drawn: at most 21, and no more than
     // their labels leave room for.
-    int TicksCount() const;
-    void SetTicksCount(int count);
-    QString LabelFormat() const { return labelFormat_; }
-    void SetLabelFormat(const QString& format);
-    PenAttr LineAttr() const { return lineAttr_; }
-    void SetLineAttr(const PenAttr& attr);
-    PenAttr GridAttr() const { return gridAttr_; }
-    void SetGridAttr(const PenAttr& attr);
-    bool TicksLines() const { return ticksLines_; }
-    void SetTicksLines(bool value);
-    bool NoTicksLabel() const { return noTicksLabel_; }
-    void SetNoTicksLabel(bool value);
-    bool TicksAdjusted() const { return ticksAdjusted_; }
-    void SetTicksAdjusted(bool value);
-    bool Inversed() const;
-    void SetInversed(bool value);
+    int ticksCount() const;
+    void setTicksCount(int count);
+    QString labelFormat() const { return labelFormat_; }
+    void setLabelFormat(const QString& format);
+    LineStyle lineStyle() const { return lineStyle_; }
+    void setLineStyle(const LineStyle& attr);
+    LineStyle gridStyle() const { return gridStyle_; }
+    void setGridStyle(const LineStyle& attr);
+    bool ticksLines() const { return ticksLines_; }
+    void setTicksLines(bool value);
+    bool noTicksLabel() const { return noTicksLabel_; }
+    void setNoTicksLabel(bool value);
+    bool ticksAdjusted() const { return ticksAdjusted_; }
+    void setTicksAdjusted(bool value);
+    bool inversed() const;
+    void setInversed(bool value);
 
-    bool AutoMin() const { return range_.autoMin; }
-    bool AutoMax() const { return range_.autoMax; }
-    void SetAutoMin(bool value);
-    void SetAutoMax(bool value);
-    double Min() const { return range_.min; }
-    double Max() const { return range_.max; }
-    void SetMin(double value);
-    void SetMax(double value);
+    bool autoMin() const { return range_.autoMin; }
+    bool autoMax() const { return range_.autoMax; }
+    void setAutoMin(bool value);
+    void setAutoMax(bool value);
+    double min() const { return range_.min; }
+    double max() const { return range_.max; }
+    void setMin(double value);
+    void setMax(double value);
 
     // The value at a pixel column (horizontal axis) or row (vertical axis).
-    double ValueAt(double pixel) const;
-    double PixelOf(double value) const;
-    bool IsHorizontal() const;
-    QCPAxis* Native() const { return axis_; }
+    double valueAt(double pixel) const;
+    double pixelOf(double value) const;
+    bool isHorizontal() const;
+    QCPAxis* native() const { return axis_; }
 
     // What zooming and panning use: the range changes, the flags do not.
-    void SetRange(double min, double max);
+    void setRange(double min, double max);
     // Refits the automatic ends to the data of the series on this axis.
-    void FitToData();
+    void fitToData();
     // The tick values for a range, as the ticker draws them.
-    std::vector<double> Ticks(double min, double max) const;
+    std::vector<double> ticks(double min, double max) const;
 
 private:
-    void Apply();
-    void ApplyTickLines();
-    DataExtent Extent() const;
+    void apply();
+    void applyTickLines();
+    DataExtent extent() const;
 
     XYPlot& plot_;
     QCPAxis* axis_;
@@ -97,8 +99,8 @@ private:
     int margin_ = 0;
     int ticksCount_ = 5;
     QString labelFormat_ = QStringLiteral("###0.####");
-    PenAttr lineAttr_;
-    PenAttr gridAttr_{QColor(Qt::lightGray), false};
+    LineStyle lineStyle_;
+    LineStyle gridStyle_{QColor(Qt::lightGray), false};
     bool ticksLines_ = true;
     bool noTicksLabel_ = false;
     bool ticksAdjusted_ = true;
@@ -113,29 +115,31 @@ public:
 
     XYLine(XYPlot& plot, Axis& xAxis, Axis& yAxis);
 
-    Axis& XAxis() const { return xAxis_; }
-    Axis& YAxis() const { return yAxis_; }
-    PenAttr LineAttr() const { return lineAttr_; }
-    void SetLineAttr(const PenAttr& attr);
-    struct PointAttr PointAttr() const {
-        return pointAttr_;
-    }
-    void SetPointAttr(const struct PointAttr& attr);
+    Axis& xAxis() const { return xAxis_; }
+    Axis& yAxis() const { return yAxis_; }
+    LineStyle lineStyle() const { return lineStyle_; }
+    void setLineStyle(const LineStyle& attr);
+    PointStyle pointStyle() const { return pointStyle_; }
+    void setPointStyle(const PointStyle& attr);
 
     // Appends the first n values of x and y as n points; nothing when n <= 0.
     // The automatic axes then refit and the plot repaints.
-    void Append(const double* x, const double* y, int n);
-    void Append(std::vector<double>&& x, std::vector<double>&& y);
-    int Count() const { return static_cast<int>(x_.size()); }
-    const DataExtent& XExtent() const { return xExtent_; }
-    const DataExtent& YExtent() const { return yExtent_; }
+    void append(const double* x, const double* y, int n);
+    void append(std::vector<double>&& x, std::vector<double>&& y);
+    int count() const { return static_cast<int>(x_.size()); }
+    const DataExtent& xExtent() const { return xExtent_; }
+    const DataExtent& yExtent() const { return yExtent_; }
 
-    // Called for each point inside the field while PointAttr's kind is Custom,
+    // Called for each point inside the field while PointStyle's kind is Custom,
     // with the pen set to the outline and the brush to the fill.
-    CustomPointHandler OnDrawCustomPoint;
+    void setOnDrawCustomPoint(CustomPointHandler handler) {
+        onDrawCustomPoint_ = std::move(handler);
+    }
     // Called once the custom points of a paint are all handed out, on the same
     // surface, so that a handler may draw them together.
-    std::function<void(XYLine& series, QPainter& painter)> OnCustomPointsDrawn;
+    void setOnCustomPointsDrawn(std::function<void(XYLine& series, QPainter& painter)> handler) {
+        onCustomPointsDrawn_ = std::move(handler);
+    }
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -148,11 +152,13 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
-    void Appended(std::size_t from);
-    void DrawLines(QPainter& painter, const QRect& field) const;
-    void DrawStamps(QPainter& painter, const QRect& field) const;
-    void DrawCustomPoints(QPainter& painter, const QRect& field);
-    void MakeStamp();
+    CustomPointHandler onDrawCustomPoint_;
+    std::function<void(XYLine& series, QPainter& painter)> onCustomPointsDrawn_;
+    void appended(std::size_t from);
+    void drawLines(QPainter& painter, const QRect& field) const;
+    void drawStamps(QPainter& painter, const QRect& field) const;
+    void drawCustomPoints(QPainter& painter, const QRect& field);
+    void makeStamp();
 
     XYPlot& plot_;
     Axis& xAxis_;
@@ -161,8 +167,8 @@ private:
     std::vector<double> y_;
     DataExtent xExtent_;
     DataExtent yExtent_;
-    PenAttr lineAttr_{QColor(Qt::black), true};
-    struct PointAttr pointAttr_;
+    LineStyle lineStyle_{QColor(Qt::black), true};
+    PointStyle pointStyle_;
     StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
 };
 
@@ -175,10 +181,10 @@ class LineMarker : public QCPLayerable {
 public:
     LineMarker(XYPlot& plot, Axis& axis, MarkerOrientation orientation, MarkerWhenDraw whenDraw);
 
-    double Position() const { return position_; }
-    void SetPosition(double position);
-    QPen Pen() const { return pen_; }
-    void SetPen(const QPen& pen);
+    double position() const { return position_; }
+    void setPosition(double position);
+    QPen pen() const { return pen_; }
+    void setPen(const QPen& pen);
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
@@ -206,61 +212,61 @@ public:
     explicit XYPlot(QWidget* parent = nullptr);
     ~XYPlot() override;
 
-    Axis& LeftAxis() const { return *left_; }
-    Axis& BottomAxis() const { return *bottom_; }
-    Axis& RightAxis() const { return *right_; }
-    Axis& TopAxis() const { return *top_; }
-    const std::vector<Axis*>& Axes() const { return axes_; }
+    Axis& leftAxis() const { return *left_; }
+    Axis& bottomAxis() const { return *bottom_; }
+    Axis& rightAxis() const { return *right_; }
+    Axis& topAxis() const { return *top_; }
+    const std::vector<Axis*>& axes() const { return axes_; }
 
-    int SeriesCount() const { return static_cast<int>(series_.size()); }
-    XYLine& Series(int index) const { return *series_.at(static_cast<std::size_t>(index)); }
-    XYLine& AddSeries(Axis& xAxis, Axis& yAxis);
+    int seriesCount() const { return static_cast<int>(series_.size()); }
+    XYLine& series(int index) const { return *series_.at(static_cast<std::size_t>(index)); }
+    XYLine& addSeries(Axis& xAxis, Axis& yAxis);
 
-    QColor Color() const { return color_; }
-    void SetColor(const QColor& color);
-    QColor FieldColor() const { return fieldColor_; }
-    void SetFieldColor(const QColor& color);
-    QFont Font() const { return font_; }
-    void SetFont(const QFont& font);
+    QColor backgroundColor() const { return color_; }
+    void setBackgroundColor(const QColor& color);
+    QColor fieldColor() const { return fieldColor_; }
+    void setFieldColor(const QColor& color);
+    QFont textFont() const { return font_; }
+    void setTextFont(const QFont& font);
     // The colour of the font's texts: tick labels, captions, point labels.
-    QColor FontColor() const { return fontColor_; }
-    void SetFontColor(const QColor& color);
+    QColor textColor() const { return fontColor_; }
+    void setTextColor(const QColor& color);
 
-    ZoomPanDirection Zoom() const { return zoom_; }
-    void SetZoom(ZoomPanDirection zoom) { zoom_ = zoom; }
-    ZoomPanDirection Pan() const { return pan_; }
-    void SetPan(ZoomPanDirection pan) { pan_ = pan; }
-    Qt::KeyboardModifiers ZoomShiftKeys() const { return zoomKeys_; }
-    void SetZoomShiftKeys(Qt::KeyboardModifiers keys) { zoomKeys_ = keys; }
-    Qt::KeyboardModifiers PanShiftKeys() const { return panKeys_; }
-    void SetPanShiftKeys(Qt::KeyboardModifiers keys) { panKeys_ = keys; }
-    Qt::CursorShape PanCursor() const { return panCursor_; }
-    void SetPanCursor(Qt::CursorShape cursor) { panCursor_ = cursor; }
+    ZoomPanDirection zoom() const { return zoom_; }
+    void setZoom(ZoomPanDirection zoom) { zoom_ = zoom; }
+    ZoomPanDirection pan() const { return pan_; }
+    void setPan(ZoomPanDirection pan) { pan_ = pan; }
+    Qt::KeyboardModifiers zoomShiftKeys() const { return zoomKeys_; }
+    void setZoomShiftKeys(Qt::KeyboardModifiers keys) { zoomKeys_ = keys; }
+    Qt::KeyboardModifiers panShiftKeys() const { return panKeys_; }
+    void setPanShiftKeys(Qt::KeyboardModifiers keys) { panKeys_ = keys; }
+    Qt::CursorShape panCursor() const { return panCursor_; }
+    void setPanCursor(Qt::CursorShape cursor) { panCursor_ = cursor; }
 
-    MouseUpHandler OnMouseUp;
-    AxisZoomHandler OnAxisZoom;
-    FieldDrawHandler OnFieldDraw;
+    void setOnMouseUp(MouseUpHandler handler) { onMouseUp_ = std::move(handler); }
+    void setOnAxisZoom(AxisZoomHandler handler) { onAxisZoom_ = std::move(handler); }
+    void setOnFieldDraw(FieldDrawHandler handler) { onFieldDraw_ = std::move(handler); }
 
     // The area inside the axes.
-    QRect FieldRect() const;
+    QRect fieldRect() const;
     // Lays out and draws now; a plot that is not shown is laid out too.
-    void Refresh();
+    void refresh();
     // Requests a repaint at the next pass of the event loop.
-    void Invalidate();
+    void invalidate();
 
     // The whole plot at its size, through the same drawing as on screen.
-    QImage RenderImage();
-    QByteArray RenderSvg();
-    QByteArray RenderPdf();
-    void CopyToClipboardBitmap();
-    void CopyToClipboardMetafile();
+    QImage renderImage();
+    QByteArray renderSvg();
+    QByteArray renderPdf();
+    void copyToClipboardBitmap();
+    void copyToClipboardMetafile();
 
     // Whether the points may be stamped straight into an image (a raster
     // surface, and stamping on); vector surfaces get every point drawn one by
     // one. Both give the same picture.
-    bool RasterTarget(const QPainter& painter) const;
-    bool StampedPoints() const { return stampedPoints_; }
-    void SetStampedPoints(bool value) { stampedPoints_ = value; }
+    bool rasterTarget(const QPainter& painter) const;
+    bool stampedPoints() const { return stampedPoints_; }
+    void setStampedPoints(bool value) { stampedPoints_ = value; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -269,15 +275,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    MouseUpHandler onMouseUp_;
+    AxisZoomHandler onAxisZoom_;
+    FieldDrawHandler onFieldDraw_;
     class FieldLayer;
     class FrameLayer;
     enum class Drag { None, Zoom, Pan };
 
-    void SaveRanges();
-    void ZoomTo(const QRect& rect);
-    void PanBy(const QPoint& to);
-    bool Horizontal(ZoomPanDirection direction) const;
-    bool Vertical(ZoomPanDirection direction) const;
+    void saveRanges();
+    void zoomTo(const QRect& rect);
+    void panBy(const QPoint& to);
+    bool coversHorizontal(ZoomPanDirection direction) const;
+    bool coversVertical(ZoomPanDirection direction) const;
 
     std::unique_ptr<Axis> left_, bottom_, right_, top_;
     std::vector<Axis*> axes_;
@@ -301,3 +310,5 @@ private:
     std::vector<std::pair<double, double>> savedRanges_;
     bool stampedPoints_ = true;
 };
+
+} // namespace sorvide::plot

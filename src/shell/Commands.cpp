@@ -1,30 +1,32 @@
 #include "Commands.h"
 
+namespace sorvide::shell {
+
 namespace {
 
-MenuItemSpec Item(const char* name, const char* caption, const char* shortcut, const char* hint,
+MenuItemSpec item(const char* name, const char* caption, const char* shortcut, const char* hint,
                   bool disabled = false) {
     return {ItemKind::Command, name, caption, shortcut, hint, disabled, false};
 }
 
-MenuItemSpec Check(const char* name, const char* caption, const char* hint) {
+MenuItemSpec check(const char* name, const char* caption, const char* hint) {
     return {ItemKind::Command, name, caption, "", hint, false, true};
 }
 
-MenuItemSpec Separator() {
+MenuItemSpec separator() {
     return {ItemKind::Separator};
 }
 
-MenuItemSpec Submenu(const char* name, const char* caption, const char* shortcut,
+MenuItemSpec submenu(const char* name, const char* caption, const char* shortcut,
                      const char* hint) {
     return {ItemKind::Submenu, name, caption, shortcut, hint};
 }
 
-MenuItemSpec SubmenuEnd() {
+MenuItemSpec submenuEnd() {
     return {ItemKind::SubmenuEnd};
 }
 
-std::vector<MenuItemSpec> FunctionKeyItems() {
+std::vector<MenuItemSpec> functionKeyItems() {
     static const char* const names[] = {"KeysF2Item",  "KeysF3Item",  "KeysF4Item", "KeysF5Item",
                                         "KeysF6Item",  "KeysF7Item",  "KeysF8Item", "KeysF9Item",
                                         "KeysF10Item", "KeysF11Item", "KeysF12Item"};
@@ -43,101 +45,101 @@ std::vector<MenuItemSpec> FunctionKeyItems() {
                                         "F12|Shortcut key to excute the function (F12)"};
     std::vector<MenuItemSpec> items;
     for (int i = 0; i < 11; ++i)
-        items.push_back(Item(names[i], "Function", keys[i], hints[i]));
+        items.push_back(item(names[i], "Function", keys[i], hints[i]));
     return items;
 }
 
-std::vector<MenuSpec> BuildMenus() {
+std::vector<MenuSpec> buildMenus() {
     std::vector<MenuSpec> menus;
     menus.push_back(
         {"FileMenu",
          "&File",
          "File related commands",
-         {Item("FileNewItem", "&New...", "Ctrl+N", "New|Creates a new document"),
-          Item("FileOpenItem", "&Open...", "Ctrl+O", "Open|Opens a document"), Separator(),
-          Item("FileSaveItem", "&Save", "Ctrl+S", "Save|Saves current document", true),
-          Item("FileSaveAsItem", "Save &As...", "",
+         {item("FileNewItem", "&New...", "Ctrl+N", "New|Creates a new document"),
+          item("FileOpenItem", "&Open...", "Ctrl+O", "Open|Opens a document"), separator(),
+          item("FileSaveItem", "&Save", "Ctrl+S", "Save|Saves current document", true),
+          item("FileSaveAsItem", "Save &As...", "",
                "Save As|Saves current document with a new name", true),
-          Item("FileCloseItem", "C&lose", "", "Close|Closes current document"),
-          Item("FileCloseAllItem", "Close All", "", "Close|Closes all the documents", true),
-          Separator(),
-          Item("FilePageSetupItem", "Page Set&up...", "",
+          item("FileCloseItem", "C&lose", "", "Close|Closes current document"),
+          item("FileCloseAllItem", "Close All", "", "Close|Closes all the documents", true),
+          separator(),
+          item("FilePageSetupItem", "Page Set&up...", "",
                "Page Setup|Changes the page layout settings"),
-          Item("FilePrintItem", "&Print", "Ctrl+P",
+          item("FilePrintItem", "&Print", "Ctrl+P",
                "Print|Prints all or part of the current document"),
-          Separator(),
-          Item("FileExitItem", "E&xit", "",
+          separator(),
+          item("FileExitItem", "E&xit", "",
                "Exit|Quits the application; prompts to save documents")}});
     menus.push_back(
         {"EditMenu",
          "&Edit",
          "Edit commands",
-         {Item("EditUndoItem", "&Undo", "Ctrl+Z", "Undo|Undoes the last action"),
-          Item("EditRedoItem", "&Redo", "Ctrl+Y", "Redo|Redoes the previous undone action", true),
-          Separator(),
-          Item("EditCutItem", "Cu&t", "Ctrl+X",
+         {item("EditUndoItem", "&Undo", "Ctrl+Z", "Undo|Undoes the last action"),
+          item("EditRedoItem", "&Redo", "Ctrl+Y", "Redo|Redoes the previous undone action", true),
+          separator(),
+          item("EditCutItem", "Cu&t", "Ctrl+X",
                "Cut|Cuts the selection and puts it on the Clipboard"),
-          Item("EditCopyItem", "&Copy", "Ctrl+C",
+          item("EditCopyItem", "&Copy", "Ctrl+C",
                "Copy|Copies the selection and puts it on the Clipboard"),
-          Item("EditPasteItem", "&Paste", "Ctrl+V",
+          item("EditPasteItem", "&Paste", "Ctrl+V",
                "Paste|Inserts the Clipboard contents at the insertion point"),
-          Item("EditDeleteItem", "&Delete", "Ctrl+Del", "Delete|Deletes the selection"),
-          Separator(),
-          Item("EditSelectAllItem", "Select &All", "Ctrl+A",
+          item("EditDeleteItem", "&Delete", "Ctrl+Del", "Delete|Deletes the selection"),
+          separator(),
+          item("EditSelectAllItem", "Select &All", "Ctrl+A",
                "Select All|Selects the entire document"),
-          Separator(),
-          Item("EditFindItem", "&Find...", "Ctrl+F", "Find|Finds the specified text", true),
-          Item("EditReplaceItem", "R&eplace...", "Ctrl+H",
+          separator(),
+          item("EditFindItem", "&Find...", "Ctrl+F", "Find|Finds the specified text", true),
+          item("EditReplaceItem", "R&eplace...", "Ctrl+H",
                "Replace|Replaces the specified text with different text", true),
-          Item("EditGoToItem", "&Go To Line Number...", "Ctrl+G", "Moves to a specified line",
+          item("EditGoToItem", "&Go To Line Number...", "Ctrl+G", "Moves to a specified line",
                true),
-          Separator(),
-          Check("ParenMatchingItem", "Paren Matching",
+          separator(),
+          check("ParenMatchingItem", "Paren Matching",
                 "Enables/Disables the paren matching function")}});
     std::vector<MenuItemSpec> process = {
-        Item("ProcessLoadItem", "&Load", "Ctrl+L", "Load|Loads the current document", true),
-        Item("ProcessReplayItem", "&Replay", "Ctrl+R", "Replay|Replays the sound"),
-        Item("ProcessInfoItem", "&Info", "Ctrl+I", "Info|Shows the system status"),
-        Item("ProcessSPlotItem", "S&-Plot", "Ctrl+-", "S-Plot|Plot the signal"),
-        Submenu("ProcessFuncKeysItem", "Function &Keys", "Ctrl+K",
+        item("ProcessLoadItem", "&Load", "Ctrl+L", "Load|Loads the current document", true),
+        item("ProcessReplayItem", "&Replay", "Ctrl+R", "Replay|Replays the sound"),
+        item("ProcessInfoItem", "&Info", "Ctrl+I", "Info|Shows the system status"),
+        item("ProcessSPlotItem", "S&-Plot", "Ctrl+-", "S-Plot|Plot the signal"),
+        submenu("ProcessFuncKeysItem", "Function &Keys", "Ctrl+K",
                 "Function Keys|Shortcut keys to excute special named functions")};
-    for (const MenuItemSpec& key : FunctionKeyItems())
+    for (const MenuItemSpec& key : functionKeyItems())
         process.push_back(key);
-    process.push_back(SubmenuEnd());
-    process.push_back(Separator());
+    process.push_back(submenuEnd());
+    process.push_back(separator());
     process.push_back(
-        Item("ProcessBreakItem", "&Break", "Ctrl+B", "Break|Breaks the current process"));
-    process.push_back(Item("ProcessContinueItem", "&Continue", "Ctrl+E",
+        item("ProcessBreakItem", "&Break", "Ctrl+B", "Break|Breaks the current process"));
+    process.push_back(item("ProcessContinueItem", "&Continue", "Ctrl+E",
                            "Continue|Continues current breaked process"));
-    process.push_back(Item("ProcessTopItem", "&Top", "Ctrl+T", "Top|Jumps back to top level"));
+    process.push_back(item("ProcessTopItem", "&Top", "Ctrl+T", "Top|Jumps back to top level"));
     process.push_back(
-        Item("ProcessUpItem", "&Up", "Ctrl+U", "Up|Jumps back to previous break level"));
+        item("ProcessUpItem", "&Up", "Ctrl+U", "Up|Jumps back to previous break level"));
     menus.push_back({"ProcessMenu", "&Process", "Process Commands", process});
     menus.push_back(
         {"WindowMenu",
          "&Window",
          "Window related commands",
-         {Check("WindowOutputItem", "&Output", "Output|Views the output"), Separator(),
-          Item("WindowTileItem", "Tile &Horizontally", "",
+         {check("WindowOutputItem", "&Output", "Output|Views the output"), separator(),
+          item("WindowTileItem", "Tile &Horizontally", "",
                "Tile Horizontally|Tiles all windows horizontally"),
-          Item("WindowTileVerticallyItem", "&Tile Vertically", "",
+          item("WindowTileVerticallyItem", "&Tile Vertically", "",
                "Tile Vertically|Tiles all windows vertically"),
-          Item("WindowCascadeItem", "&Cascade", "", "Cascade|Cascades all windows"),
-          Item("WindowMinimizeAllItem", "&Minimize All", "", "Minimize All|Minimizes all windows"),
-          Item("WindowArrageAllItem", "&Arrange", "", "Arrange|Arranges all windows")}});
+          item("WindowCascadeItem", "&Cascade", "", "Cascade|Cascades all windows"),
+          item("WindowMinimizeAllItem", "&Minimize All", "", "Minimize All|Minimizes all windows"),
+          item("WindowArrangeAllItem", "&Arrange", "", "Arrange|Arranges all windows")}});
     menus.back().items[0].shortcut = "Alt+O";
     menus.push_back({"HelpMenu",
                      "&Help",
                      "Help topics",
-                     {Item("HelpContentsItem", "&Contents", "", "Displays the table of contents"),
-                      Item("HelpIndexItem", "&Topic Search", "F1", "Searches the related topic"),
-                      Item("HelpTipsItem", "&SorvIDE Tips", "", ""), Separator(),
-                      Item("HelpAboutItem", "&About...", "",
+                     {item("HelpContentsItem", "&Contents", "", "Displays the table of contents"),
+                      item("HelpIndexItem", "&Topic Search", "F1", "Searches the related topic"),
+                      item("HelpTipsItem", "&SorvIDE Tips", "", ""), separator(),
+                      item("HelpAboutItem", "&About...", "",
                            "About|Displays program information, version number, and copyright")}});
     return menus;
 }
 
-std::vector<ToolBarSpec> BuildToolBars() {
+std::vector<ToolBarSpec> buildToolBars() {
     std::vector<ToolBarSpec> bars = {
         {"FileSpeedBar",
          {{"SpeedButtonNew", "FileNewItem", "New|Creates a new document", "document-new"},
@@ -162,7 +164,7 @@ std::vector<ToolBarSpec> BuildToolBars() {
                                         "SpeedButtonF5",  "SpeedButtonF6", "SpeedButtonF7",
                                         "SpeedButtonF8",  "SpeedButtonF9", "SpeedButtonF10",
                                         "SpeedButtonF11", "SpeedButtonF12"};
-    std::vector<MenuItemSpec> items = FunctionKeyItems();
+    std::vector<MenuItemSpec> items = functionKeyItems();
     for (size_t i = 0; i < items.size(); ++i)
         keys.buttons.push_back({names[i], items[i].name, items[i].hint, ""});
     bars.push_back(keys);
@@ -171,22 +173,24 @@ std::vector<ToolBarSpec> BuildToolBars() {
 
 } // namespace
 
-const std::vector<MenuSpec>& MainMenuTable() {
-    static const std::vector<MenuSpec> menus = BuildMenus();
+const std::vector<MenuSpec>& mainMenuTable() {
+    static const std::vector<MenuSpec> menus = buildMenus();
     return menus;
 }
 
-const std::vector<ToolBarSpec>& ToolBarTable() {
-    static const std::vector<ToolBarSpec> bars = BuildToolBars();
+const std::vector<ToolBarSpec>& toolBarTable() {
+    static const std::vector<ToolBarSpec> bars = buildToolBars();
     return bars;
 }
 
-QString ShortHint(const QString& hint) {
+QString shortHint(const QString& hint) {
     qsizetype bar = hint.indexOf(u'|');
     return bar < 0 ? hint : hint.left(bar);
 }
 
-QString LongHint(const QString& hint) {
+QString longHint(const QString& hint) {
     qsizetype bar = hint.indexOf(u'|');
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
+
+} // namespace sorvide::shell

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+namespace sorvide::shell {
+
 // The command tables: one entry per menu item or tool-bar button. The main
 // window builds its menus, tool bars and their start-up enabling from them.
 
@@ -37,9 +39,11 @@ struct ToolBarSpec {
     std::vector<ToolButtonSpec> buttons;
 };
 
-const std::vector<MenuSpec>& MainMenuTable();
-const std::vector<ToolBarSpec>& ToolBarTable();
+const std::vector<MenuSpec>& mainMenuTable();
+const std::vector<ToolBarSpec>& toolBarTable();
 
 // "Tip|Long hint" split into its two parts; a hint without a bar serves as both.
-QString ShortHint(const QString& hint);
-QString LongHint(const QString& hint);
+QString shortHint(const QString& hint);
+QString longHint(const QString& hint);
+
+} // namespace sorvide::shell

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+namespace sorvide::shell {
+
 DockPanels::DockPanels(QMainWindow& main, QDockWidget& dock, QAction& outputItem, QObject* parent)
     : QObject(parent), main_(main), dock_(dock), outputItem_(outputItem) {
     dock_.setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -17,13 +19,13 @@ DockPanels::DockPanels(QMainWindow& main, QDockWidget& dock, QAction& outputItem
     main_.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     connect(&dock_, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
         if (!dock_.isFloating())
-            OpenArea(area);
+            openArea(area);
     });
     dock_.installEventFilter(this);
     main_.installEventFilter(this);
 }
 
-void DockPanels::OpenArea(Qt::DockWidgetArea area) {
+void DockPanels::openArea(Qt::DockWidgetArea area) {
     int clientWidth = main_.width();
     int clientHeight = main_.height() - (main_.menuBar() ? main_.menuBar()->height() : 0);
     if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
@@ -32,7 +34,7 @@ void DockPanels::OpenArea(Qt::DockWidgetArea area) {
         main_.resizeDocks({&dock_}, {clientHeight / 3}, Qt::Vertical);
 }
 
-void DockPanels::WindowOutputItemClick() {
+void DockPanels::showOutputWindow() {
     dock_.setWindowState(Qt::WindowNoState);
     dock_.setFloating(false);
     // Re-docking at the left collapses the area it was in and reopens the left
@@ -41,7 +43,7 @@ void DockPanels::WindowOutputItemClick() {
     main_.addDockWidget(Qt::LeftDockWidgetArea, &dock_);
     dock_.show();
     dock_.raise();
-    OpenArea(Qt::LeftDockWidgetArea);
+    openArea(Qt::LeftDockWidgetArea);
     outputItem_.setChecked(true);
 }
 
@@ -51,7 +53,7 @@ bool DockPanels::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &main_ && event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         if (!dock_.isFloating() && dock_.isVisible())
-            OpenArea(main_.dockWidgetArea(&dock_));
+            openArea(main_.dockWidgetArea(&dock_));
     }
     // Closing only hides the window: its area collapses and the item's check
     // mark goes; the interpreter and the reader go on.
@@ -59,3 +61,5 @@ bool DockPanels::eventFilter(QObject* watched, QEvent* event) {
         outputItem_.setChecked(false);
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace sorvide::shell

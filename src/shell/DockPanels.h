@@ -6,6 +6,8 @@ class QAction;
 class QDockWidget;
 class QMainWindow;
 
+namespace sorvide::shell {
+
 // The output window's docking: any of the four areas along the main window's
 // edges, or floating above it. An area opens to a third of the client width
 // (left, right) or height (top, bottom) when the window is dropped into it,
@@ -18,16 +20,18 @@ public:
 
     // Window > Output: show the window docked at the left at a third of the
     // client width (a width set by hand is reset) and check the item.
-    void WindowOutputItemClick();
+    void showOutputWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OpenArea(Qt::DockWidgetArea area);
+    void openArea(Qt::DockWidgetArea area);
 
     QMainWindow& main_;
     QDockWidget& dock_;
     QAction& outputItem_;
     bool shown_ = false;
 };
+
+} // namespace sorvide::shell

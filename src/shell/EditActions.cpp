@@ -10,6 +10,8 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 
+namespace sorvide::shell {
+
 namespace {
 
 // One row per standard action: what it does on an editor and on a plain
@@ -22,7 +24,7 @@ struct EditCommand {
     std::function<bool(QPlainTextEdit*, bool clipboardText)> paneCan;
 };
 
-const std::vector<EditCommand>& Table() {
+const std::vector<EditCommand>& table() {
     static const std::vector<EditCommand> table = {
         {"EditUndoItem", [](QsciScintilla* e) { e->undo(); },
          [](QsciScintilla* e, bool) { return e->isUndoAvailable(); },
@@ -60,29 +62,29 @@ const std::vector<EditCommand>& Table() {
 } // namespace
 
 EditActions::EditActions(MainWindowApi& main, QObject* parent) : QObject(parent), main_(main) {
-    for (const EditCommand& command : Table()) {
-        BindCommand(main_.Action(QString::fromLatin1(command.item)), main_.Window(),
+    for (const EditCommand& command : table()) {
+        bindCommand(main_.action(QString::fromLatin1(command.item)), main_.dialogParent(),
                     [this, &command] {
                         if (auto* editor = qobject_cast<QsciScintilla*>(target_.data()))
                             command.onEditor(editor);
                         else if (auto* pane = qobject_cast<QPlainTextEdit*>(target_.data()))
                             command.onPane(pane);
-                        Update();
+                        update();
                     });
     }
     connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { FocusChanged(now); });
+            [this](QWidget*, QWidget* now) { focusChanged(now); });
     // The clipboard is asked once per change, not at every keystroke: on X11
     // each question is a round trip to the clipboard's owner.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         clipboardHasText_ = !QApplication::clipboard()->text().isEmpty();
-        Update();
+        update();
     });
     clipboardHasText_ = !QApplication::clipboard()->text().isEmpty();
-    Update();
+    update();
 }
 
-void EditActions::FocusChanged(QWidget* now) {
+void EditActions::focusChanged(QWidget* now) {
     QWidget* control = nullptr;
     for (QWidget* w = now; w != nullptr && control == nullptr; w = w->parentWidget()) {
         if (qobject_cast<QsciScintilla*>(w) || qobject_cast<QPlainTextEdit*>(w))
@@ -94,27 +96,29 @@ void EditActions::FocusChanged(QWidget* now) {
         disconnect(target_, nullptr, this, nullptr);
     target_ = control;
     if (control == nullptr) {
-        Update();
+        update();
         return;
     }
     if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
-        connect(editor, &QsciScintilla::selectionChanged, this, &EditActions::Update);
-        connect(editor, &QsciScintilla::textChanged, this, &EditActions::Update);
+        connect(editor, &QsciScintilla::selectionChanged, this, &EditActions::update);
+        connect(editor, &QsciScintilla::textChanged, this, &EditActions::update);
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
-        connect(pane, &QPlainTextEdit::selectionChanged, this, &EditActions::Update);
+        connect(pane, &QPlainTextEdit::selectionChanged, this, &EditActions::update);
     }
-    connect(control, &QObject::destroyed, this, &EditActions::Update);
-    Update();
+    connect(control, &QObject::destroyed, this, &EditActions::update);
+    update();
 }
 
-void EditActions::Update() {
+void EditActions::update() {
     auto* editor = qobject_cast<QsciScintilla*>(target_.data());
     auto* pane = qobject_cast<QPlainTextEdit*>(target_.data());
     // A control that is no longer shown cannot be acted on.
     bool live = target_ && target_->isVisible();
-    for (const EditCommand& command : Table()) {
+    for (const EditCommand& command : table()) {
         bool can = live && ((editor && command.editorCan(editor, clipboardHasText_)) ||
                             (pane && command.paneCan(pane, clipboardHasText_)));
-        main_.Action(QString::fromLatin1(command.item))->setEnabled(can);
+        main_.action(QString::fromLatin1(command.item))->setEnabled(can);
     }
 }
+
+} // namespace sorvide::shell

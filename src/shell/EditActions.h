@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QPointer>
 
-class MainWindowApi;
 class QWidget;
+
+namespace sorvide::shell {
+
+class MainWindowApi;
 
 // Points the standard edit actions (Undo, Cut, Copy, Paste, Delete, Select
 // All) at the text control that has the keyboard focus, and keeps their
@@ -15,12 +18,14 @@ public:
     EditActions(MainWindowApi& main, QObject* parent);
 
     // Re-reads what the focused control can do.
-    void Update();
+    void update();
 
 private:
-    void FocusChanged(QWidget* now);
+    void focusChanged(QWidget* now);
 
     MainWindowApi& main_;
     QPointer<QWidget> target_;
     bool clipboardHasText_ = false;
 };
+
+} // namespace sorvide::shell

@@ -3,15 +3,17 @@
 #include <QAction>
 #include <QKeyEvent>
 
+namespace sorvide::shell {
+
 ShortcutPrecedence::ShortcutPrecedence(std::function<void()> refresh, QObject* parent)
     : QObject(parent), refresh_(std::move(refresh)) {}
 
-void ShortcutPrecedence::Add(QAction* action) {
+void ShortcutPrecedence::add(QAction* action) {
     for (const QKeySequence& key : action->shortcuts())
         byKey_.insert(key, action);
 }
 
-QAction* ShortcutPrecedence::Find(const QKeySequence& key) const {
+QAction* ShortcutPrecedence::find(const QKeySequence& key) const {
     return byKey_.value(key, nullptr);
 }
 
@@ -21,7 +23,7 @@ bool ShortcutPrecedence::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     QKeySequence sequence(key->keyCombination());
-    QAction* action = Find(sequence);
+    QAction* action = find(sequence);
     if (action == nullptr)
         return false;
     // Only the editors and the output pane are overruled; the controls of
@@ -42,3 +44,5 @@ bool ShortcutPrecedence::eventFilter(QObject* watched, QEvent* event) {
     }
     return !action->isEnabled();
 }
+
+} // namespace sorvide::shell

@@ -6,9 +6,11 @@
 #include <QPixmap>
 #include <QStyle>
 
+namespace sorvide::shell {
+
 namespace {
 
-QIcon PlotPicture() {
+QIcon plotPicture() {
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -24,7 +26,7 @@ QIcon PlotPicture() {
 
 } // namespace
 
-QIcon ToolIcon(const QString& themeName) {
+QIcon toolIcon(const QString& themeName) {
     if (QIcon::hasThemeIcon(themeName))
         return QIcon::fromTheme(themeName);
     static const QHash<QString, QStyle::StandardPixmap> fallback = {
@@ -42,5 +44,7 @@ QIcon ToolIcon(const QString& themeName) {
     auto it = fallback.find(themeName);
     if (it != fallback.end())
         return QApplication::style()->standardIcon(it.value());
-    return PlotPicture();
+    return plotPicture();
 }
+
+} // namespace sorvide::shell

@@ -2,6 +2,10 @@
 
 #include <QIcon>
 
+namespace sorvide::shell {
+
 // A tool-bar picture: the desktop's icon theme when it has the name, else one
 // of the style's standard pictures, else a small drawing of our own.
-QIcon ToolIcon(const QString& themeName);
+QIcon toolIcon(const QString& themeName);
+
+} // namespace sorvide::shell

@@ -8,9 +8,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+namespace sorvide::shell {
+
 namespace {
 
-QList<QMdiSubWindow*> Restored(QMdiArea* area) {
+QList<QMdiSubWindow*> restored(QMdiArea* area) {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : area->subWindowList()) {
         if (window->isVisible() && !window->isMinimized())
@@ -22,35 +24,35 @@ QList<QMdiSubWindow*> Restored(QMdiArea* area) {
 } // namespace
 
 WindowCommands::WindowCommands(MainWindowApi& main, QObject* parent)
-    : QObject(parent), main_(main), area_(main.DocumentArea()), menu_(main.Menu("WindowMenu")),
+    : QObject(parent), main_(main), area_(main.documentArea()), menu_(main.menu("WindowMenu")),
       list_(new QActionGroup(this)) {
-    QWidget* window = main_.Window();
-    BindCommand(main_.Action("WindowTileItem"), window, [this] { TileHorizontally(); });
-    BindCommand(main_.Action("WindowTileVerticallyItem"), window, [this] { TileVertically(); });
-    BindCommand(main_.Action("WindowCascadeItem"), window, [this] { area_->cascadeSubWindows(); });
-    BindCommand(main_.Action("WindowMinimizeAllItem"), window, [this] {
+    QWidget* window = main_.dialogParent();
+    bindCommand(main_.action("WindowTileItem"), window, [this] { tileHorizontally(); });
+    bindCommand(main_.action("WindowTileVerticallyItem"), window, [this] { tileVertically(); });
+    bindCommand(main_.action("WindowCascadeItem"), window, [this] { area_->cascadeSubWindows(); });
+    bindCommand(main_.action("WindowMinimizeAllItem"), window, [this] {
         for (QMdiSubWindow* child : area_->subWindowList())
             child->showMinimized();
     });
-    BindCommand(main_.Action("WindowArrageAllItem"), window, [this] { ArrangeIcons(); });
-    BindCommand(main_.Action("FileCloseItem"), window, [this] {
+    bindCommand(main_.action("WindowArrangeAllItem"), window, [this] { arrangeIcons(); });
+    bindCommand(main_.action("FileCloseItem"), window, [this] {
         if (QMdiSubWindow* active = area_->activeSubWindow())
             active->close();
     });
-    connect(menu_, &QMenu::aboutToShow, this, &WindowCommands::UpdateList);
-    connect(area_, &QMdiArea::subWindowActivated, this, &WindowCommands::UpdateEnabling);
-    UpdateEnabling();
+    connect(menu_, &QMenu::aboutToShow, this, &WindowCommands::updateList);
+    connect(area_, &QMdiArea::subWindowActivated, this, &WindowCommands::updateEnabling);
+    updateEnabling();
 }
 
-void WindowCommands::UpdateEnabling() {
+void WindowCommands::updateEnabling() {
     bool any = !area_->subWindowList().isEmpty();
     for (const char* name : {"FileCloseItem", "WindowTileItem", "WindowTileVerticallyItem",
-                             "WindowCascadeItem", "WindowMinimizeAllItem", "WindowArrageAllItem"})
-        main_.Action(QString::fromLatin1(name))->setEnabled(any);
+                             "WindowCascadeItem", "WindowMinimizeAllItem", "WindowArrangeAllItem"})
+        main_.action(QString::fromLatin1(name))->setEnabled(any);
 }
 
-void WindowCommands::UpdateList() {
-    UpdateEnabling();
+void WindowCommands::updateList() {
+    updateEnabling();
     for (QAction* old : list_->actions()) {
         menu_->removeAction(old);
         delete old;
@@ -77,9 +79,9 @@ void WindowCommands::UpdateList() {
     }
 }
 
-void WindowCommands::TileHorizontally() {
+void WindowCommands::tileHorizontally() {
     // Windows as bands one above the other, each as wide as the area.
-    const QList<QMdiSubWindow*> windows = Restored(area_);
+    const QList<QMdiSubWindow*> windows = restored(area_);
     if (windows.isEmpty())
         return;
     QSize size = area_->viewport()->size();
@@ -88,9 +90,9 @@ void WindowCommands::TileHorizontally() {
         windows[i]->setGeometry(0, i * height, size.width(), height);
 }
 
-void WindowCommands::TileVertically() {
+void WindowCommands::tileVertically() {
     // Windows side by side, each as tall as the area.
-    const QList<QMdiSubWindow*> windows = Restored(area_);
+    const QList<QMdiSubWindow*> windows = restored(area_);
     if (windows.isEmpty())
         return;
     QSize size = area_->viewport()->size();
@@ -99,7 +101,7 @@ void WindowCommands::TileVertically() {
         windows[i]->setGeometry(i * width, 0, width, size.height());
 }
 
-void WindowCommands::ArrangeIcons() {
+void WindowCommands::arrangeIcons() {
     // Minimized windows in a row along the bottom of the area, left to right.
     QSize size = area_->viewport()->size();
     int x = 0;
@@ -118,3 +120,5 @@ void WindowCommands::ArrangeIcons() {
         x += icon.width();
     }
 }
+
+} // namespace sorvide::shell

@@ -2,10 +2,13 @@
 
 #include <QObject>
 
-class MainWindowApi;
 class QActionGroup;
 class QMdiArea;
 class QMenu;
+
+namespace sorvide::shell {
+
+class MainWindowApi;
 
 // The Window menu's list of child windows and its standard window actions,
 // and the standard Close of the File menu.
@@ -14,16 +17,18 @@ class WindowCommands : public QObject {
 public:
     WindowCommands(MainWindowApi& main, QObject* parent);
 
-    void TileHorizontally();
-    void TileVertically();
-    void ArrangeIcons();
+    void tileHorizontally();
+    void tileVertically();
+    void arrangeIcons();
 
 private:
-    void UpdateList();
-    void UpdateEnabling();
+    void updateList();
+    void updateEnabling();
 
     MainWindowApi& main_;
     QMdiArea* area_;
     QMenu* menu_;
     QActionGroup* list_;
 };
+
+} // namespace sorvide::shell

@@ -1,5 +1,7 @@
 #include "ScanFixture.h"
 
+using namespace sorvide::docs;
+
 MemoryLines::MemoryLines(const QByteArray& text) {
     lines_ = text.split('\n');
     for (int y = 0; y < lines_.size(); ++y) {
@@ -32,13 +34,13 @@ MemoryLines::MemoryLines(const QByteArray& text) {
     }
 }
 
-QByteArrayView MemoryLines::Line(int line) const {
+QByteArrayView MemoryLines::line(int line) const {
     if (line < 1 || line > lines_.size())
         return {};
     return lines_[line - 1];
 }
 
-SymbolTest MemoryLines::SymbolAt() const {
+SymbolTest MemoryLines::symbolAt() const {
     return [this](int column, int line) -> std::optional<bool> {
         if (line < 1 || line > lines_.size() || column < 1 || column > lines_[line - 1].size())
             return std::nullopt;

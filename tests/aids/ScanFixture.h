@@ -10,17 +10,17 @@
 #include <QList>
 #include <QSet>
 
-class MemoryLines : public LineSource {
+class MemoryLines : public sorvide::docs::LineSource {
 public:
     // `text` holds lines separated by "\n" and at most one "@" for the caret.
     explicit MemoryLines(const QByteArray& text);
 
-    int LineCount() const override { return int(lines_.size()); }
-    QByteArrayView Line(int line) const override;
+    int lineCount() const override { return int(lines_.size()); }
+    QByteArrayView line(int line) const override;
 
-    TextPos caret;
+    sorvide::docs::TextPos caret;
     // The parens a highlighter would mark "Symbol".
-    SymbolTest SymbolAt() const;
+    sorvide::docs::SymbolTest symbolAt() const;
 
 private:
     QList<QByteArray> lines_;

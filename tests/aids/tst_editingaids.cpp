@@ -2,7 +2,7 @@
 #include "EditorText.h"
 #include "FakeMain.h"
 #include "HighlighterSymbols.h"
-#include "SynHighlighterSorvane.h"
+#include "SorvaneLexer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +19,9 @@
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 
+using namespace sorvide::docs;
+using namespace sorvide::highlight;
+
 Q_DECLARE_METATYPE(TextPos)
 
 namespace QTest {
@@ -30,7 +33,7 @@ template <> char* toString(const TextPos& pos) {
 namespace {
 
 // Text with "@" where the caret goes.
-void SetText(QsciScintilla& editor, QString text) {
+void setText(QsciScintilla& editor, QString text) {
     qsizetype at = text.indexOf(QLatin1Char('@'));
     text.remove(at, 1);
     editor.setText(text);
@@ -38,18 +41,18 @@ void SetText(QsciScintilla& editor, QString text) {
     editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(before.size()));
 }
 
-QPoint PointAt(QsciScintilla& editor, TextPos pos) {
-    long position = PositionOf(editor, pos);
+QPoint pointAt(QsciScintilla& editor, TextPos pos) {
+    long position = positionOf(editor, pos);
     int x = int(editor.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
     int y = int(editor.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
     int height = int(editor.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
     return QPoint(x + 2, y + height / 2);
 }
 
-bool CaretVisible(QsciScintilla& editor) {
+bool caretVisible(QsciScintilla& editor) {
     int first = int(editor.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
     int shown = int(editor.SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
-    int line = CaretPos(editor).line - 1;
+    int line = caretPos(editor).line - 1;
     return line >= first && line < first + shown;
 }
 
@@ -81,7 +84,7 @@ private slots:
     void focusedEditor();
 
 private:
-    QsciScintilla* NewEditor();
+    QsciScintilla* newEditor();
 
     FakeMain* main_ = nullptr;
     EditingAids* aids_ = nullptr;
@@ -91,11 +94,11 @@ private:
     QPushButton* button_ = nullptr;
 };
 
-QsciScintilla* TestEditingAids::NewEditor() {
+QsciScintilla* TestEditingAids::newEditor() {
     auto* editor = new QsciScintilla;
-    auto* lexer = new TSynSorvaneSyn(editor);
-    lexer->ApplyStoredSettings();
-    lexer->AttachTo(*editor);
+    auto* lexer = new SorvaneLexer(editor);
+    lexer->applyStoredSettings();
+    lexer->attachTo(*editor);
     editor->SendScintilla(QsciScintilla::SCI_SETVIRTUALSPACEOPTIONS,
                           QsciScintilla::SCVS_USERACCESSIBLE);
     return editor;
@@ -103,30 +106,30 @@ QsciScintilla* TestEditingAids::NewEditor() {
 
 void TestEditingAids::init() {
     main_ = new FakeMain;
-    QAction* redo = main_->Action(QStringLiteral("EditRedoItem"));
+    QAction* redo = main_->action(QStringLiteral("EditRedoItem"));
     redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
     redo->setShortcutContext(Qt::ApplicationShortcut);
     redo->setEnabled(false);
-    main_->Menu(QStringLiteral("EditMenu"))->addAction(redo);
-    QAction* cut = main_->Action(QStringLiteral("EditCutItem"));
+    main_->menu(QStringLiteral("EditMenu"))->addAction(redo);
+    QAction* cut = main_->action(QStringLiteral("EditCutItem"));
     cut->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
     cut->setShortcutContext(Qt::ApplicationShortcut);
-    main_->Menu(QStringLiteral("EditMenu"))->addAction(cut);
+    main_->menu(QStringLiteral("EditMenu"))->addAction(cut);
     aids_ = new EditingAids(*main_, main_);
 
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
-    pane_ = NewEditor();
-    editor_ = NewEditor();
+    pane_ = newEditor();
+    editor_ = newEditor();
     other_ = new QLineEdit;
     layout->addWidget(pane_);
     layout->addWidget(editor_);
     layout->addWidget(other_);
     button_ = new QPushButton(QStringLiteral("button"));
     layout->addWidget(button_);
-    main_->DocumentArea()->addSubWindow(box)->showMaximized();
-    aids_->Install(pane_);
-    aids_->Install(editor_);
+    main_->documentArea()->addSubWindow(box)->showMaximized();
+    aids_->install(pane_);
+    aids_->install(editor_);
     main_->show();
     QVERIFY(QTest::qWaitForWindowActive(main_));
     editor_->setFocus();
@@ -142,16 +145,16 @@ void TestEditingAids::cleanup() {
 // lookup does, also right after an edit that has not been restyled yet.
 void TestEditingAids::symbolTestAgreesWithTheLookup() {
     editor_->setText(QStringLiteral("(a \"(\" #\\( b) ; (c)\n#|(|# (d)\n\"x\n)\" (e)"));
-    SymbolTest symbols = HighlighterSymbolTest(*editor_);
+    SymbolTest symbols = highlighterSymbolTest(*editor_);
     auto compare = [&] {
         int checked = 0;
         for (int line = 0; line <= editor_->lines() + 1; ++line) {
             for (int column = 0; column <= 24; ++column) {
-                const TSynHighlighterAttributes* attribute =
-                    TSynSorvaneSyn::GetHighlighterAttriAt(*editor_, column, line);
+                const HighlighterAttribute* attribute =
+                    SorvaneLexer::attributeAt(*editor_, column, line);
                 std::optional<bool> expected;
                 if (attribute != nullptr)
-                    expected = attribute->Name() == QLatin1String("Symbol");
+                    expected = attribute->name() == QLatin1String("Symbol");
                 if (symbols(column, line) != expected)
                     return QStringLiteral("differs at %1,%2").arg(column).arg(line);
                 checked += expected.value_or(false);
@@ -166,7 +169,7 @@ void TestEditingAids::symbolTestAgreesWithTheLookup() {
     // Without the highlighter the lookup fails.
     QsciScintilla plain;
     plain.setText(QStringLiteral("()"));
-    QCOMPARE(HighlighterSymbolTest(plain)(1, 1), std::optional<bool>());
+    QCOMPARE(highlighterSymbolTest(plain)(1, 1), std::optional<bool>());
 }
 
 // `during` line 0: no flash.
@@ -194,33 +197,33 @@ void TestEditingAids::flash() {
     QFETCH(bool, overwrite);
     QFETCH(TextPos, during);
     QFETCH(TextPos, after);
-    SetText(*editor_, text);
+    setText(*editor_, text);
     editor_->setOverwriteMode(overwrite);
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(editor_, Qt::Key_ParenRight, Qt::ShiftModifier);
     if (during.line > 0) {
-        QVERIFY(aids_->ParenFlashing());
-        QCOMPARE(CaretPos(*editor_), during);
-        QVERIFY(CaretVisible(*editor_));
+        QVERIFY(aids_->parenFlashing());
+        QCOMPARE(caretPos(*editor_), during);
+        QVERIFY(caretVisible(*editor_));
         QVERIFY(editor_->overwriteMode());
         QCOMPARE(editor_->SendScintilla(QsciScintilla::SCI_GETCARETSTYLE),
                  long(QsciScintilla::CARETSTYLE_BLOCK));
-        QTest::qWait(ParenFlash::FlashMilliseconds / 2);
+        QTest::qWait(ParenFlash::kFlashMilliseconds / 2);
         // Still on the "(" unless a slow machine let the whole flash pass.
-        QVERIFY(aids_->ParenFlashing() || clock.elapsed() >= ParenFlash::FlashMilliseconds);
-        if (aids_->ParenFlashing())
-            QCOMPARE(CaretPos(*editor_), during);
+        QVERIFY(aids_->parenFlashing() || clock.elapsed() >= ParenFlash::kFlashMilliseconds);
+        if (aids_->parenFlashing())
+            QCOMPARE(caretPos(*editor_), during);
     }
-    QTRY_VERIFY(!aids_->ParenFlashing());
+    QTRY_VERIFY(!aids_->parenFlashing());
     if (during.line > 0)
-        QVERIFY(clock.elapsed() >= ParenFlash::FlashMilliseconds);
-    QCOMPARE(CaretPos(*editor_), after);
-    QVERIFY(CaretVisible(*editor_));
+        QVERIFY(clock.elapsed() >= ParenFlash::kFlashMilliseconds);
+    QCOMPARE(caretPos(*editor_), after);
+    QVERIFY(caretVisible(*editor_));
     QCOMPARE(editor_->overwriteMode(), overwrite);
     QCOMPARE(editor_->SendScintilla(QsciScintilla::SCI_GETCARETSTYLE),
              long(QsciScintilla::CARETSTYLE_LINE));
-    QVERIFY(!HasSelection(*editor_));
+    QVERIFY(!hasSelection(*editor_));
 }
 
 void TestEditingAids::flashTriggers_data() {
@@ -248,69 +251,69 @@ void TestEditingAids::flashTriggers() {
     QFETCH(bool, autoRepeat);
     QFETCH(bool, matching);
     QFETCH(bool, flashes);
-    main_->parenMatching = matching;
-    SetText(*editor_, QStringLiteral("(a)@"));
+    main_->parenMatchingChecked = matching;
+    setText(*editor_, QStringLiteral("(a)@"));
     QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), QString(),
                       autoRepeat);
     QApplication::sendEvent(editor_, &release);
-    QCOMPARE(aids_->ParenFlashing(), flashes);
-    QTRY_VERIFY(!aids_->ParenFlashing());
+    QCOMPARE(aids_->parenFlashing(), flashes);
+    QTRY_VERIFY(!aids_->parenFlashing());
     QCOMPARE(editor_->text(), QStringLiteral("(a)"));
-    QCOMPARE(CaretPos(*editor_), (TextPos{4, 1}));
+    QCOMPARE(caretPos(*editor_), (TextPos{4, 1}));
 }
 
 // Shift often goes up before the key that typed ")": that release reports the
 // unshifted key with no modifier, and it is still the ")" key's release.
 void TestEditingAids::flashWhenShiftGoesUpFirst() {
-    SetText(*editor_, QStringLiteral("(a@"));
+    setText(*editor_, QStringLiteral("(a@"));
     const quint32 zeroKey = 19;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_ParenRight, Qt::ShiftModifier, zeroKey, 0, 0,
                     QStringLiteral(")"));
     QApplication::sendEvent(editor_, &press);
     QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 50, 0, 0);
     QApplication::sendEvent(editor_, &shiftUp);
-    QVERIFY(!aids_->ParenFlashing());
+    QVERIFY(!aids_->parenFlashing());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, zeroKey, 0, 0,
                       QStringLiteral("0"));
     QApplication::sendEvent(editor_, &release);
-    QVERIFY(aids_->ParenFlashing());
-    QCOMPARE(CaretPos(*editor_), (TextPos{1, 1}));
-    QTRY_VERIFY(!aids_->ParenFlashing());
+    QVERIFY(aids_->parenFlashing());
+    QCOMPARE(caretPos(*editor_), (TextPos{1, 1}));
+    QTRY_VERIFY(!aids_->parenFlashing());
     QCOMPARE(editor_->text(), QStringLiteral("(a)"));
     // Another key's release with no modifier is not the ")" key's.
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, zeroKey, 0, 0,
                     QStringLiteral("0"));
     QApplication::sendEvent(editor_, &other);
-    QVERIFY(!aids_->ParenFlashing());
+    QVERIFY(!aids_->parenFlashing());
 }
 
 // The keys are held back, then typed in order; a ")" among them flashes again.
 void TestEditingAids::keysDuringFlashComeAfterInOrder() {
-    SetText(*editor_, QStringLiteral("((x@"));
+    setText(*editor_, QStringLiteral("((x@"));
     QTest::keyClick(editor_, ')');
-    QVERIFY(aids_->ParenFlashing());
+    QVERIFY(aids_->parenFlashing());
     QTest::keyClicks(editor_, QStringLiteral("ab"));
     QTest::keyClick(editor_, ')');
     QTest::keyClick(editor_, 'c');
     QCOMPARE(editor_->text(), QStringLiteral("((x)"));
-    QCOMPARE(CaretPos(*editor_), (TextPos{2, 1}));
+    QCOMPARE(caretPos(*editor_), (TextPos{2, 1}));
     // The first flash ends, "ab)" are typed, and the second ")" flashes the outer "(".
     QTRY_COMPARE(editor_->text(), QStringLiteral("((x)ab)"));
-    QVERIFY(aids_->ParenFlashing());
-    QCOMPARE(CaretPos(*editor_), (TextPos{1, 1}));
-    QTRY_VERIFY(!aids_->ParenFlashing());
+    QVERIFY(aids_->parenFlashing());
+    QCOMPARE(caretPos(*editor_), (TextPos{1, 1}));
+    QTRY_VERIFY(!aids_->parenFlashing());
     QCOMPARE(editor_->text(), QStringLiteral("((x)ab)c"));
-    QCOMPARE(CaretPos(*editor_), (TextPos{9, 1}));
+    QCOMPARE(caretPos(*editor_), (TextPos{9, 1}));
 }
 
 void TestEditingAids::shortcutDuringFlashRunsAfterIt() {
-    QAction* top = main_->Action(QStringLiteral("KeysF5Item"));
+    QAction* top = main_->action(QStringLiteral("KeysF5Item"));
     top->setShortcut(QKeySequence(QStringLiteral("F5")));
     top->setShortcutContext(Qt::ApplicationShortcut);
     QSignalSpy ran(top, &QAction::triggered);
-    SetText(*editor_, QStringLiteral("(x@"));
+    setText(*editor_, QStringLiteral("(x@"));
     QTest::keyClick(editor_, ')');
-    QVERIFY(aids_->ParenFlashing());
+    QVERIFY(aids_->parenFlashing());
     QTest::keyClick(editor_, Qt::Key_F5);
     QCOMPARE(ran.count(), 0);
     QTRY_COMPARE(ran.count(), 1);
@@ -323,13 +326,13 @@ void TestEditingAids::flashLetsOtherWorkGoOn() {
     QTimer arriving;
     connect(&arriving, &QTimer::timeout, output, [&] {
         output->appendPlainText(QStringLiteral("> "));
-        duringFlash += aids_->ParenFlashing();
+        duringFlash += aids_->parenFlashing();
     });
-    SetText(*editor_, QStringLiteral("(x@"));
+    setText(*editor_, QStringLiteral("(x@"));
     QTest::keyClick(editor_, ')');
-    QVERIFY(aids_->ParenFlashing());
+    QVERIFY(aids_->parenFlashing());
     arriving.start(10);
-    QTRY_VERIFY(!aids_->ParenFlashing());
+    QTRY_VERIFY(!aids_->parenFlashing());
     QVERIFY(duringFlash > 2);
 }
 
@@ -351,10 +354,10 @@ void TestEditingAids::doubleClick() {
     editor_->setEolMode(QsciScintilla::EolWindows);
     editor_->setText(QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n")));
     // A double-click is a click and then the double-click event.
-    QPoint at = PointAt(*editor_, click);
+    QPoint at = pointAt(*editor_, click);
     QTest::mouseClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(SelectedText(*editor_), selected);
+    QCOMPARE(selectedText(*editor_), selected);
     if (!selected.startsWith(QLatin1Char('(')))
         return;
     // The caret stands before the "(".
@@ -364,68 +367,68 @@ void TestEditingAids::doubleClick() {
 
 void TestEditingAids::clickAndFocusClampTheCaret() {
     editor_->setText(QStringLiteral("abcde\nxy"));
-    QPoint end = PointAt(*editor_, TextPos{6, 1});
+    QPoint end = pointAt(*editor_, TextPos{6, 1});
     int width = int(editor_->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "x"));
     QTest::mouseClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier,
                       end + QPoint(10 * width, 0));
-    QCOMPARE(CaretPos(*editor_), (TextPos{6, 1}));
+    QCOMPARE(caretPos(*editor_), (TextPos{6, 1}));
 
     other_->setFocus();
     QTRY_VERIFY(other_->hasFocus());
     editor_->SendScintilla(QsciScintilla::SCI_GOTOPOS, 8UL);
     editor_->SendScintilla(QsciScintilla::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, 4L);
     editor_->SendScintilla(QsciScintilla::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, 4L);
-    QCOMPARE(CaretPos(*editor_), (TextPos{7, 2}));
+    QCOMPARE(caretPos(*editor_), (TextPos{7, 2}));
     editor_->setFocus();
     QTRY_VERIFY(editor_->hasFocus());
-    QCOMPARE(CaretPos(*editor_), (TextPos{3, 2}));
+    QCOMPARE(caretPos(*editor_), (TextPos{3, 2}));
 }
 
 void TestEditingAids::rightClickKeepsCaretAndOpensPopup() {
-    SetText(*editor_, QStringLiteral("(a b)@ (c d)"));
-    QPoint at = PointAt(*editor_, TextPos{9, 1});
+    setText(*editor_, QStringLiteral("(a b)@ (c d)"));
+    QPoint at = pointAt(*editor_, TextPos{9, 1});
     QTest::mouseClick(editor_->viewport(), Qt::RightButton, Qt::NoModifier, at);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, editor_->viewport()->mapToGlobal(at));
     QApplication::sendEvent(editor_->viewport(), &menu);
-    QMenu* popup = main_->EditorPopupMenu();
+    QMenu* popup = main_->editorPopupMenu();
     QTRY_VERIFY(popup->isVisible());
     popup->hide();
-    QCOMPARE(CaretPos(*editor_), (TextPos{6, 1}));
+    QCOMPARE(caretPos(*editor_), (TextPos{6, 1}));
 }
 
 void TestEditingAids::popupEnabling() {
-    QMenu* popup = main_->EditorPopupMenu();
+    QMenu* popup = main_->editorPopupMenu();
     QStringList names;
     for (QAction* item : popup->actions())
         names << item->objectName();
     QCOMPARE(names,
              (QStringList{"PopupSelectItem", "PopupLoadSelectedItem", "PopupN1", "PopupCutItem",
                           "PopupCopyItem", "PopupPasteItem", "PopupN2", "PopupTopicSearchItem"}));
-    QCOMPARE(aids_->PopupSelectItem->shortcut(), QKeySequence(QStringLiteral("Alt+P")));
-    QCOMPARE(aids_->PopupTopicSearchItem->shortcut(), QKeySequence(QStringLiteral("F1")));
-    QCOMPARE(aids_->PopupCutItem->statusTip(),
+    QCOMPARE(aids_->popupSelectItem()->shortcut(), QKeySequence(QStringLiteral("Alt+P")));
+    QCOMPARE(aids_->popupTopicSearchItem()->shortcut(), QKeySequence(QStringLiteral("F1")));
+    QCOMPARE(aids_->popupCutItem()->statusTip(),
              QStringLiteral("Cuts the selection and puts it on the Clipboard"));
 
-    SetText(*editor_, QStringLiteral("@(a b)"));
+    setText(*editor_, QStringLiteral("@(a b)"));
     editor_->setSelection(0, 1, 0, 2);
     popup->popup(QPoint(10, 10));
-    QVERIFY(!aids_->PopupSelectItem->isEnabled());
-    QVERIFY(aids_->PopupLoadSelectedItem->isEnabled());
+    QVERIFY(!aids_->popupSelectItem()->isEnabled());
+    QVERIFY(aids_->popupLoadSelectedItem()->isEnabled());
     popup->hide();
 
     editor_->setSelection(0, 0, 0, 0);
     popup->popup(QPoint(10, 10));
-    QVERIFY(aids_->PopupSelectItem->isEnabled());
-    QVERIFY(!aids_->PopupLoadSelectedItem->isEnabled());
+    QVERIFY(aids_->popupSelectItem()->isEnabled());
+    QVERIFY(!aids_->popupLoadSelectedItem()->isEnabled());
     popup->hide();
 
     // With no editor focused the items stay as they were.
     other_->setFocus();
     QTRY_VERIFY(other_->hasFocus());
-    aids_->PopupSelectItem->setEnabled(false);
-    aids_->PopupMenuPopup();
-    QVERIFY(!aids_->PopupSelectItem->isEnabled());
-    QVERIFY(!aids_->PopupLoadSelectedItem->isEnabled());
+    aids_->popupSelectItem()->setEnabled(false);
+    aids_->popupMenuPopup();
+    QVERIFY(!aids_->popupSelectItem()->isEnabled());
+    QVERIFY(!aids_->popupLoadSelectedItem()->isEnabled());
 }
 
 void TestEditingAids::loadSelectedTextSendsTheSelection() {
@@ -441,26 +444,26 @@ void TestEditingAids::loadSelectedTextSendsTheSelection() {
 
     // The popup's own item sends the same way.
     editor_->setSelection(2, 0, 2, 3);
-    aids_->PopupMenuPopup();
-    aids_->PopupLoadSelectedItem->trigger();
+    aids_->popupMenuPopup();
+    aids_->popupLoadSelectedItem()->trigger();
     QCOMPARE(main_->sent.last(), QStringLiteral("(c)"));
 }
 
 void TestEditingAids::selectParagraphShortcut() {
-    SetText(*editor_, QStringLiteral("x @(a\n(b)) y"));
+    setText(*editor_, QStringLiteral("x @(a\n(b)) y"));
     QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(SelectedText(*editor_), QStringLiteral("(a\n(b))"));
-    QCOMPARE(CaretPos(*editor_), (TextPos{3, 1}));
+    QCOMPARE(selectedText(*editor_), QStringLiteral("(a\n(b))"));
+    QCOMPARE(caretPos(*editor_), (TextPos{3, 1}));
     // With a selection the item is disabled: the key does nothing more.
     editor_->setSelection(0, 0, 0, 1);
     QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(SelectedText(*editor_), QStringLiteral("x"));
+    QCOMPARE(selectedText(*editor_), QStringLiteral("x"));
     QCOMPARE(editor_->text(), QStringLiteral("x (a\n(b)) y"));
 }
 
 void TestEditingAids::popupEditItemsAreTheMainCommands() {
-    QSignalSpy cut(main_->Action(QStringLiteral("EditCutItem")), &QAction::triggered);
-    aids_->PopupCutItem->trigger();
+    QSignalSpy cut(main_->action(QStringLiteral("EditCutItem")), &QAction::triggered);
+    aids_->popupCutItem()->trigger();
     QCOMPARE(cut.count(), 1);
     // Ctrl+X is one command, not an ambiguous pair.
     button_->setFocus();
@@ -468,23 +471,23 @@ void TestEditingAids::popupEditItemsAreTheMainCommands() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous")));
     QTest::keyClick(button_, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(cut.count(), 2);
-    main_->Action(QStringLiteral("EditCutItem"))->setEnabled(false);
-    QVERIFY(!aids_->PopupCutItem->isEnabled());
+    main_->action(QStringLiteral("EditCutItem"))->setEnabled(false);
+    QVERIFY(!aids_->popupCutItem()->isEnabled());
 
     int searches = 0;
-    QSignalSpy help(main_->Action(QStringLiteral("HelpIndexItem")), &QAction::triggered);
-    aids_->PopupTopicSearchItem->trigger();
+    QSignalSpy help(main_->action(QStringLiteral("HelpIndexItem")), &QAction::triggered);
+    aids_->popupTopicSearchItem()->trigger();
     QCOMPARE(help.count(), 1);
-    aids_->SetTopicSearch([&searches] { ++searches; });
-    aids_->PopupTopicSearchItem->trigger();
+    aids_->setTopicSearch([&searches] { ++searches; });
+    aids_->popupTopicSearchItem()->trigger();
     QCOMPARE(searches, 1);
     QCOMPARE(help.count(), 1);
 }
 
 void TestEditingAids::editMenuRedo() {
-    QAction* redo = main_->Action(QStringLiteral("EditRedoItem"));
-    QMenu* editMenu = main_->Menu(QStringLiteral("EditMenu"));
-    SetText(*editor_, QStringLiteral("@"));
+    QAction* redo = main_->action(QStringLiteral("EditRedoItem"));
+    QMenu* editMenu = main_->menu(QStringLiteral("EditMenu"));
+    setText(*editor_, QStringLiteral("@"));
     QTest::keyClicks(editor_, QStringLiteral("ab"));
     editor_->undo();
 
@@ -509,15 +512,15 @@ void TestEditingAids::editMenuRedo() {
 }
 
 void TestEditingAids::focusedEditor() {
-    QCOMPARE(aids_->FocusedEditor(), editor_);
+    QCOMPARE(aids_->focusedEditor(), editor_);
     pane_->setFocus();
     QTRY_VERIFY(pane_->hasFocus());
-    QCOMPARE(aids_->FocusedEditor(), pane_);
+    QCOMPARE(aids_->focusedEditor(), pane_);
     other_->setFocus();
     QTRY_VERIFY(other_->hasFocus());
-    QCOMPARE(aids_->FocusedEditor(), nullptr);
+    QCOMPARE(aids_->focusedEditor(), nullptr);
     delete pane_;
-    QCOMPARE(aids_->FocusedEditor(), nullptr);
+    QCOMPARE(aids_->focusedEditor(), nullptr);
 }
 
 QTEST_MAIN(TestEditingAids)

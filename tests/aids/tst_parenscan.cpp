@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace sorvide::docs;
+
 Q_DECLARE_METATYPE(TextPos)
 
 namespace QTest {
@@ -48,7 +50,7 @@ void TestParenScan::matchingOpenParen() {
     QFETCH(QByteArray, text);
     QFETCH(TextPos, found);
     MemoryLines lines(text);
-    std::optional<TextPos> open = FindMatchingOpenParen(lines, lines.caret, lines.SymbolAt());
+    std::optional<TextPos> open = findMatchingOpenParen(lines, lines.caret, lines.symbolAt());
     if (found.line == 0)
         QVERIFY(!open.has_value());
     else
@@ -58,7 +60,7 @@ void TestParenScan::matchingOpenParen() {
 // A lookup that fails (beyond the line, no highlighter) counts as "not Symbol".
 void TestParenScan::failedLookupsNeverCount() {
     MemoryLines lines("(a (b) c)@");
-    SymbolTest symbols = lines.SymbolAt();
+    SymbolTest symbols = lines.symbolAt();
     auto failAt = [&](int column) -> SymbolTest {
         return [=](int x, int y) -> std::optional<bool> {
             if (x == column)
@@ -66,12 +68,12 @@ void TestParenScan::failedLookupsNeverCount() {
             return symbols(x, y);
         };
     };
-    QVERIFY(!FindMatchingOpenParen(lines, lines.caret, failAt(9)));
+    QVERIFY(!findMatchingOpenParen(lines, lines.caret, failAt(9)));
     // The inner ")" is not counted, so its "(" closes the search.
-    QCOMPARE(FindMatchingOpenParen(lines, lines.caret, failAt(6)).value_or(TextPos{}),
+    QCOMPARE(findMatchingOpenParen(lines, lines.caret, failAt(6)).value_or(TextPos{}),
              (TextPos{4, 1}));
     // A caret beyond the line's end finds nothing to its left.
-    QVERIFY(!FindMatchingOpenParen(lines, TextPos{15, 1}, symbols));
+    QVERIFY(!findMatchingOpenParen(lines, TextPos{15, 1}, symbols));
 }
 
 // `end` line 0: an empty selection at the "("; line -1: not at a "(".
@@ -94,7 +96,7 @@ void TestParenScan::paragraph() {
     QFETCH(QByteArray, text);
     QFETCH(TextPos, end);
     MemoryLines lines(text);
-    ParagraphScan scan = ScanParagraph(lines, lines.caret);
+    ParagraphScan scan = scanParagraph(lines, lines.caret);
     QCOMPARE(scan.atOpenParen, end.line >= 0);
     QCOMPARE(scan.end.has_value(), end.line > 0);
     if (scan.end)
@@ -116,7 +118,7 @@ void TestParenScan::clamp() {
     QFETCH(int, column);
     QFETCH(int, length);
     QFETCH(int, clamped);
-    QCOMPARE(ClampedCaretColumn(column, length), clamped);
+    QCOMPARE(clampedCaretColumn(column, length), clamped);
 }
 
 QTEST_APPLESS_MAIN(TestParenScan)

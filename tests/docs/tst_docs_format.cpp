@@ -15,17 +15,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace sorvide::docs;
+using namespace sorvide::shell;
+
 Q_DECLARE_METATYPE(LineBreak)
 Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
+void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
@@ -57,7 +60,7 @@ public:
     // Frees room for a file of `size` bytes, then fills the disk again.
     void place(const QString& name, const QByteArray& bytes) {
         QFile::remove(dir_.filePath("filler"));
-        WriteAll(dir_.filePath(name), bytes);
+        writeAll(dir_.filePath(name), bytes);
         QFile filler(dir_.filePath("filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(512, 'f');
@@ -71,10 +74,10 @@ private:
     bool mounted_ = false;
 };
 
-QString FailureOf(const std::function<void()>& action) {
+QString failureOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const EAppError& error) {
+    } catch (const AppError& error) {
         return error.message();
     }
     return QString();
@@ -143,12 +146,12 @@ void TestDocsFormat::decodeAndEncode() {
     QFETCH(LineBreak, lineBreak);
     QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, saved);
-    DecodedText decoded = DecodeText(file);
+    DecodedText decoded = decodeText(file);
     QCOMPARE(decoded.utf8, editor);
     QCOMPARE(decoded.format.lineBreak, lineBreak);
     QCOMPARE(decoded.format.encoding, encoding);
     TextFormat format = decoded.format;
-    QCOMPARE(EncodeText(decoded.utf8, format), saved);
+    QCOMPARE(encodeText(decoded.utf8, format), saved);
     QCOMPARE(format, decoded.format);
 }
 
@@ -157,43 +160,43 @@ void TestDocsFormat::latin1DocumentKeepsNewCharacters() {
     // UTF-8 rather than losing it.
     TextFormat format{LineBreak::Lf, TextEncoding::Latin1};
     QByteArray text = "caf\xc3\xa9 \xe2\x99\xaa";
-    QCOMPARE(EncodeText(text, format), text + "\n");
+    QCOMPARE(encodeText(text, format), text + "\n");
     QCOMPARE(format.encoding, TextEncoding::Utf8);
 }
 
 void TestDocsFormat::replacingKeepsPermissionsAndLeavesNoTemporary() {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.lsp");
-    WriteAll(path, "old\n");
+    writeAll(path, "old\n");
     auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ExeOwner;
     QVERIFY(QFile::setPermissions(path, permissions));
-    WriteFileReplacing(path, "new\n");
-    QCOMPARE(ReadAll(path), QByteArray("new\n"));
+    writeFileReplacing(path, "new\n");
+    QCOMPARE(readAll(path), QByteArray("new\n"));
     QCOMPARE(QFile::permissions(path) & 0x7077, permissions);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.lsp"});
 
     // Through a symbolic link the link stays and its target is replaced.
     const QString link = dir.filePath("link.lsp");
     QVERIFY(QFile::link(path, link));
-    WriteFileReplacing(link, "linked\n");
+    writeFileReplacing(link, "linked\n");
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadAll(path), QByteArray("linked\n"));
+    QCOMPARE(readAll(path), QByteArray("linked\n"));
 }
 
 void TestDocsFormat::failedWritesLeaveTheOldFile() {
     QTemporaryDir dir;
     const QString file = dir.filePath("plain.lsp");
-    WriteAll(file, "keep\n");
+    writeAll(file, "keep\n");
     QVERIFY(QDir(dir.path()).mkdir("folder.lsp"));
-    WriteAll(dir.filePath("folder.lsp/inside"), "x");
+    writeAll(dir.filePath("folder.lsp/inside"), "x");
     const QStringList targets = {dir.filePath("folder.lsp"), dir.filePath("missing/a.lsp"),
                                  dir.filePath("plain.lsp/a.lsp")};
     for (const QString& target : targets) {
-        QString failure = FailureOf([&] { WriteFileReplacing(target, "new\n"); });
+        QString failure = failureOf([&] { writeFileReplacing(target, "new\n"); });
         QVERIFY2(failure.startsWith("Cannot create file " + target), qPrintable(failure));
     }
-    QCOMPARE(ReadAll(file), QByteArray("keep\n"));
-    QCOMPARE(ReadAll(dir.filePath("folder.lsp/inside")), QByteArray("x"));
+    QCOMPARE(readAll(file), QByteArray("keep\n"));
+    QCOMPARE(readAll(dir.filePath("folder.lsp/inside")), QByteArray("x"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{"folder.lsp", "plain.lsp"}));
 }
@@ -202,18 +205,18 @@ void TestDocsFormat::fullDiskLeavesTheOldFile() {
     // A file size limit stands in for a full disk: the write fails half way.
     QTemporaryDir dir;
     const QString path = dir.filePath("big.lsp");
-    WriteAll(path, "old\n");
+    writeAll(path, "old\n");
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
     small.rlim_cur = 4096;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString failure = FailureOf([&] { WriteFileReplacing(path, QByteArray(100000, 'x')); });
+    QString failure = failureOf([&] { writeFileReplacing(path, QByteArray(100000, 'x')); });
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     QVERIFY2(failure.startsWith("Cannot create file " + path), qPrintable(failure));
-    QCOMPARE(ReadAll(path), QByteArray("old\n"));
+    QCOMPARE(readAll(path), QByteArray("old\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.lsp"});
 }
 
@@ -227,15 +230,15 @@ void TestDocsFormat::realFullDiskLeavesTheOldFiles() {
     disk.place("doc.lsp", source);
     disk.place("SorvaneMRU.INI", ini);
     const QString path = disk.filePath("doc.lsp");
-    QString failure = FailureOf([&] { WriteFileReplacing(path, source + "(f 2)\n"); });
+    QString failure = failureOf([&] { writeFileReplacing(path, source + "(f 2)\n"); });
     QCOMPARE(failure, "Cannot create file " + path + ": " + qt_error_string(ENOSPC));
-    QCOMPARE(ReadAll(path), source);
+    QCOMPARE(readAll(path), source);
 
     RecentFiles recent;
-    recent.Add("/b.lsp");
-    failure = FailureOf([&] { recent.Save(disk.filePath("SorvaneMRU.INI")); });
+    recent.add("/b.lsp");
+    failure = failureOf([&] { recent.save(disk.filePath("SorvaneMRU.INI")); });
     QVERIFY2(failure.endsWith(qt_error_string(ENOSPC)), qPrintable(failure));
-    QCOMPARE(ReadAll(disk.filePath("SorvaneMRU.INI")), ini);
+    QCOMPARE(readAll(disk.filePath("SorvaneMRU.INI")), ini);
     QStringList files = QDir(disk.filePath(".")).entryList(QDir::Files | QDir::Hidden);
     files.sort();
     QCOMPARE(files, (QStringList{"SorvaneMRU.INI", "doc.lsp", "filler"}));
@@ -243,10 +246,10 @@ void TestDocsFormat::realFullDiskLeavesTheOldFiles() {
 
 void TestDocsFormat::unreadableFile() {
     QTemporaryDir dir;
-    QCOMPARE(FailureOf([&] { ReadTextFile(dir.path()); }), "Cannot open file " + dir.path());
+    QCOMPARE(failureOf([&] { readTextFile(dir.path()); }), "Cannot open file " + dir.path());
     const QString path = dir.filePath("x.lsp");
-    WriteAll(path, "\xe9\n");
-    QCOMPARE(ReadTextFile(path).format.encoding, TextEncoding::Latin1);
+    writeAll(path, "\xe9\n");
+    QCOMPARE(readTextFile(path).format.encoding, TextEncoding::Latin1);
 }
 
 void TestDocsFormat::loadCommandText_data() {
@@ -265,12 +268,12 @@ void TestDocsFormat::loadCommandText_data() {
 void TestDocsFormat::loadCommandText() {
     QFETCH(QString, path);
     QFETCH(QString, text);
-    QCOMPARE(CommandText::LoadCommandText(path), text);
+    QCOMPARE(CommandText::loadCommandText(path), text);
 }
 
 void TestDocsFormat::loadCommandRefusesLineBreaks() {
     for (const QString& path : {QStringLiteral("/tmp/a\nb.lsp"), QStringLiteral("/tmp/a\rb.lsp")}) {
-        QString failure = FailureOf([&] { CommandText::LoadCommandText(path); });
+        QString failure = failureOf([&] { CommandText::loadCommandText(path); });
         QVERIFY(failure.startsWith("Cannot load"));
         QVERIFY(!failure.contains(u'\n') && !failure.contains(u'\r'));
     }
@@ -279,43 +282,43 @@ void TestDocsFormat::loadCommandRefusesLineBreaks() {
 void TestDocsFormat::recentFilesOrderAndLimit() {
     RecentFiles files;
     for (const char* path : {"/a", "/b", "/c"})
-        files.Add(path);
-    files.Add("/a"); // listed already: order unchanged
-    QCOMPARE(files.Items(), (QStringList{"/c", "/b", "/a"}));
-    files.Add("/A"); // case matters
-    files.Add("/d");
-    files.Add("/e"); // the sixth drops the oldest
-    QCOMPARE(files.Items(), (QStringList{"/e", "/d", "/A", "/c", "/b"}));
-    files.Remove("/d");
-    QCOMPARE(files.Items(), (QStringList{"/e", "/A", "/c", "/b"}));
+        files.add(path);
+    files.add("/a"); // listed already: order unchanged
+    QCOMPARE(files.items(), (QStringList{"/c", "/b", "/a"}));
+    files.add("/A"); // case matters
+    files.add("/d");
+    files.add("/e"); // the sixth drops the oldest
+    QCOMPARE(files.items(), (QStringList{"/e", "/d", "/A", "/c", "/b"}));
+    files.remove("/d");
+    QCOMPARE(files.items(), (QStringList{"/e", "/A", "/c", "/b"}));
 }
 
 void TestDocsFormat::recentFilesIni() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("SorvaneMRU.INI");
     RecentFiles files;
-    files.Load(ini); // missing file: empty list
-    QVERIFY(files.Items().isEmpty());
+    files.load(ini); // missing file: empty list
+    QVERIFY(files.items().isEmpty());
 
-    WriteAll(ini, "[MRU Items]\r\nF1=/second.lsp\r\nF0=/first.lsp\r\nF4=/gone.lsp\r\n"
+    writeAll(ini, "[MRU Items]\r\nF1=/second.lsp\r\nF0=/first.lsp\r\nF4=/gone.lsp\r\n"
                   "[Other]\r\nkey=value\r\n");
-    files.Load(ini);
-    QCOMPARE(files.Items(), (QStringList{"/first.lsp", "/second.lsp", "/gone.lsp"}));
+    files.load(ini);
+    QCOMPARE(files.items(), (QStringList{"/first.lsp", "/second.lsp", "/gone.lsp"}));
 
     RecentFiles shorter;
-    shorter.Add("/a b/only.lsp");
-    shorter.Add("/x;y=z.lsp");
-    shorter.Save(ini); // the section is erased and written anew, the rest kept
-    QCOMPARE(ReadAll(ini), QByteArray("[Other]\r\nkey=value\r\n"
+    shorter.add("/a b/only.lsp");
+    shorter.add("/x;y=z.lsp");
+    shorter.save(ini); // the section is erased and written anew, the rest kept
+    QCOMPARE(readAll(ini), QByteArray("[Other]\r\nkey=value\r\n"
                                       "[MRU Items]\nF0=/x;y=z.lsp\nF1=/a b/only.lsp\n"));
     RecentFiles read;
-    read.Load(ini);
-    QCOMPARE(read.Items(), shorter.Items());
+    read.load(ini);
+    QCOMPARE(read.items(), shorter.items());
 
     // A first run: the config folder does not exist yet.
     const QString fresh = dir.filePath("config/SorvaneMRU.INI");
-    shorter.Save(fresh);
-    QCOMPARE(ReadAll(fresh), QByteArray("[MRU Items]\nF0=/x;y=z.lsp\nF1=/a b/only.lsp\n"));
+    shorter.save(fresh);
+    QCOMPARE(readAll(fresh), QByteArray("[MRU Items]\nF0=/x;y=z.lsp\nF1=/a b/only.lsp\n"));
 }
 
 QTEST_APPLESS_MAIN(TestDocsFormat)

@@ -1,12 +1,12 @@
 // Document windows and file commands on a real main-window stand-in: real
 // editors, real files, and dialogs answered from a timer as a user would.
 #include "AppError.h"
-#include "ChildWin.h"
+#include "CodeEditor.h"
+#include "DocumentWindow.h"
 #include "FakeMain.h"
 #include "FileCommands.h"
-#include "MRUFileList.h"
-#include "SynEdit.h"
-#include "SynHighlighterSorvane.h"
+#include "RecentFilesMenu.h"
+#include "SorvaneLexer.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -27,14 +27,19 @@
 #include <deque>
 #include <functional>
 
+using namespace sorvide::docs;
+using namespace sorvide::editor;
+using namespace sorvide::highlight;
+using namespace sorvide::shell;
+
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
+void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -45,21 +50,21 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 class User : public QObject {
 public:
     User() {
-        connect(&timer_, &QTimer::timeout, this, &User::Poll);
+        connect(&timer_, &QTimer::timeout, this, &User::poll);
         timer_.start(5);
     }
     ~User() override { QVERIFY2(answers_.empty(), "a dialog that was expected never came"); }
 
-    void Answer(std::function<void(QWidget*)> answer) { answers_.push_back(std::move(answer)); }
-    void Press(QMessageBox::StandardButton button) {
-        Answer([button](QWidget* w) {
+    void answer(std::function<void(QWidget*)> answer) { answers_.push_back(std::move(answer)); }
+    void press(QMessageBox::StandardButton button) {
+        answer([button](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             QVERIFY(box);
             box->button(button)->click();
         });
     }
-    void Choose(const QString& path) {
-        Answer([path](QWidget* w) {
+    void choose(const QString& path) {
+        answer([path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             // As typed into the name field, with nothing picked in the list.
@@ -72,8 +77,8 @@ public:
             QMetaObject::invokeMethod(dialog, "accept");
         });
     }
-    void Cancel() {
-        Answer([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    void cancel() {
+        answer([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     }
 
     QStringList boxes; // "caption: text" of every message box answered
@@ -86,7 +91,7 @@ protected:
     }
 
 private:
-    void Poll() {
+    void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal->property("answered").toBool())
             return;
@@ -109,14 +114,14 @@ private:
     std::deque<std::function<void(QWidget*)>> answers_;
 };
 
-QStringList Captions(const FileCommands& commands) {
+QStringList captions(const FileCommands& commands) {
     QStringList captions;
-    for (QMdiSubWindow* window : commands.WindowList())
+    for (QMdiSubWindow* window : commands.windowList())
         captions.append(window->windowTitle());
     return captions;
 }
 
-void Type(QWidget* editor, const QString& text) {
+void type(QWidget* editor, const QString& text) {
     editor->setFocus();
     QTest::keyClicks(editor, text);
     QApplication::processEvents(); // the editor reports its caret when it repaints
@@ -159,18 +164,18 @@ private:
     FileCommands* commands_ = nullptr;
     QTemporaryDir* dir_ = nullptr;
 
-    QString Path(const QString& name) const { return dir_->filePath(name); }
-    TMDIChild* Active() const { return commands_->ActiveDocument(); }
+    QString filePath(const QString& name) const { return dir_->filePath(name); }
+    DocumentWindow* activeDocument() const { return commands_->activeDocument(); }
 };
 
 void TestDocsWindows::init() {
     QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(FileCommands::MRUIniFile());
+    QFile::remove(FileCommands::recentFilesIniFile());
     dir_ = new QTemporaryDir;
     main_ = new FakeMain;
-    QMenu* fileMenu = main_->Menu("FileMenu");
+    QMenu* fileMenu = main_->menu("FileMenu");
     for (const char* name : {"FileNewItem", "FileOpenItem", "FileSaveItem"})
-        fileMenu->addAction(main_->Action(name));
+        fileMenu->addAction(main_->action(name));
     main_->show();
     commands_ = new FileCommands(*main_, main_);
 }
@@ -182,136 +187,136 @@ void TestDocsWindows::cleanup() {
 }
 
 void TestDocsWindows::newNumbersByWindowCount() {
-    commands_->FileNew();
-    commands_->FileNew();
-    QCOMPARE(Captions(*commands_), (QStringList{"Untitled2", "Untitled1"}));
+    commands_->fileNew();
+    commands_->fileNew();
+    QCOMPARE(captions(*commands_), (QStringList{"Untitled2", "Untitled1"}));
     // A plot window counts too.
-    auto* plot = main_->DocumentArea()->addSubWindow(new QWidget);
+    auto* plot = main_->documentArea()->addSubWindow(new QWidget);
     plot->setWindowTitle("plot");
     plot->show();
-    commands_->FileNew();
-    QCOMPARE(Active()->Caption(), "Untitled4");
-    QVERIFY(main_->Action("FileCloseAllItem")->isEnabled());
+    commands_->fileNew();
+    QCOMPARE(activeDocument()->caption(), "Untitled4");
+    QVERIFY(main_->action("FileCloseAllItem")->isEnabled());
 
     // With Untitled1 closed out of three windows, the next name repeats one.
-    for (QMdiSubWindow* window : main_->DocumentArea()->subWindowList()) {
+    for (QMdiSubWindow* window : main_->documentArea()->subWindowList()) {
         if (window->windowTitle() == "Untitled1")
             window->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    commands_->FileNew();
-    QCOMPARE(Active()->Caption(), "Untitled4");
-    QCOMPARE(main_->DocumentArea()->subWindowList().size(), 4);
+    commands_->fileNew();
+    QCOMPARE(activeDocument()->caption(), "Untitled4");
+    QCOMPARE(main_->documentArea()->subWindowList().size(), 4);
 }
 
 void TestDocsWindows::activationFeedsTheStatusBar() {
-    commands_->FileNew();
+    commands_->fileNew();
     QCOMPARE(main_->caretText, "Ln 1, Col 1");
-    QVERIFY(main_->menuEnabled);
+    QVERIFY(main_->menusEnabled);
     QVERIFY(!main_->modifiedPanel);
-    TMDIChild* first = Active();
-    Type(first->SynEdit, "(a b)\rx");
+    DocumentWindow* first = activeDocument();
+    type(first->editor(), "(a b)\rx");
     QCOMPARE(main_->caretText, "Ln 2, Col 2");
     QVERIFY(main_->modifiedPanel);
 
-    commands_->FileNew(); // a fresh document shows its own state
-    TMDIChild* second = Active();
+    commands_->fileNew(); // a fresh document shows its own state
+    DocumentWindow* second = activeDocument();
     QCOMPARE(main_->caretText, "Ln 1, Col 1");
     QVERIFY(!main_->modifiedPanel);
-    main_->DocumentArea()->setActiveSubWindow(first);
+    main_->documentArea()->setActiveSubWindow(first);
     QCOMPARE(main_->caretText, "Ln 2, Col 2");
     QVERIFY(main_->modifiedPanel);
 
     // Closing the last document while a plot window stays changes nothing.
-    auto* plot = main_->DocumentArea()->addSubWindow(new QWidget);
+    auto* plot = main_->documentArea()->addSubWindow(new QWidget);
     plot->show();
     User user;
-    user.Press(QMessageBox::No);
+    user.press(QMessageBox::No);
     first->close();
     second->close();
     QCOMPARE(user.boxes.size(), 1);
-    QVERIFY(main_->menuEnabled);
-    QVERIFY(main_->Action("FileCloseItem")->isEnabled());
+    QVERIFY(main_->menusEnabled);
+    QVERIFY(main_->action("FileCloseItem")->isEnabled());
     plot->close();
-    commands_->FileNew();
-    Active()->close();
-    QVERIFY(!main_->menuEnabled);
+    commands_->fileNew();
+    activeDocument()->close();
+    QVERIFY(!main_->menusEnabled);
     QCOMPARE(main_->caretText, QString());
-    QVERIFY(!main_->Action("FileCloseAllItem")->isEnabled());
-    QVERIFY(!main_->Action("FileCloseItem")->isEnabled());
+    QVERIFY(!main_->action("FileCloseAllItem")->isEnabled());
+    QVERIFY(!main_->action("FileCloseItem")->isEnabled());
 }
 
 void TestDocsWindows::eachDocumentIsColoured() {
-    WriteAll(Path("c.lsp"), "; note\n(play 1)\n");
-    TMDIChild* first = commands_->CreateMDIChild(Path("c.lsp"));
-    TMDIChild* second = commands_->CreateMDIChild(Path("c.lsp"));
-    QVERIFY(first->SynSorvaneSyn != second->SynSorvaneSyn);
-    QCOMPARE(second->SynEdit->lexer(), second->SynSorvaneSyn);
+    writeAll(filePath("c.lsp"), "; note\n(play 1)\n");
+    DocumentWindow* first = commands_->createDocumentWindow(filePath("c.lsp"));
+    DocumentWindow* second = commands_->createDocumentWindow(filePath("c.lsp"));
+    QVERIFY(first->lexer() != second->lexer());
+    QCOMPARE(second->editor()->lexer(), second->lexer());
     QApplication::processEvents(); // styled as it is shown
-    QsciScintilla* editor = second->SynEdit;
+    QsciScintilla* editor = second->editor();
     long style = editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 0UL);
     QCOMPARE(style, long(TokenKind::Comment));
     QCOMPARE(editor->SendScintilla(QsciScintilla::SCI_STYLEGETFORE, style), 0x008000L); // green
 }
 
 void TestDocsWindows::openOfAnOpenPath() {
-    WriteAll(Path("a.lsp"), "(a)\n");
-    WriteAll(Path("A.lsp"), "(A)\n");
+    writeAll(filePath("a.lsp"), "(a)\n");
+    writeAll(filePath("A.lsp"), "(A)\n");
     User user;
-    user.Choose(Path("a.lsp"));
-    commands_->FileOpen();
-    QCOMPARE(Active()->SynEdit->text(), "(a)\n");
+    user.choose(filePath("a.lsp"));
+    commands_->fileOpen();
+    QCOMPARE(activeDocument()->editor()->text(), "(a)\n");
     QCOMPARE(main_->directories, QStringList{dir_->path()});
-    commands_->FileNew();
-    user.Choose(Path("a.lsp"));
-    commands_->FileOpen(); // brings the open window to the front
-    QCOMPARE(Captions(*commands_), (QStringList{Path("a.lsp"), "Untitled2"}));
-    user.Choose(Path("A.lsp"));
-    commands_->FileOpen(); // another letter case is another file
-    QCOMPARE(Captions(*commands_).size(), 3);
-    user.Cancel();
-    commands_->FileOpen();
-    QCOMPARE(Captions(*commands_).size(), 3);
+    commands_->fileNew();
+    user.choose(filePath("a.lsp"));
+    commands_->fileOpen(); // brings the open window to the front
+    QCOMPARE(captions(*commands_), (QStringList{filePath("a.lsp"), "Untitled2"}));
+    user.choose(filePath("A.lsp"));
+    commands_->fileOpen(); // another letter case is another file
+    QCOMPARE(captions(*commands_).size(), 3);
+    user.cancel();
+    commands_->fileOpen();
+    QCOMPARE(captions(*commands_).size(), 3);
     QCOMPARE(main_->directories, QStringList{dir_->path()}); // announced once
 }
 
 void TestDocsWindows::openOfAMissingOrUnreadableFile() {
     User user;
-    user.Choose(Path("new.lsp"));
-    commands_->FileOpen();
-    QCOMPARE(Active()->Caption(), Path("new.lsp"));
-    Type(Active()->SynEdit, "(new)");
-    commands_->FileSave();
-    QCOMPARE(ReadAll(Path("new.lsp")), "(new)\r\n");
+    user.choose(filePath("new.lsp"));
+    commands_->fileOpen();
+    QCOMPARE(activeDocument()->caption(), filePath("new.lsp"));
+    type(activeDocument()->editor(), "(new)");
+    commands_->fileSave();
+    QCOMPARE(readAll(filePath("new.lsp")), "(new)\r\n");
 
     QVERIFY(QDir(dir_->path()).mkdir("folder.lsp"));
     QString failure;
     try {
-        commands_->CreateMDIChild(Path("folder.lsp"));
-    } catch (const EAppError& error) {
+        commands_->createDocumentWindow(filePath("folder.lsp"));
+    } catch (const AppError& error) {
         failure = error.message();
     }
-    QCOMPARE(failure, "Cannot open file " + Path("folder.lsp"));
-    QCOMPARE(Active()->Caption(), Path("folder.lsp")); // the window stays, empty
-    QCOMPARE(Active()->SynEdit->length(), 0);
+    QCOMPARE(failure, "Cannot open file " + filePath("folder.lsp"));
+    QCOMPARE(activeDocument()->caption(), filePath("folder.lsp")); // the window stays, empty
+    QCOMPARE(activeDocument()->editor()->length(), 0);
 }
 
 void TestDocsWindows::saveWritesOnlyWhenModified() {
-    WriteAll(Path("a.lsp"), "(a)\n");
-    TMDIChild* document = commands_->CreateMDIChild(Path("a.lsp"));
-    QVERIFY(QFile::remove(Path("a.lsp")));
-    commands_->FileSave();
-    QVERIFY(!QFile::exists(Path("a.lsp"))); // nothing written
-    QVERIFY(main_->directories.isEmpty());  // nothing announced
+    writeAll(filePath("a.lsp"), "(a)\n");
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("a.lsp"));
+    QVERIFY(QFile::remove(filePath("a.lsp")));
+    commands_->fileSave();
+    QVERIFY(!QFile::exists(filePath("a.lsp"))); // nothing written
+    QVERIFY(main_->directories.isEmpty());      // nothing announced
 
-    Type(document->SynEdit, "x");
-    commands_->FileSave();
-    QCOMPARE(ReadAll(Path("a.lsp")), "x(a)\n");
-    QVERIFY(!document->SynEdit->isModified());
+    type(document->editor(), "x");
+    commands_->fileSave();
+    QCOMPARE(readAll(filePath("a.lsp")), "x(a)\n");
+    QVERIFY(!document->editor()->isModified());
     QVERIFY(!main_->modifiedPanel);
-    Type(document->SynEdit, "y");
-    commands_->FileSave();
-    QCOMPARE(ReadAll(Path("a.lsp")), "xy(a)\n");
+    type(document->editor(), "y");
+    commands_->fileSave();
+    QCOMPARE(readAll(filePath("a.lsp")), "xy(a)\n");
     QCOMPARE(main_->directories, QStringList{dir_->path()}); // setdir at most once
 }
 
@@ -328,238 +333,240 @@ void TestDocsWindows::unchangedRoundTripsThroughTheEditor_data() {
 
 void TestDocsWindows::unchangedRoundTripsThroughTheEditor() {
     QFETCH(QByteArray, bytes);
-    WriteAll(Path("r.lsp"), bytes);
-    TMDIChild* document = commands_->CreateMDIChild(Path("r.lsp"));
+    writeAll(filePath("r.lsp"), bytes);
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("r.lsp"));
     // An edit undone by hand still counts as a change, so Save writes.
-    QTest::keyClick(document->SynEdit, Qt::Key_End, Qt::ControlModifier);
-    Type(document->SynEdit, "x");
-    QTest::keyClick(document->SynEdit, Qt::Key_Backspace);
-    QVERIFY(document->SynEdit->isModified());
-    commands_->FileSave();
-    QCOMPARE(ReadAll(Path("r.lsp")), bytes);
+    QTest::keyClick(document->editor(), Qt::Key_End, Qt::ControlModifier);
+    type(document->editor(), "x");
+    QTest::keyClick(document->editor(), Qt::Key_Backspace);
+    QVERIFY(document->editor()->isModified());
+    commands_->fileSave();
+    QCOMPARE(readAll(filePath("r.lsp")), bytes);
 }
 
 void TestDocsWindows::saveAsAddsLspUnlessTheNameHasADot() {
     QVERIFY(!dir_->path().contains(u'.'));
     User user;
-    commands_->FileNew();
-    Type(Active()->SynEdit, "(n)");
-    user.Choose(Path("notes"));
-    commands_->FileSave(); // untitled: Save As
-    QCOMPARE(Active()->Caption(), Path("notes.lsp"));
-    QCOMPARE(ReadAll(Path("notes.lsp")), "(n)\r\n");
-    QVERIFY(!QFile::exists(Path("notes")));
-    QCOMPARE(commands_->SaveDialog()->selectedFiles().value(0), Path("notes.lsp"));
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(n)");
+    user.choose(filePath("notes"));
+    commands_->fileSave(); // untitled: Save As
+    QCOMPARE(activeDocument()->caption(), filePath("notes.lsp"));
+    QCOMPARE(readAll(filePath("notes.lsp")), "(n)\r\n");
+    QVERIFY(!QFile::exists(filePath("notes")));
+    QCOMPARE(commands_->saveDialog()->selectedFiles().value(0), filePath("notes.lsp"));
 
     QVERIFY(QDir(dir_->path()).mkdir("my.dir"));
-    commands_->FileNew();
-    user.Choose(Path("my.dir/notes"));
-    commands_->FileSaveAs();
-    QCOMPARE(Active()->Caption(), Path("my.dir/notes"));
-    QVERIFY(QFile::exists(Path("my.dir/notes")));
-    QCOMPARE(main_->directories, (QStringList{dir_->path(), Path("my.dir")}));
+    commands_->fileNew();
+    user.choose(filePath("my.dir/notes"));
+    commands_->fileSaveAs();
+    QCOMPARE(activeDocument()->caption(), filePath("my.dir/notes"));
+    QVERIFY(QFile::exists(filePath("my.dir/notes")));
+    QCOMPARE(main_->directories, (QStringList{dir_->path(), filePath("my.dir")}));
     QVERIFY(user.boxes.isEmpty());
 }
 
 void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
-    WriteAll(Path("notes.lsp"), "precious\n");
+    writeAll(filePath("notes.lsp"), "precious\n");
     User user;
-    commands_->FileNew();
-    Type(Active()->SynEdit, "(n)");
-    user.Choose(Path("notes")); // becomes notes.lsp, which exists
-    user.Press(QMessageBox::No);
-    commands_->FileSaveAs();
-    QCOMPARE(user.boxes, QStringList{"Confirm: OK to overwrite " + Path("notes.lsp")});
-    QCOMPARE(ReadAll(Path("notes.lsp")), "precious\n");
-    QCOMPARE(Active()->Caption(), "Untitled1");
-    QVERIFY(Active()->SynEdit->isModified());
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(n)");
+    user.choose(filePath("notes")); // becomes notes.lsp, which exists
+    user.press(QMessageBox::No);
+    commands_->fileSaveAs();
+    QCOMPARE(user.boxes, QStringList{"Confirm: OK to overwrite " + filePath("notes.lsp")});
+    QCOMPARE(readAll(filePath("notes.lsp")), "precious\n");
+    QCOMPARE(activeDocument()->caption(), "Untitled1");
+    QVERIFY(activeDocument()->editor()->isModified());
 
-    user.Choose(Path("notes.lsp"));
-    user.Press(QMessageBox::Yes);
-    commands_->FileSaveAs();
-    QCOMPARE(ReadAll(Path("notes.lsp")), "(n)\r\n");
-    QCOMPARE(Active()->Caption(), Path("notes.lsp"));
+    user.choose(filePath("notes.lsp"));
+    user.press(QMessageBox::Yes);
+    commands_->fileSaveAs();
+    QCOMPARE(readAll(filePath("notes.lsp")), "(n)\r\n");
+    QCOMPARE(activeDocument()->caption(), filePath("notes.lsp"));
 
     // Onto its own file: the overwrite question only.
-    Type(Active()->SynEdit, "z");
-    user.Choose(Path("notes.lsp"));
-    user.Press(QMessageBox::Yes);
-    commands_->FileSaveAs();
-    QCOMPARE(ReadAll(Path("notes.lsp")), "(n)z\r\n");
+    type(activeDocument()->editor(), "z");
+    user.choose(filePath("notes.lsp"));
+    user.press(QMessageBox::Yes);
+    commands_->fileSaveAs();
+    QCOMPARE(readAll(filePath("notes.lsp")), "(n)z\r\n");
     QCOMPARE(user.boxes.size(), 3);
 }
 
 void TestDocsWindows::saveAsOntoAnotherOpenDocument() {
-    WriteAll(Path("other.lsp"), "other\n");
-    commands_->CreateMDIChild(Path("other.lsp"));
-    commands_->FileNew();
-    Type(Active()->SynEdit, "(mine)");
+    writeAll(filePath("other.lsp"), "other\n");
+    commands_->createDocumentWindow(filePath("other.lsp"));
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(mine)");
     User user;
-    user.Choose(Path("other.lsp"));
-    user.Press(QMessageBox::Ok);
-    commands_->FileSaveAs();
-    QCOMPARE(user.boxes, QStringList{"Warning: " + Path("other.lsp") +
+    user.choose(filePath("other.lsp"));
+    user.press(QMessageBox::Ok);
+    commands_->fileSaveAs();
+    QCOMPARE(user.boxes, QStringList{"Warning: " + filePath("other.lsp") +
                                      "\rThis file is open for editing and cannot be "
                                      "overwritten.\rPlease use a different name."});
-    QCOMPARE(ReadAll(Path("other.lsp")), "other\n");
-    QCOMPARE(Active()->Caption(), "Untitled2");
+    QCOMPARE(readAll(filePath("other.lsp")), "other\n");
+    QCOMPARE(activeDocument()->caption(), "Untitled2");
 }
 
 void TestDocsWindows::failedSaveKeepsFileAndModifiedState() {
     // The document names a folder: the write fails, the folder stays as it was.
     QVERIFY(QDir(dir_->path()).mkdir("d.lsp"));
-    WriteAll(Path("d.lsp/inside"), "keep");
-    TMDIChild* document = commands_->CreateMDIChild(Path("x.lsp"));
-    document->setWindowTitle(Path("d.lsp"));
-    Type(document->SynEdit, "(lost?)");
+    writeAll(filePath("d.lsp/inside"), "keep");
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("x.lsp"));
+    document->setWindowTitle(filePath("d.lsp"));
+    type(document->editor(), "(lost?)");
     User user;
-    user.Press(QMessageBox::Ok);
-    commands_->FileSave();
+    user.press(QMessageBox::Ok);
+    commands_->fileSave();
     QCOMPARE(user.boxes.size(), 1);
-    QVERIFY2(user.boxes[0].startsWith("Error: Cannot create file " + Path("d.lsp")),
+    QVERIFY2(user.boxes[0].startsWith("Error: Cannot create file " + filePath("d.lsp")),
              qPrintable(user.boxes[0]));
     QVERIFY(user.boxes[0].endsWith("\rThe file is still opened by Sorvane process, please use "
                                    "(Top) to close the file(exit the error state)."));
-    QVERIFY(document->SynEdit->isModified());
+    QVERIFY(document->editor()->isModified());
     QVERIFY(main_->modifiedPanel);
-    QCOMPARE(ReadAll(Path("d.lsp/inside")), "keep");
+    QCOMPARE(readAll(filePath("d.lsp/inside")), "keep");
     QVERIFY(main_->directories.isEmpty());
 }
 
 void TestDocsWindows::closeAllAnsweredNoThenCancel() {
     for (const char* name : {"1.lsp", "2.lsp", "3.lsp"}) {
-        commands_->CreateMDIChild(Path(name));
-        Type(Active()->SynEdit, name);
+        commands_->createDocumentWindow(filePath(name));
+        type(activeDocument()->editor(), name);
     }
     // Focus order, most recent first: 3, 1, 2.
-    auto windows = main_->DocumentArea()->subWindowList();
-    main_->DocumentArea()->setActiveSubWindow(windows[0]);
-    main_->DocumentArea()->setActiveSubWindow(windows[2]);
-    QCOMPARE(Captions(*commands_), (QStringList{Path("3.lsp"), Path("1.lsp"), Path("2.lsp")}));
+    auto windows = main_->documentArea()->subWindowList();
+    main_->documentArea()->setActiveSubWindow(windows[0]);
+    main_->documentArea()->setActiveSubWindow(windows[2]);
+    QCOMPARE(captions(*commands_),
+             (QStringList{filePath("3.lsp"), filePath("1.lsp"), filePath("2.lsp")}));
     User user;
-    user.Press(QMessageBox::No);
-    user.Press(QMessageBox::Cancel);
-    commands_->FileCloseAllItemClick();
+    user.press(QMessageBox::No);
+    user.press(QMessageBox::Cancel);
+    commands_->fileCloseAllItemClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + Path("2.lsp") + "?",
-                                      "Confirm: Save changes to " + Path("1.lsp") + "?"}));
-    QCOMPARE(Captions(*commands_), (QStringList{Path("3.lsp"), Path("1.lsp")}));
-    QCOMPARE(commands_->MRUFileList->Items(), QStringList{Path("2.lsp")});
-    QVERIFY(!QFile::exists(Path("2.lsp")));
+    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("2.lsp") + "?",
+                                      "Confirm: Save changes to " + filePath("1.lsp") + "?"}));
+    QCOMPARE(captions(*commands_), (QStringList{filePath("3.lsp"), filePath("1.lsp")}));
+    QCOMPARE(commands_->recentFilesMenu()->items(), QStringList{filePath("2.lsp")});
+    QVERIFY(!QFile::exists(filePath("2.lsp")));
 }
 
 void TestDocsWindows::yesSavesTheDocumentAsked() {
-    TMDIChild* background = commands_->CreateMDIChild(Path("b.lsp"));
-    Type(background->SynEdit, "(b)");
-    commands_->FileNew();
-    TMDIChild* active = Active();
-    Type(active->SynEdit, "(active)");
+    DocumentWindow* background = commands_->createDocumentWindow(filePath("b.lsp"));
+    type(background->editor(), "(b)");
+    commands_->fileNew();
+    DocumentWindow* active = activeDocument();
+    type(active->editor(), "(active)");
     User user;
-    user.Press(QMessageBox::Yes);
+    user.press(QMessageBox::Yes);
     background->close();
-    QCOMPARE(ReadAll(Path("b.lsp")), "(b)\r\n");
-    QCOMPARE(Active(), active);
-    QCOMPARE(active->Caption(), "Untitled2");
-    QVERIFY(active->SynEdit->isModified());
+    QCOMPARE(readAll(filePath("b.lsp")), "(b)\r\n");
+    QCOMPARE(activeDocument(), active);
+    QCOMPARE(active->caption(), "Untitled2");
+    QVERIFY(active->editor()->isModified());
     QVERIFY(main_->modifiedPanel);
     QCOMPARE(main_->directories, QStringList{dir_->path()});
 }
 
 void TestDocsWindows::failedSaveInCloseQuestionKeepsTheWindow() {
-    commands_->FileNew();
-    Type(Active()->SynEdit, "(work)");
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(work)");
     User user;
-    user.Press(QMessageBox::Yes);
-    user.Cancel(); // the Save As dialog of the untitled document
-    QVERIFY(!Active()->close());
-    QCOMPARE(Captions(*commands_), QStringList{"Untitled1"});
-    QVERIFY(Active()->SynEdit->isModified());
+    user.press(QMessageBox::Yes);
+    user.cancel(); // the Save As dialog of the untitled document
+    QVERIFY(!activeDocument()->close());
+    QCOMPARE(captions(*commands_), QStringList{"Untitled1"});
+    QVERIFY(activeDocument()->editor()->isModified());
 }
 
 void TestDocsWindows::closeQueryOfTheMainWindow() {
-    commands_->CreateMDIChild(Path("a.lsp"));
-    Type(Active()->SynEdit, "a");
-    main_->DocumentArea()->addSubWindow(new QWidget)->show(); // a plot window
-    commands_->CreateMDIChild(Path("b.lsp"));
-    Type(Active()->SynEdit, "b");
-    commands_->FileNew(); // unmodified: no question
+    commands_->createDocumentWindow(filePath("a.lsp"));
+    type(activeDocument()->editor(), "a");
+    main_->documentArea()->addSubWindow(new QWidget)->show(); // a plot window
+    commands_->createDocumentWindow(filePath("b.lsp"));
+    type(activeDocument()->editor(), "b");
+    commands_->fileNew(); // unmodified: no question
     User user;
-    user.Press(QMessageBox::No);
-    user.Press(QMessageBox::Cancel);
-    QVERIFY(!commands_->FormCloseQueryAll());
-    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + Path("b.lsp") + "?",
-                                      "Confirm: Save changes to " + Path("a.lsp") + "?"}));
-    QCOMPARE(main_->DocumentArea()->subWindowList().size(), 4); // nothing closed
-    user.Press(QMessageBox::No);
-    user.Press(QMessageBox::No);
-    QVERIFY(commands_->FormCloseQueryAll());
+    user.press(QMessageBox::No);
+    user.press(QMessageBox::Cancel);
+    QVERIFY(!commands_->confirmCloseAll());
+    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("b.lsp") + "?",
+                                      "Confirm: Save changes to " + filePath("a.lsp") + "?"}));
+    QCOMPARE(main_->documentArea()->subWindowList().size(), 4); // nothing closed
+    user.press(QMessageBox::No);
+    user.press(QMessageBox::No);
+    QVERIFY(commands_->confirmCloseAll());
 }
 
 void TestDocsWindows::recentFiles() {
-    QMenu* fileMenu = main_->Menu("FileMenu");
-    QMenu* reopen = commands_->MRUFileList->ReopenMenu();
+    QMenu* fileMenu = main_->menu("FileMenu");
+    QMenu* reopen = commands_->recentFilesMenu()->reopenMenu();
     QVERIFY(!reopen->menuAction()->isVisible());
     QList<QAction*> items = fileMenu->actions();
-    QCOMPARE(items.indexOf(reopen->menuAction()), items.indexOf(main_->Action("FileOpenItem")) + 2);
+    QCOMPARE(items.indexOf(reopen->menuAction()), items.indexOf(main_->action("FileOpenItem")) + 2);
     QVERIFY(items[items.indexOf(reopen->menuAction()) - 1]->isSeparator());
 
     for (int i = 1; i <= 6; ++i) {
         QString name = QString("/music/file%1.lsp").arg(i);
-        commands_->CreateMDIChild(name)->close();
+        commands_->createDocumentWindow(name)->close();
     }
-    commands_->FileNew();
-    Active()->close(); // untitled: not listed
+    commands_->fileNew();
+    activeDocument()->close(); // untitled: not listed
     QStringList expected;
     for (int i = 6; i >= 2; --i)
         expected.append(QString("/music/file%1.lsp").arg(i));
-    QCOMPARE(commands_->MRUFileList->Items(), expected);
+    QCOMPARE(commands_->recentFilesMenu()->items(), expected);
     QVERIFY(reopen->menuAction()->isVisible());
     QCOMPARE(reopen->actions().value(0)->text(), "&1 /music/file6.lsp");
 
-    commands_->SaveMRU();
-    QVERIFY(ReadAll(FileCommands::MRUIniFile()).startsWith("[MRU Items]\nF0=/music/file6.lsp\n"));
+    commands_->saveRecentFiles();
+    QVERIFY(readAll(FileCommands::recentFilesIniFile())
+                .startsWith("[MRU Items]\nF0=/music/file6.lsp\n"));
 
     // A new list reads the file; choosing an entry removes it and opens it.
     FakeMain other;
-    other.Menu("FileMenu")->addAction(other.Action("FileOpenItem"));
+    other.menu("FileMenu")->addAction(other.action("FileOpenItem"));
     other.show();
     FileCommands reread(other, &other);
-    QCOMPARE(reread.MRUFileList->Items(), expected);
-    reread.MRUFileList->ReopenMenu()->actions().value(1)->trigger();
-    QCOMPARE(reread.ActiveDocument()->Caption(), "/music/file5.lsp");
+    QCOMPARE(reread.recentFilesMenu()->items(), expected);
+    reread.recentFilesMenu()->reopenMenu()->actions().value(1)->trigger();
+    QCOMPARE(reread.activeDocument()->caption(), "/music/file5.lsp");
     QCOMPARE(other.directories, QStringList{"/music"});
     expected.removeAt(1);
-    QCOMPARE(reread.MRUFileList->Items(), expected);
-    reread.ActiveDocument()->close(); // back on top
+    QCOMPARE(reread.recentFilesMenu()->items(), expected);
+    reread.activeDocument()->close(); // back on top
     expected.prepend("/music/file5.lsp");
-    QCOMPARE(reread.MRUFileList->Items(), expected);
+    QCOMPARE(reread.recentFilesMenu()->items(), expected);
 }
 
 void TestDocsWindows::loadSendsTheSavedFile() {
-    const QString path = Path(R"(a "q" \b.lsp)");
-    commands_->CreateMDIChild(path);
-    Type(Active()->SynEdit, "(play)");
-    commands_->LoadFile();
-    QCOMPARE(ReadAll(path), "(play)\r\n");
+    const QString path = filePath(R"(a "q" \b.lsp)");
+    commands_->createDocumentWindow(path);
+    type(activeDocument()->editor(), "(play)");
+    commands_->loadFile();
+    QCOMPARE(readAll(path), "(play)\r\n");
     QString escaped = path;
     escaped.replace("\\", "\\\\").replace("\"", "\\\"");
     QCOMPARE(main_->sent, QStringList{"(load \"" + escaped + "\")"});
 
-    commands_->FileNew();
-    Type(Active()->SynEdit, "(x)");
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(x)");
     User user;
-    user.Cancel(); // Save As of the untitled document
-    commands_->LoadFile();
+    user.cancel(); // Save As of the untitled document
+    commands_->loadFile();
     QCOMPARE(main_->sent.size(), 1);
 }
 
 void TestDocsWindows::loadRefusesAPathWithALineBreak() {
-    const QString path = Path("two\nlines.lsp");
-    WriteAll(path, "(x)\n");
-    commands_->CreateMDIChild(path);
+    const QString path = filePath("two\nlines.lsp");
+    writeAll(path, "(x)\n");
+    commands_->createDocumentWindow(path);
     User user;
-    user.Press(QMessageBox::Ok);
-    main_->Action("ProcessLoadItem")->trigger(); // through the command guard
+    user.press(QMessageBox::Ok);
+    main_->action("ProcessLoadItem")->trigger(); // through the command guard
     QCOMPARE(user.boxes.size(), 1);
     QVERIFY(user.boxes[0].contains("Cannot load"));
     QVERIFY(main_->sent.isEmpty());
@@ -567,8 +574,8 @@ void TestDocsWindows::loadRefusesAPathWithALineBreak() {
 
 // Tab goes to where the next word starts on the nearest non-blank line above.
 void TestDocsWindows::smartTabs() {
-    commands_->FileNew();
-    TSynEdit* editor = Active()->SynEdit;
+    commands_->fileNew();
+    CodeEditor* editor = activeDocument()->editor();
     editor->setFocus();
     editor->setText("(defun name (x)\r\n\r\n");
     editor->setCursorPosition(2, 0);
@@ -582,8 +589,8 @@ void TestDocsWindows::smartTabs() {
 }
 
 void TestDocsWindows::keyBindings() {
-    commands_->FileNew();
-    TSynEdit* editor = Active()->SynEdit;
+    commands_->fileNew();
+    CodeEditor* editor = activeDocument()->editor();
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Tab);
     QCOMPARE(editor->text(), "    ");
@@ -607,7 +614,7 @@ void TestDocsWindows::keyBindings() {
     QTest::keyClick(editor, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_3, Qt::ControlModifier);
-    QCOMPARE(editor->CaretLine(), 2);
+    QCOMPARE(editor->caretLine(), 2);
 
     // The caret goes beyond the line's end, up to column 1024.
     QTest::keyClick(editor, Qt::Key_End);
@@ -618,7 +625,7 @@ void TestDocsWindows::keyBindings() {
     editor->SendScintilla(QsciScintilla::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, 5000L);
     editor->SendScintilla(QsciScintilla::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, 5000L);
     QTest::keyClick(editor, Qt::Key_Right);
-    QCOMPARE(editor->CaretColumn(), TSynEdit::MaxColumn);
+    QCOMPARE(editor->caretColumn(), CodeEditor::kMaxColumn);
 
     // Insert toggles overwrite, shown by a block caret.
     QTest::keyClick(editor, Qt::Key_Insert);
@@ -638,15 +645,15 @@ void TestDocsWindows::keyBindings() {
 }
 
 void TestDocsWindows::menuShortcutsWinOverTheEditor() {
-    QAction* newItem = main_->Action("FileNewItem");
+    QAction* newItem = main_->action("FileNewItem");
     newItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction* top = main_->Action("ProcessTopItem");
+    QAction* top = main_->action("ProcessTopItem");
     top->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     int tops = 0;
     connect(top, &QAction::triggered, [&] { ++tops; });
-    commands_->FileNew();
-    TSynEdit* editor = Active()->SynEdit;
-    Type(editor, "(a)");
+    commands_->fileNew();
+    CodeEditor* editor = activeDocument()->editor();
+    type(editor, "(a)");
     QApplication::setActiveWindow(main_);
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Home);
@@ -654,22 +661,22 @@ void TestDocsWindows::menuShortcutsWinOverTheEditor() {
     QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(tops, 1);
     QCOMPARE(editor->text(), "(a)");
-    QCOMPARE(Active()->Caption(), "Untitled2");
+    QCOMPARE(activeDocument()->caption(), "Untitled2");
 }
 
 void TestDocsWindows::printToPdf() {
-    commands_->FileNew();
-    Type(Active()->SynEdit, "(print me)");
-    const QString pdf = Path("out.pdf");
-    commands_->Printer->setOutputFormat(QPrinter::PdfFormat);
-    commands_->Printer->setOutputFileName(pdf);
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(print me)");
+    const QString pdf = filePath("out.pdf");
+    commands_->printer()->setOutputFormat(QPrinter::PdfFormat);
+    commands_->printer()->setOutputFileName(pdf);
     User user;
-    user.Answer([](QWidget* w) {
+    user.answer([](QWidget* w) {
         QVERIFY(qobject_cast<QPrintDialog*>(w));
         qobject_cast<QDialog*>(w)->accept();
     });
-    commands_->FilePrint();
-    QVERIFY(ReadAll(pdf).startsWith("%PDF"));
+    commands_->filePrint();
+    QVERIFY(readAll(pdf).startsWith("%PDF"));
 }
 
 QTEST_MAIN(TestDocsWindows)

@@ -1,4 +1,4 @@
-#include "About.h"
+#include "AboutBox.h"
 #include "DesktopOpener.h"
 #include "FakeMain.h"
 #include "HelpCommands.h"
@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <optional>
 
+using namespace sorvide::help;
+
 namespace {
 
 // Stands in for the desktop: a local file is accepted when it exists, a web
@@ -27,7 +29,7 @@ class TestOpener : public QObject, public DesktopOpener {
 public:
     explicit TestOpener(bool browser) : browser_(browser) {}
 
-    void Open(const QUrl& url, Answer answer) override {
+    void open(const QUrl& url, Answer answer) override {
         opened.append(url);
         const bool accepted = url.isLocalFile() ? QFile::exists(url.toLocalFile()) : browser_;
         QTimer::singleShot(0, this, [answer = std::move(answer), accepted] { answer(accepted); });
@@ -39,12 +41,12 @@ private:
     bool browser_;
 };
 
-QMessageBox* ErrorBox(QWidget* main) {
+QMessageBox* errorBox(QWidget* main) {
     return main->findChild<QMessageBox*>(QStringLiteral("HelpErrorBox"));
 }
 
 // A shell script standing in for xdg-open: it records its arguments, then runs `body`.
-QString WriteOpener(const QTemporaryDir& dir, const QString& body) {
+QString writeOpener(const QTemporaryDir& dir, const QString& body) {
     const QString path = dir.filePath(QStringLiteral("opener.sh"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -76,7 +78,7 @@ void TestHelp::pages_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("docPresent");
     QTest::addColumn<bool>("browser");
-    QTest::addColumn<QStringList>("opened"); // "local:" path under StartDir or "online:" page
+    QTest::addColumn<QStringList>("opened"); // "local:" path under startDir or "online:" page
     QTest::addColumn<QString>("message");
 
     const QString contents = QStringLiteral("Can not find the Help Contents file!");
@@ -127,25 +129,25 @@ void TestHelp::pages() {
     TestOpener* seen = opener.get();
     HelpCommands help(main, &main, std::move(opener));
 
-    main.Action(item)->trigger();
+    main.action(item)->trigger();
 
     QList<QUrl> expected;
     for (const QString& entry : opened) {
         const QString rest = entry.section(u':', 1);
         expected.append(entry.startsWith(QStringLiteral("local:"))
                             ? QUrl::fromLocalFile(startDir.filePath(rest))
-                            : HelpSettings::OnlinePage(rest));
+                            : HelpSettings::onlinePage(rest));
     }
     QTRY_COMPARE(seen->opened, expected);
     if (message.isEmpty()) {
         // Let every answer arrive; none may bring up a box.
         QTest::qWait(50);
-        QVERIFY(!ErrorBox(&main));
+        QVERIFY(!errorBox(&main));
         QCOMPARE(seen->opened, expected);
         return;
     }
-    QTRY_VERIFY(ErrorBox(&main));
-    QMessageBox* box = ErrorBox(&main);
+    QTRY_VERIFY(errorBox(&main));
+    QMessageBox* box = errorBox(&main);
     QCOMPARE(box->text(), message);
     QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -180,12 +182,12 @@ void TestHelp::xdgOpenerAnswers() {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/help opener XXXXXX"));
     QVERIFY(dir.isValid());
     const QString program =
-        body.isEmpty() ? dir.filePath(QStringLiteral("missing")) : WriteOpener(dir, body);
+        body.isEmpty() ? dir.filePath(QStringLiteral("missing")) : writeOpener(dir, body);
     XdgOpener opener(program, std::chrono::milliseconds(handoverMs));
 
     const QString page = dir.filePath(QStringLiteral("doc/home page.html"));
     std::optional<bool> answer;
-    opener.Open(QUrl::fromLocalFile(page), [&answer](bool ok) { answer = ok; });
+    opener.open(QUrl::fromLocalFile(page), [&answer](bool ok) { answer = ok; });
     QVERIFY(!answer.has_value());
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
     QCOMPARE(*answer, accepted);
@@ -199,7 +201,7 @@ void TestHelp::xdgOpenerAnswers() {
     // A web address is passed as it is.
     if (accepted && body == QStringLiteral("exit 0")) {
         answer.reset();
-        opener.Open(QUrl(QStringLiteral("https://example.org/doc/a b.html")),
+        opener.open(QUrl(QStringLiteral("https://example.org/doc/a b.html")),
                     [&answer](bool ok) { answer = ok; });
         QTRY_VERIFY(answer.has_value());
         QFile args(dir.filePath(QStringLiteral("args")));
@@ -215,7 +217,7 @@ void TestHelp::xdgOpenerMissingFile() {
     QTemporaryDir dir;
     XdgOpener opener(QStringLiteral("xdg-open"), std::chrono::seconds(20));
     std::optional<bool> answer;
-    opener.Open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc/home.html"))),
+    opener.open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc/home.html"))),
                 [&answer](bool ok) { answer = ok; });
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
     QCOMPARE(*answer, false);
@@ -224,26 +226,26 @@ void TestHelp::xdgOpenerMissingFile() {
 void TestHelp::aboutBoxContent() {
     FakeMain main;
     HelpCommands help(main, &main, std::make_unique<TestOpener>(true));
-    TAboutBox* box = help.AboutBox();
+    AboutBox* box = help.aboutBox();
     QVERIFY(box);
     QVERIFY(!box->isVisible());
     QCOMPARE(box->parentWidget(), &main);
     QCOMPARE(box->windowTitle(), QStringLiteral("About Sorvane"));
-    QCOMPARE(box->ProductName->text(),
+    QCOMPARE(box->productName()->text(),
              QStringLiteral("Sorvane, a language for music composition\nand sound synthesis"));
-    QVERIFY(box->ProductName->alignment() & Qt::AlignHCenter);
-    QCOMPARE(box->URLLabel->text(), HelpSettings::HomePage());
-    QVERIFY(box->URLLabel->font().underline());
-    QCOMPARE(box->URLLabel->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(box->URLLabel->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(box->Copyright->text().count(u'\n'), 1);
-    QCOMPARE(box->Version->text(), QStringLiteral("SorvIDE Version 3.3"));
-    QVERIFY(!box->ProgramIcon->pixmap().isNull());
-    QCOMPARE(box->ProgramIcon->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
-    QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
-    QVERIFY(box->OKButton->isDefault());
+    QVERIFY(box->productName()->alignment() & Qt::AlignHCenter);
+    QCOMPARE(box->urlLabel()->text(), HelpSettings::homePage());
+    QVERIFY(box->urlLabel()->font().underline());
+    QCOMPARE(box->urlLabel()->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(box->urlLabel()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(box->copyright()->text().count(u'\n'), 1);
+    QCOMPARE(box->version()->text(), QStringLiteral("SorvIDE Version 3.3"));
+    QVERIFY(!box->programIcon()->pixmap().isNull());
+    QCOMPARE(box->programIcon()->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+    QCOMPARE(box->okButton()->text(), QStringLiteral("OK"));
+    QVERIFY(box->okButton()->isDefault());
 
-    help.HelpAbout();
+    help.helpAbout();
     QVERIFY(QTest::qWaitForWindowExposed(box));
     const QSize size = box->size();
     box->resize(size * 2);
@@ -256,9 +258,9 @@ void TestHelp::aboutBoxIsModeless() {
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
 
-    QAction* about = main.Action(QStringLiteral("HelpAboutItem"));
+    QAction* about = main.action(QStringLiteral("HelpAboutItem"));
     about->trigger();
-    TAboutBox* box = help.AboutBox();
+    AboutBox* box = help.aboutBox();
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QVERIFY(!box->isModal());
     QVERIFY(!QApplication::activeModalWidget());
@@ -266,14 +268,14 @@ void TestHelp::aboutBoxIsModeless() {
 
     // Chosen again while open: the same box, still shown and in front.
     about->trigger();
-    QCOMPARE(main.findChildren<TAboutBox*>().size(), 1);
+    QCOMPARE(main.findChildren<AboutBox*>().size(), 1);
     QVERIFY(box->isVisible());
 
-    QTest::mouseClick(box->OKButton, Qt::LeftButton);
+    QTest::mouseClick(box->okButton(), Qt::LeftButton);
     QVERIFY(!box->isVisible());
     about->trigger();
     QVERIFY(box->isVisible());
-    QCOMPARE(main.findChildren<TAboutBox*>().size(), 1);
+    QCOMPARE(main.findChildren<AboutBox*>().size(), 1);
 }
 
 // Clicking the link opens the home page; a failure is not reported.
@@ -282,14 +284,14 @@ void TestHelp::homePageLink() {
     auto opener = std::make_unique<TestOpener>(false);
     TestOpener* seen = opener.get();
     HelpCommands help(main, &main, std::move(opener));
-    help.HelpAbout();
-    TAboutBox* box = help.AboutBox();
+    help.helpAbout();
+    AboutBox* box = help.aboutBox();
     QVERIFY(QTest::qWaitForWindowExposed(box));
 
-    QTest::mouseClick(box->URLLabel, Qt::LeftButton);
-    QCOMPARE(seen->opened, QList<QUrl>{QUrl(HelpSettings::HomePage())});
+    QTest::mouseClick(box->urlLabel(), Qt::LeftButton);
+    QCOMPARE(seen->opened, QList<QUrl>{QUrl(HelpSettings::homePage())});
     QTest::qWait(50);
-    QVERIFY(!ErrorBox(&main));
+    QVERIFY(!errorBox(&main));
     QVERIFY(!QApplication::activeModalWidget());
 }
 

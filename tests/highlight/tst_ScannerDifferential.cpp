@@ -11,93 +11,95 @@
 #include <string_view>
 #include <vector>
 
+using namespace sorvide::highlight;
+
 namespace {
 
 // Pieces that meet at the scanner's decision points; lines are random runs of
 // them, of single random bytes, and of ordinary words.
-const std::vector<std::string> Pieces = {"(",
-                                         ")",
-                                         " ",
-                                         "  ",
-                                         "\t",
-                                         "\r",
-                                         "\n",
-                                         "\r\n",
-                                         "\x01",
-                                         "#",
-                                         "|",
-                                         "#|",
-                                         "|#",
-                                         "\"",
-                                         "\\",
-                                         "'",
-                                         "`",
-                                         ",",
-                                         ",@",
-                                         "@",
-                                         ";",
-                                         ":",
-                                         ".",
-                                         "+",
-                                         "-",
-                                         "1",
-                                         "0",
-                                         "2",
-                                         "7",
-                                         "8",
-                                         "9",
-                                         "e",
-                                         "E",
-                                         "x",
-                                         "X",
-                                         "b",
-                                         "B",
-                                         "o",
-                                         "O",
-                                         "F",
-                                         "f",
-                                         "a",
-                                         "_",
-                                         "defun",
-                                         "car",
-                                         "if",
-                                         "DEFUN",
-                                         "prog9",
-                                         "?",
-                                         "**",
-                                         "<=",
-                                         "1+",
-                                         "1-",
-                                         "e5",
-                                         ".5",
-                                         "#\\",
-                                         "#'",
-                                         "#(",
-                                         "#x",
-                                         "#b",
-                                         "#o",
-                                         "\xC3",
-                                         "\xA9",
-                                         "\xE2",
-                                         "\x82",
-                                         "\xAC",
-                                         "\xF0",
-                                         "\x9F",
-                                         "\xFF",
-                                         "\x7F",
-                                         std::string(1, '\0'),
-                                         "get-output-stream-string",
-                                         "snd-fetch-array",
-                                         "zerop"};
+const std::vector<std::string> kPieces = {"(",
+                                          ")",
+                                          " ",
+                                          "  ",
+                                          "\t",
+                                          "\r",
+                                          "\n",
+                                          "\r\n",
+                                          "\x01",
+                                          "#",
+                                          "|",
+                                          "#|",
+                                          "|#",
+                                          "\"",
+                                          "\\",
+                                          "'",
+                                          "`",
+                                          ",",
+                                          ",@",
+                                          "@",
+                                          ";",
+                                          ":",
+                                          ".",
+                                          "+",
+                                          "-",
+                                          "1",
+                                          "0",
+                                          "2",
+                                          "7",
+                                          "8",
+                                          "9",
+                                          "e",
+                                          "E",
+                                          "x",
+                                          "X",
+                                          "b",
+                                          "B",
+                                          "o",
+                                          "O",
+                                          "F",
+                                          "f",
+                                          "a",
+                                          "_",
+                                          "defun",
+                                          "car",
+                                          "if",
+                                          "DEFUN",
+                                          "prog9",
+                                          "?",
+                                          "**",
+                                          "<=",
+                                          "1+",
+                                          "1-",
+                                          "e5",
+                                          ".5",
+                                          "#\\",
+                                          "#'",
+                                          "#(",
+                                          "#x",
+                                          "#b",
+                                          "#o",
+                                          "\xC3",
+                                          "\xA9",
+                                          "\xE2",
+                                          "\x82",
+                                          "\xAC",
+                                          "\xF0",
+                                          "\x9F",
+                                          "\xFF",
+                                          "\x7F",
+                                          std::string(1, '\0'),
+                                          "get-output-stream-string",
+                                          "snd-fetch-array",
+                                          "zerop"};
 
-std::string RandomLine(std::mt19937& random) {
+std::string randomLine(std::mt19937& random) {
     std::string line;
     const int pieces = std::uniform_int_distribution<int>(0, 24)(random);
     for (int i = 0; i < pieces; ++i) {
         if (random() % 6 == 0) {
             line += static_cast<char>(random() % 256);
         } else {
-            line += Pieces[random() % Pieces.size()];
+            line += kPieces[random() % kPieces.size()];
         }
     }
     return line;
@@ -105,33 +107,33 @@ std::string RandomLine(std::mt19937& random) {
 
 // Scans `line` with both scanners from `range`, switching both to `switchTo`
 // after token number `switchAt`, and fails at the first difference.
-void CompareLine(TSorvaneScanner& scanner, TReferenceScanner& reference, const std::string& text,
+void compareLine(SorvaneScanner& scanner, ReferenceScanner& reference, const std::string& text,
                  int range, int switchAt, int switchTo) {
     // A buffer of exactly the line's size, so that reading past it is caught.
     const std::vector<char> bytes(text.begin(), text.end());
     const std::string_view line(bytes.data(), bytes.size());
-    scanner.SetRange(range);
-    reference.SetRange(range);
-    scanner.SetLine(line);
-    reference.SetLine(line);
+    scanner.setRange(range);
+    reference.setRange(range);
+    scanner.setLine(line);
+    reference.setLine(line);
     for (int token = 0;; ++token) {
         const QByteArray where = QByteArray::fromStdString(text).toPercentEncoding() + " from " +
                                  QByteArray::number(range) + " token " + QByteArray::number(token);
-        QVERIFY2(scanner.GetTokenPos() == reference.GetTokenPos(), where);
-        QVERIFY2(scanner.GetTokenLength() == reference.GetTokenLength(), where);
-        QVERIFY2(scanner.GetTokenKind() == reference.GetTokenKind(), where);
-        QVERIFY2(scanner.GetRange() == reference.GetRange(), where);
-        QVERIFY2(scanner.GetEol() == reference.GetEol(), where);
-        QVERIFY2(scanner.TokenView() == reference.TokenView(), where);
-        if (reference.GetEol()) {
+        QVERIFY2(scanner.tokenPos() == reference.tokenPos(), where);
+        QVERIFY2(scanner.tokenLength() == reference.tokenLength(), where);
+        QVERIFY2(scanner.tokenKind() == reference.tokenKind(), where);
+        QVERIFY2(scanner.range() == reference.range(), where);
+        QVERIFY2(scanner.atLineEnd() == reference.atLineEnd(), where);
+        QVERIFY2(scanner.tokenView() == reference.tokenView(), where);
+        if (reference.atLineEnd()) {
             return;
         }
         if (token == switchAt) {
-            scanner.SetRange(switchTo);
-            reference.SetRange(switchTo);
+            scanner.setRange(switchTo);
+            reference.setRange(switchTo);
         }
-        scanner.Next();
-        reference.Next();
+        scanner.next();
+        reference.next();
     }
 }
 
@@ -147,18 +149,18 @@ private slots:
 
 void TestScannerDifferential::sameTokensAsReference() {
     std::mt19937 random(4);
-    TSorvaneScanner scanner;
-    TReferenceScanner reference;
+    SorvaneScanner scanner;
+    ReferenceScanner reference;
     for (int i = 0; i < 100000; ++i) {
-        const std::string line = RandomLine(random);
+        const std::string line = randomLine(random);
         for (int range = 0; range <= 3; ++range) {
-            CompareLine(scanner, reference, line, range, -1, 0);
+            compareLine(scanner, reference, line, range, -1, 0);
             if (QTest::currentTestFailed()) {
                 return;
             }
         }
         const int switchAt = static_cast<int>(random() % 8);
-        CompareLine(scanner, reference, line, static_cast<int>(random() % 3), switchAt,
+        compareLine(scanner, reference, line, static_cast<int>(random() % 3), switchAt,
                     static_cast<int>(random() % 3));
         if (QTest::currentTestFailed()) {
             return;
@@ -170,8 +172,8 @@ void TestScannerDifferential::sameTokensAsReference() {
 // with more tokens than it keeps ahead.
 void TestScannerDifferential::sameTokensOnLongLines() {
     std::mt19937 random(5);
-    TSorvaneScanner scanner;
-    TReferenceScanner reference;
+    SorvaneScanner scanner;
+    ReferenceScanner reference;
     const std::vector<std::string> lines = {std::string(200, 'a'),
                                             std::string(70, 'x') + " " + std::string(40, '1'),
                                             "\"" + std::string(100, 's'),
@@ -183,15 +185,15 @@ void TestScannerDifferential::sameTokensOnLongLines() {
                                             "1.5e-3" + std::string(50, '7')};
     for (const std::string& line : lines) {
         for (int range = 0; range <= 2; ++range) {
-            CompareLine(scanner, reference, line, range, -1, 0);
+            compareLine(scanner, reference, line, range, -1, 0);
         }
     }
     for (int i = 0; i < 2000; ++i) {
         std::string line;
         while (line.size() < 400) {
-            line += RandomLine(random);
+            line += randomLine(random);
         }
-        CompareLine(scanner, reference, line, static_cast<int>(random() % 3),
+        compareLine(scanner, reference, line, static_cast<int>(random() % 3),
                     static_cast<int>(random() % 64), static_cast<int>(random() % 3));
         if (QTest::currentTestFailed()) {
             return;

@@ -1,4 +1,4 @@
-#include "SorvaneKeywords.h"
+#include "KeywordTable.h"
 #include "SorvaneScanner.h"
 
 #include <QTest>
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+using namespace sorvide::highlight;
+
 namespace {
 
-const char* KindName(TokenKind kind) {
+const char* kindName(TokenKind kind) {
     static const char* const names[] = {"Comment", "Identifier", "InvalidSymbol", "Key",
                                         "Macro",   "LineEnd",    "Number",        "Parameter",
                                         "Space",   "String",     "Symbol",        "NonAscii"};
@@ -19,24 +21,24 @@ const char* KindName(TokenKind kind) {
 
 // The tokens of one line as "Kind«text»" separated by blanks; a Space token
 // that is a single blank is left out to keep the tables readable.
-std::string Tokens(TSorvaneScanner& scanner, std::string_view line) {
+std::string tokensOf(SorvaneScanner& scanner, std::string_view line) {
     std::string out;
-    for (scanner.SetLine(line); !scanner.GetEol(); scanner.Next()) {
-        if (scanner.GetTokenKind() == TokenKind::Space && scanner.GetToken() == " ") {
+    for (scanner.setLine(line); !scanner.atLineEnd(); scanner.next()) {
+        if (scanner.tokenKind() == TokenKind::Space && scanner.token() == " ") {
             continue;
         }
         if (!out.empty()) {
             out += ' ';
         }
-        out += KindName(scanner.GetTokenKind());
-        out += "«" + scanner.GetToken() + "»";
+        out += kindName(scanner.tokenKind());
+        out += "«" + scanner.token() + "»";
     }
     return out;
 }
 
-constexpr int Normal = 0;
-constexpr int Block = 1;
-constexpr int Str = 2;
+constexpr int kNormal = 0;
+constexpr int kBlock = 1;
+constexpr int kStr = 2;
 
 } // namespace
 
@@ -55,7 +57,7 @@ private slots:
 };
 
 void TestSorvaneScanner::keywordTableFigures() {
-    const auto list = KeywordList();
+    const auto list = keywordList();
     QCOMPARE(list.size(), std::size_t(502));
     QCOMPARE(std::set<std::string_view>(list.begin(), list.end()).size(), std::size_t(502));
     for (std::string_view name : {"osc-pulsepulse-width", "pulse-width"}) {
@@ -63,23 +65,23 @@ void TestSorvaneScanner::keywordTableFigures() {
     }
     QVERIFY(std::find(list.begin(), list.end(), "osc-pulse") != list.end());
 
-    const TKeywordSlots table;
+    const KeywordTable table;
     std::size_t used = 0;
     std::size_t largest = 0;
     std::size_t total = 0;
-    for (unsigned h = 0; h < TKeywordSlots::SlotCount; ++h) {
-        const auto slot = table.Slot(h);
+    for (unsigned h = 0; h < KeywordTable::kSlotCount; ++h) {
+        const auto slot = table.slot(h);
         used += slot.empty() ? 0 : 1;
         largest = std::max(largest, slot.size());
         total += slot.size();
         for (std::string_view word : slot) {
-            QCOMPARE(WordHash(word), h);
+            QCOMPARE(wordHash(word), h);
         }
     }
     QCOMPARE(total, std::size_t(502));
     QCOMPARE(used, std::size_t(158));
     QCOMPARE(largest, std::size_t(13));
-    QVERIFY(table.Slot(TKeywordSlots::SlotCount).empty());
+    QVERIFY(table.slot(KeywordTable::kSlotCount).empty());
 
     const std::vector<std::pair<unsigned, std::set<std::string_view>>> examples = {
         {0, {"*", "/", "/=", "<", "<=", "=", ">", ">="}},
@@ -90,7 +92,7 @@ void TestSorvaneScanner::keywordTableFigures() {
         {308, {"get-output-stream-string"}},
     };
     for (const auto& [hash, words] : examples) {
-        const auto slot = table.Slot(hash);
+        const auto slot = table.slot(hash);
         QCOMPARE(std::set<std::string_view>(slot.begin(), slot.end()), words);
     }
 }
@@ -101,17 +103,17 @@ void TestSorvaneScanner::byteTables() {
     for (int b = 0; b < 256; ++b) {
         const bool expected = b >= 33 && b <= 126 &&
                               std::string_view("\"'(),;`").find(char(b)) == std::string_view::npos;
-        QVERIFY2(IdentifierChars[b] == expected, qPrintable(QString::number(b)));
+        QVERIFY2(kIdentifierChars[b] == expected, qPrintable(QString::number(b)));
         int fold = 0;
         if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
             fold = (b & ~32) - 64;
         } else if (b == '_') {
             fold = 31;
         }
-        QCOMPARE(int(FoldValue[b]), fold);
+        QCOMPARE(int(kFoldValue[b]), fold);
     }
-    QCOMPARE(WordHash("defun"), 50u);
-    QCOMPARE(WordHash("prog1"), 56u);
+    QCOMPARE(wordHash("defun"), 50u);
+    QCOMPARE(wordHash("prog1"), 56u);
 }
 
 void TestSorvaneScanner::classifyWord_data() {
@@ -155,9 +157,9 @@ void TestSorvaneScanner::classifyWord() {
     QFETCH(int, offset);
     QFETCH(bool, isKey);
     QFETCH(int, length);
-    const TKeywordSlots table;
-    const TWordClass word =
-        table.ClassifyWord(std::string_view(line.constData(), line.size()), std::size_t(offset));
+    const KeywordTable table;
+    const WordClass word =
+        table.classifyWord(std::string_view(line.constData(), line.size()), std::size_t(offset));
     QCOMPARE(word.kind, isKey ? TokenKind::Key : TokenKind::Identifier);
     QCOMPARE(word.length, std::size_t(length));
 }
@@ -166,11 +168,11 @@ void TestSorvaneScanner::classifyWord() {
 // keyword: each keyword in both cases, and near misses of each (one byte
 // shorter, one longer, one changed) that fall into other slots and lengths.
 void TestSorvaneScanner::classifyWordAgainstWholeList() {
-    const TKeywordSlots table;
-    const auto list = KeywordList();
+    const KeywordTable table;
+    const auto list = keywordList();
     const auto isKeyword = [&](std::string_view word) {
         return std::any_of(list.begin(), list.end(),
-                           [&](std::string_view keyword) { return WordEquals(keyword, word); });
+                           [&](std::string_view keyword) { return wordEquals(keyword, word); });
     };
     for (std::string_view keyword : list) {
         std::string upper(keyword);
@@ -182,7 +184,7 @@ void TestSorvaneScanner::classifyWordAgainstWholeList() {
                                         std::string(keyword.substr(0, keyword.size() - 1)),
                                         std::string(keyword) + "s", changed};
         for (const std::string& word : variants) {
-            const TWordClass result = table.ClassifyWord(word, 0);
+            const WordClass result = table.classifyWord(word, 0);
             QVERIFY2(result.kind == (isKeyword(word) ? TokenKind::Key : TokenKind::Identifier),
                      word.c_str());
             QCOMPARE(result.length, word.size());
@@ -199,90 +201,92 @@ void TestSorvaneScanner::scanLine_data() {
     const auto row = [](const char* tag, int start, QByteArray line, const char* tokens, int end) {
         QTest::newRow(tag) << start << line << QByteArray(tokens) << end;
     };
-    row("defun", Normal, "(defun f (x) x)",
+    row("defun", kNormal, "(defun f (x) x)",
         "Symbol«(» Key«defun» Identifier«f» Symbol«(» Identifier«x» Symbol«)» Identifier«x» "
         "Symbol«)»",
-        Normal);
-    row("upper-case keyword", Normal, "DEFUN", "Key«DEFUN»", Normal);
-    row("empty line", Normal, "", "", Normal);
-    row("empty line in comment", Block, "", "", Block);
-    row("empty line in string", Str, "", "", Str);
-    row("unknown range acts as normal", 7, "a", "Identifier«a»", Normal);
+        kNormal);
+    row("upper-case keyword", kNormal, "DEFUN", "Key«DEFUN»", kNormal);
+    row("empty line", kNormal, "", "", kNormal);
+    row("empty line in comment", kBlock, "", "", kBlock);
+    row("empty line in string", kStr, "", "", kStr);
+    row("unknown range acts as normal", 7, "a", "Identifier«a»", kNormal);
 
-    row("comment #|#", Normal, "#|#", "Comment«#|#»", Normal);
-    row("comment opens", Normal, "#| a", "Comment«#| a»", Block);
-    row("comment closes", Block, "b |# c", "Comment«b |#» Identifier«c»", Normal);
-    row("comments do not nest", Block, "#| |# x", "Comment«#| |#» Identifier«x»", Normal);
-    row("comment only at token start", Normal, "x#|y|#z", "Identifier«x#|y|#z»", Normal);
-    row("comment after code", Normal, "(a #|b|#)",
-        "Symbol«(» Identifier«a» Comment«#|b|#» Symbol«)»", Normal);
+    row("comment #|#", kNormal, "#|#", "Comment«#|#»", kNormal);
+    row("comment opens", kNormal, "#| a", "Comment«#| a»", kBlock);
+    row("comment closes", kBlock, "b |# c", "Comment«b |#» Identifier«c»", kNormal);
+    row("comments do not nest", kBlock, "#| |# x", "Comment«#| |#» Identifier«x»", kNormal);
+    row("comment only at token start", kNormal, "x#|y|#z", "Identifier«x#|y|#z»", kNormal);
+    row("comment after code", kNormal, "(a #|b|#)",
+        "Symbol«(» Identifier«a» Comment«#|b|#» Symbol«)»", kNormal);
 
-    row("lone quote", Normal, "\"", "String«\"»", Str);
-    row("string closes", Str, "abc\" d", "String«abc\"» Identifier«d»", Normal);
-    row("no escape", Normal, "\"a\\\"b\" c", "String«\"a\\\"» Identifier«b» String«\" c»", Str);
-    row("empty string", Normal, "\"\"", "String«\"\"»", Normal);
-    row("string with parens", Normal, "(list \")\" x)",
-        "Symbol«(» Key«list» String«\")\"» Identifier«x» Symbol«)»", Normal);
-    row("line break inside string", Str, "ab\r\ncd\"", "String«ab» Space«\r\n» String«cd\"»",
-        Normal);
-    row("line break inside comment", Block, "a\rb|#", "Comment«a» Space«\r» Comment«b|#»", Normal);
+    row("lone quote", kNormal, "\"", "String«\"»", kStr);
+    row("string closes", kStr, "abc\" d", "String«abc\"» Identifier«d»", kNormal);
+    row("no escape", kNormal, "\"a\\\"b\" c", "String«\"a\\\"» Identifier«b» String«\" c»", kStr);
+    row("empty string", kNormal, "\"\"", "String«\"\"»", kNormal);
+    row("string with parens", kNormal, "(list \")\" x)",
+        "Symbol«(» Key«list» String«\")\"» Identifier«x» Symbol«)»", kNormal);
+    row("line break inside string", kStr, "ab\r\ncd\"", "String«ab» Space«\r\n» String«cd\"»",
+        kNormal);
+    row("line break inside comment", kBlock, "a\rb|#", "Comment«a» Space«\r» Comment«b|#»",
+        kNormal);
 
-    row("char literal paren", Normal, "#\\(", "String«#\\(»", Normal);
-    row("char literal name", Normal, "#\\space", "String«#\\s» Identifier«pace»", Normal);
-    row("char literal at end", Normal, "#\\", "String«#\\»", Normal);
-    row("function quote", Normal, "#'car", "Macro«#» Macro«'» Key«car»", Normal);
-    row("vector", Normal, "#(1 2)", "Macro«#» Symbol«(» Number«1» Number«2» Symbol«)»", Normal);
-    row("hex upper", Normal, "#xFF", "Number«#xFF»", Normal);
-    row("hex lower", Normal, "#xff", "Number«#x» Identifier«ff»", Normal);
-    row("binary", Normal, "#b102", "Number«#b10» Number«2»", Normal);
-    row("octal", Normal, "#o789", "Number«#o7» Number«89»", Normal);
-    row("bad hash", Normal, "#z", "InvalidSymbol«#» Identifier«z»", Normal);
-    row("lone hash", Normal, "#", "Macro«#»", Normal);
+    row("char literal paren", kNormal, "#\\(", "String«#\\(»", kNormal);
+    row("char literal name", kNormal, "#\\space", "String«#\\s» Identifier«pace»", kNormal);
+    row("char literal at end", kNormal, "#\\", "String«#\\»", kNormal);
+    row("function quote", kNormal, "#'car", "Macro«#» Macro«'» Key«car»", kNormal);
+    row("vector", kNormal, "#(1 2)", "Macro«#» Symbol«(» Number«1» Number«2» Symbol«)»", kNormal);
+    row("hex upper", kNormal, "#xFF", "Number«#xFF»", kNormal);
+    row("hex lower", kNormal, "#xff", "Number«#x» Identifier«ff»", kNormal);
+    row("binary", kNormal, "#b102", "Number«#b10» Number«2»", kNormal);
+    row("octal", kNormal, "#o789", "Number«#o7» Number«89»", kNormal);
+    row("bad hash", kNormal, "#z", "InvalidSymbol«#» Identifier«z»", kNormal);
+    row("lone hash", kNormal, "#", "Macro«#»", kNormal);
 
-    row("plus alone", Normal, "+ 1 2", "Key«+» Number«1» Number«2»", Normal);
-    row("plus before paren", Normal, "(+)", "Symbol«(» InvalidSymbol«+» Symbol«)»", Normal);
-    row("negative", Normal, "-5", "Number«-5»", Normal);
-    row("signed fraction", Normal, "+.5e3", "Number«+.5e3»", Normal);
-    row("signed word", Normal, "-x", "Identifier«-x»", Normal);
-    row("signed keyword", Normal, "-if", "Key«-if»", Normal);
-    row("one plus", Normal, "1+ 2", "Key«1+» Number«2»", Normal);
-    row("one minus", Normal, "1- x", "Key«1-» Identifier«x»", Normal);
-    row("one plus word", Normal, "1+x", "Identifier«1+x»", Normal);
-    row("one plus quote", Normal, "1+'", "InvalidSymbol«1+» Macro«'»", Normal);
+    row("plus alone", kNormal, "+ 1 2", "Key«+» Number«1» Number«2»", kNormal);
+    row("plus before paren", kNormal, "(+)", "Symbol«(» InvalidSymbol«+» Symbol«)»", kNormal);
+    row("negative", kNormal, "-5", "Number«-5»", kNormal);
+    row("signed fraction", kNormal, "+.5e3", "Number«+.5e3»", kNormal);
+    row("signed word", kNormal, "-x", "Identifier«-x»", kNormal);
+    row("signed keyword", kNormal, "-if", "Key«-if»", kNormal);
+    row("one plus", kNormal, "1+ 2", "Key«1+» Number«2»", kNormal);
+    row("one minus", kNormal, "1- x", "Key«1-» Identifier«x»", kNormal);
+    row("one plus word", kNormal, "1+x", "Identifier«1+x»", kNormal);
+    row("one plus quote", kNormal, "1+'", "InvalidSymbol«1+» Macro«'»", kNormal);
 
-    row("one semicolon", Normal, "1;", "InvalidSymbol«1» Comment«;»", Normal);
-    row("two semicolon", Normal, "2;", "Number«2» Comment«;»", Normal);
-    row("one paren", Normal, "1(", "Number«1» Symbol«(»", Normal);
-    row("one exponent", Normal, "1e5", "Identifier«1e5»", Normal);
-    row("digits letters", Normal, "12abc", "Identifier«12abc»", Normal);
-    row("fraction letter", Normal, "3.5x", "Identifier«3.5x»", Normal);
-    row("exponent", Normal, "2e5", "Number«2e5»", Normal);
-    row("signed exponent", Normal, "1.5e-3", "Number«1.5e-3»", Normal);
-    row("number then keyword", Normal, "12if", "Key«12if»", Normal);
-    row("lone dot", Normal, "'(a . b)",
-        "Macro«'» Symbol«(» Identifier«a» Identifier«.» Identifier«b» Symbol«)»", Normal);
-    row("dot fraction", Normal, ".5e-3", "Number«.5e-3»", Normal);
+    row("one semicolon", kNormal, "1;", "InvalidSymbol«1» Comment«;»", kNormal);
+    row("two semicolon", kNormal, "2;", "Number«2» Comment«;»", kNormal);
+    row("one paren", kNormal, "1(", "Number«1» Symbol«(»", kNormal);
+    row("one exponent", kNormal, "1e5", "Identifier«1e5»", kNormal);
+    row("digits letters", kNormal, "12abc", "Identifier«12abc»", kNormal);
+    row("fraction letter", kNormal, "3.5x", "Identifier«3.5x»", kNormal);
+    row("exponent", kNormal, "2e5", "Number«2e5»", kNormal);
+    row("signed exponent", kNormal, "1.5e-3", "Number«1.5e-3»", kNormal);
+    row("number then keyword", kNormal, "12if", "Key«12if»", kNormal);
+    row("lone dot", kNormal, "'(a . b)",
+        "Macro«'» Symbol«(» Identifier«a» Identifier«.» Identifier«b» Symbol«)»", kNormal);
+    row("dot fraction", kNormal, ".5e-3", "Number«.5e-3»", kNormal);
 
-    row("parameter", Normal, ":key)", "Parameter«:key» Symbol«)»", Normal);
-    row("lone colon", Normal, ":", "Parameter«:»", Normal);
-    row("parameter takes non-ASCII", Normal, ":a\xC3\xA9 b", "Parameter«:a\xC3\xA9» Identifier«b»",
-        Normal);
-    row("comma at", Normal, ",@x", "Macro«,@» Identifier«x»", Normal);
-    row("backquote", Normal, "`(,a)", "Macro«`» Symbol«(» Macro«,» Identifier«a» Symbol«)»",
-        Normal);
-    row("line comment", Normal, "abc;def", "Identifier«abc» Comment«;def»", Normal);
-    row("tabs and blanks", Normal, "\t a", "Space«\t » Identifier«a»", Normal);
+    row("parameter", kNormal, ":key)", "Parameter«:key» Symbol«)»", kNormal);
+    row("lone colon", kNormal, ":", "Parameter«:»", kNormal);
+    row("parameter takes non-ASCII", kNormal, ":a\xC3\xA9 b", "Parameter«:a\xC3\xA9» Identifier«b»",
+        kNormal);
+    row("comma at", kNormal, ",@x", "Macro«,@» Identifier«x»", kNormal);
+    row("backquote", kNormal, "`(,a)", "Macro«`» Symbol«(» Macro«,» Identifier«a» Symbol«)»",
+        kNormal);
+    row("line comment", kNormal, "abc;def", "Identifier«abc» Comment«;def»", kNormal);
+    row("tabs and blanks", kNormal, "\t a", "Space«\t » Identifier«a»", kNormal);
 
-    row("number before non-ASCII", Normal, "5\xC3\xA9", "Identifier«5» NonAscii«\xC3\xA9»", Normal);
-    row("three-byte sequence", Normal, "\xE2\x82\xAC", "NonAscii«\xE2\x82\xAC»", Normal);
-    row("cut sequence", Normal, "\xE2\x82", "NonAscii«\xE2» NonAscii«\x82»", Normal);
-    row("overlong lead", Normal, "\xC0\xAF", "NonAscii«\xC0» NonAscii«\xAF»", Normal);
-    row("delete byte", Normal,
+    row("number before non-ASCII", kNormal, "5\xC3\xA9", "Identifier«5» NonAscii«\xC3\xA9»",
+        kNormal);
+    row("three-byte sequence", kNormal, "\xE2\x82\xAC", "NonAscii«\xE2\x82\xAC»", kNormal);
+    row("cut sequence", kNormal, "\xE2\x82", "NonAscii«\xE2» NonAscii«\x82»", kNormal);
+    row("overlong lead", kNormal, "\xC0\xAF", "NonAscii«\xC0» NonAscii«\xAF»", kNormal);
+    row("delete byte", kNormal,
         "\x7F"
         "a",
-        "NonAscii«\x7F» Identifier«a»", Normal);
-    row("NUL ends the tokens", Normal, QByteArray("a\0b", 3), "Identifier«a»", Normal);
-    row("NUL inside a string", Normal, QByteArray("\"a\0b\"", 5), "String«\"a»", Str);
+        "NonAscii«\x7F» Identifier«a»", kNormal);
+    row("NUL ends the tokens", kNormal, QByteArray("a\0b", 3), "Identifier«a»", kNormal);
+    row("NUL inside a string", kNormal, QByteArray("\"a\0b\"", 5), "String«\"a»", kStr);
 }
 
 void TestSorvaneScanner::scanLine() {
@@ -290,12 +294,12 @@ void TestSorvaneScanner::scanLine() {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, tokens);
     QFETCH(int, endRange);
-    TSorvaneScanner scanner;
-    scanner.SetRange(startRange);
+    SorvaneScanner scanner;
+    scanner.setRange(startRange);
     QCOMPARE(QByteArray::fromStdString(
-                 Tokens(scanner, std::string_view(line.constData(), std::size_t(line.size())))),
+                 tokensOf(scanner, std::string_view(line.constData(), std::size_t(line.size())))),
              tokens);
-    QCOMPARE(int(scanner.GetRange()), endRange);
+    QCOMPARE(int(scanner.range()), endRange);
 }
 
 void TestSorvaneScanner::carriesRangeAcrossLines() {
@@ -307,12 +311,12 @@ void TestSorvaneScanner::carriesRangeAcrossLines() {
         {"", ""},
         {"ing\" (x)", "String«ing\"» Symbol«(» Identifier«x» Symbol«)»"},
     };
-    TSorvaneScanner scanner;
-    scanner.ResetRange();
+    SorvaneScanner scanner;
+    scanner.resetRange();
     for (const auto& [line, tokens] : lines) {
-        QCOMPARE(Tokens(scanner, line), tokens);
+        QCOMPARE(tokensOf(scanner, line), tokens);
     }
-    QCOMPARE(scanner.GetRange(), RangeState::NormalRange);
+    QCOMPARE(scanner.range(), RangeState::NormalRange);
 }
 
 QTEST_APPLESS_MAIN(TestSorvaneScanner)

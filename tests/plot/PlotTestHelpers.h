@@ -7,7 +7,7 @@
 
 // Answers the next modal dialog or message box from the event loop it runs:
 // polls for it, then hands it to `answer`, which must close it.
-inline void AnswerModal(std::function<void(QWidget*)> answer) {
+inline void answerModal(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {

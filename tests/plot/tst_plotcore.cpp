@@ -18,6 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace sorvide::plot;
+using namespace sorvide::shell;
+
 using Pairs = QList<QPair<double, double>>;
 
 class TestPlotCore : public QObject {
@@ -87,27 +90,27 @@ void TestPlotCore::scanner() {
     QFETCH(int, count);
     PlotScanner scanner;
     for (const QString& line : stores)
-        scanner.Scan(line);
-    QCOMPARE(scanner.State(), state);
-    QCOMPARE(scanner.FileName(), name);
-    QCOMPARE(scanner.PointCount(), count);
+        scanner.scan(line);
+    QCOMPARE(scanner.state(), state);
+    QCOMPARE(scanner.fileName(), name);
+    QCOMPARE(scanner.pointCount(), count);
 }
 
 void TestPlotCore::scannerTakesOnce() {
     PlotScanner scanner;
     QString name;
     int count = 0;
-    QVERIFY(!scanner.TakeDue(name, count));
-    scanner.Scan(u"s-plot: writing x y.dat ...");
-    scanner.Scan(u"42 points from 0 to 1");
-    QVERIFY(scanner.TakeDue(name, count));
+    QVERIFY(!scanner.takeDue(name, count));
+    scanner.scan(u"s-plot: writing x y.dat ...");
+    scanner.scan(u"42 points from 0 to 1");
+    QVERIFY(scanner.takeDue(name, count));
     QCOMPARE(name, QString("x y.dat"));
     QCOMPARE(count, 42);
-    QCOMPARE(scanner.State(), 0);
-    QVERIFY(!scanner.TakeDue(name, count));
-    scanner.Scan(u"s-plot: writing z ...");
-    QCOMPARE(scanner.State(), 1);
-    QCOMPARE(scanner.FileName(), QString("z"));
+    QCOMPARE(scanner.state(), 0);
+    QVERIFY(!scanner.takeDue(name, count));
+    scanner.scan(u"s-plot: writing z ...");
+    QCOMPARE(scanner.state(), 1);
+    QCOMPARE(scanner.fileName(), QString("z"));
 }
 
 void TestPlotCore::reader_data() {
@@ -144,7 +147,7 @@ void TestPlotCore::reader() {
     QFETCH(QByteArray, text);
     QFETCH(int, count);
     QFETCH(Pairs, pairs);
-    const PlotPoints points = ReadPlotData({text.constData(), std::size_t(text.size())}, count);
+    const PlotPoints points = readPlotData({text.constData(), std::size_t(text.size())}, count);
     QCOMPARE(points.x.size(), std::size_t(pairs.size()));
     QCOMPARE(points.y.size(), std::size_t(pairs.size()));
     for (qsizetype i = 0; i < pairs.size(); ++i) {
@@ -169,9 +172,9 @@ void TestPlotCore::fileReaderInPieces() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
-    const PlotPoints whole = ReadPlotData({text.constData(), std::size_t(text.size())}, count);
+    const PlotPoints whole = readPlotData({text.constData(), std::size_t(text.size())}, count);
     for (std::size_t size : {1, 2, 3, 5, 64}) {
-        const PlotPoints read = ReadPlotFile(file.fileName(), count, size);
+        const PlotPoints read = readPlotFile(file.fileName(), count, size);
         QCOMPARE(read.x, whole.x);
         QCOMPARE(read.y, whole.y);
     }
@@ -180,7 +183,7 @@ void TestPlotCore::fileReaderInPieces() {
     file.write(bad);
     file.close();
     for (std::size_t size : {1, 7, 64})
-        QVERIFY_THROWS_EXCEPTION(EInOutError, ReadPlotFile(file.fileName(), 3, size));
+        QVERIFY_THROWS_EXCEPTION(InOutError, readPlotFile(file.fileName(), 3, size));
 }
 
 // Another program shortens and lengthens the file while the plot reads it: no
@@ -210,7 +213,7 @@ void TestPlotCore::fileChangingWhileRead() {
             ::close(fd);
         });
         started = true;
-        const PlotPoints points = ReadPlotFile(path, kPairs, 4096);
+        const PlotPoints points = readPlotFile(path, kPairs, 4096);
         other.join();
         QVERIFY(changed);
         QVERIFY(points.x.size() <= std::size_t(kPairs));
@@ -243,9 +246,9 @@ void TestPlotCore::readerErrors_data() {
 void TestPlotCore::readerErrors() {
     QFETCH(QByteArray, text);
     try {
-        ReadPlotData({text.constData(), std::size_t(text.size())}, 3);
+        readPlotData({text.constData(), std::size_t(text.size())}, 3);
         QFAIL("no error");
-    } catch (const EInOutError& error) {
+    } catch (const InOutError& error) {
         QCOMPARE(error.message(), QString("Invalid numeric input"));
     }
 }
@@ -255,12 +258,12 @@ void TestPlotCore::readerIgnoresCommaLocale() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     const QByteArray text("1.5 2.25\n");
-    const PlotPoints points = ReadPlotData({text.constData(), std::size_t(text.size())}, 1);
+    const PlotPoints points = readPlotData({text.constData(), std::size_t(text.size())}, 1);
     QCOMPARE(points.x[0], 1.5);
     QCOMPARE(points.y[0], 2.25);
     const QByteArray comma("1,5 2\n");
-    QVERIFY_THROWS_EXCEPTION(EInOutError,
-                             ReadPlotData({comma.constData(), std::size_t(comma.size())}, 1));
+    QVERIFY_THROWS_EXCEPTION(InOutError,
+                             readPlotData({comma.constData(), std::size_t(comma.size())}, 1));
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(saved);
 }
@@ -268,39 +271,39 @@ void TestPlotCore::readerIgnoresCommaLocale() {
 void TestPlotCore::axisRange() {
     DataExtent data;
     for (double v : {3.0, 0.0, 10.0, 7.0})
-        data.Include(v);
+        data.include(v);
     AxisRange range;
-    QVERIFY(range.SetAutoMin(true, data));
+    QVERIFY(range.setAutoMin(true, data));
     QCOMPARE(range.min, -0.25);
     QCOMPARE(range.max, 10.0); // only the automatic end follows the data
-    QVERIFY(range.SetAutoMax(true, data));
+    QVERIFY(range.setAutoMax(true, data));
     QCOMPARE(range.max, 10.25);
 
     // An unchanged flag does not refit, even when the data has moved.
-    data.Include(20.0);
-    QVERIFY(!range.SetAutoMax(true, data));
+    data.include(20.0);
+    QVERIFY(!range.setAutoMax(true, data));
     QCOMPARE(range.max, 10.25);
-    QVERIFY(range.Fit(data));
+    QVERIFY(range.fit(data));
     QCOMPARE(range.max, 20.5);
 
     // Setting an end clears its flag, and the pair is ordered.
     AxisRange manual{0.0, 10.0, true, true};
-    manual.SetMin(20.0);
+    manual.setMin(20.0);
     QCOMPARE(manual.min, 10.0);
     QCOMPARE(manual.max, 20.0);
     QVERIFY(!manual.autoMin);
     QVERIFY(manual.autoMax);
-    manual.SetMax(30.0);
+    manual.setMax(30.0);
     QCOMPARE(manual.min, 10.0);
     QCOMPARE(manual.max, 30.0);
     QVERIFY(!manual.autoMax);
-    QVERIFY(!manual.Fit(data)); // neither end is automatic any more
+    QVERIFY(!manual.fit(data)); // neither end is automatic any more
 
     // One value on the axis still gives a range.
     DataExtent single;
-    single.Include(5.0);
+    single.include(5.0);
     AxisRange point{0.0, 1.0, true, true};
-    point.Fit(single);
+    point.fit(single);
     QVERIFY(point.min < 5.0 && point.max > 5.0);
 }
 
@@ -324,10 +327,10 @@ void TestPlotCore::ticks() {
     QFETCH(int, count);
     QFETCH(bool, adjusted);
     QFETCH(QList<double>, ticks);
-    const std::vector<double> values = TickValues(min, max, count, adjusted);
+    const std::vector<double> values = tickValues(min, max, count, adjusted);
     QCOMPARE(QList<double>(values.begin(), values.end()), ticks);
-    QVERIFY(TickValues(0, 1, 1000, true).size() <= 21);
-    QVERIFY(TickValues(0, 1, 1000, false).size() <= 21);
+    QVERIFY(tickValues(0, 1, 1000, true).size() <= 21);
+    QVERIFY(tickValues(0, 1, 1000, false).size() <= 21);
 }
 
 void TestPlotCore::labelFormat_data() {
@@ -360,23 +363,23 @@ void TestPlotCore::labelFormat() {
     QFETCH(double, value);
     QFETCH(QString, separator);
     QFETCH(QString, text);
-    QCOMPARE(FormatLabel(pattern, value, separator[0]), text);
+    QCOMPARE(formatLabel(pattern, value, separator[0]), text);
 }
 
 void TestPlotCore::fixedFormat() {
-    QCOMPARE(FormatFixed(0.0, 7, 4, u'.'), QString(" 0.0000"));
-    QCOMPARE(FormatFixed(-12.5, 7, 4, u'.'), QString("-12.5000"));
-    QCOMPARE(FormatFixed(3.14159, 7, 4, u','), QString(" 3,1416"));
+    QCOMPARE(formatFixed(0.0, 7, 4, u'.'), QString(" 0.0000"));
+    QCOMPARE(formatFixed(-12.5, 7, 4, u'.'), QString("-12.5000"));
+    QCOMPARE(formatFixed(3.14159, 7, 4, u','), QString(" 3,1416"));
 }
 
 void TestPlotCore::roundHalfEven() {
-    QCOMPARE(RoundHalfEven(0.5), 0);
-    QCOMPARE(RoundHalfEven(2.5), 2);
-    QCOMPARE(RoundHalfEven(1.5), 2);
-    QCOMPARE(RoundHalfEven(-0.5), 0);
-    QCOMPARE(RoundHalfEven(-1.6), -2);
-    QCOMPARE(RoundHalfEven(1e20), std::numeric_limits<int>::max());
-    QCOMPARE(RoundHalfEven(-1e20), std::numeric_limits<int>::min());
+    QCOMPARE(sorvide::plot::roundHalfEven(0.5), 0);
+    QCOMPARE(sorvide::plot::roundHalfEven(2.5), 2);
+    QCOMPARE(sorvide::plot::roundHalfEven(1.5), 2);
+    QCOMPARE(sorvide::plot::roundHalfEven(-0.5), 0);
+    QCOMPARE(sorvide::plot::roundHalfEven(-1.6), -2);
+    QCOMPARE(sorvide::plot::roundHalfEven(1e20), std::numeric_limits<int>::max());
+    QCOMPARE(sorvide::plot::roundHalfEven(-1e20), std::numeric_limits<int>::min());
 }
 
 QTEST_APPLESS_MAIN(TestPlotCore)
@@ -429,25 +432,25 @@ void TestPlotCore::stampCanvasKeepsFirstStamp() {
         if (i % 5 == 0) {
             const QRect rect(x, y, 1 + next(70), 1 + next(14));
             const bool expected = covered(rect);
-            QCOMPARE(canvas.Covered(rect), expected);
+            QCOMPARE(canvas.covered(rect), expected);
             ++coverageTests;
             coveredFound += expected;
             const QRgb colour = qRgb(next(256), next(256), next(256));
-            canvas.Fill(rect, colour);
+            canvas.fill(rect, colour);
             for (int py = rect.top(); py <= rect.bottom(); ++py)
                 for (int px = rect.left(); px <= rect.right(); ++px)
                     put(px, py, colour);
         } else {
             const StampShape& shape = shapes[static_cast<std::size_t>(next(3))];
-            canvas.Stamp(shape, x, y);
-            for (int py = 0; py < shape.Height(); ++py)
-                for (int px = 0; px < shape.Width(); ++px)
-                    if (qAlpha(shape.Image().pixel(px, py)) != 0)
-                        put(x + px, y + py, shape.Image().pixel(px, py));
+            canvas.stamp(shape, x, y);
+            for (int py = 0; py < shape.height(); ++py)
+                for (int px = 0; px < shape.width(); ++px)
+                    if (qAlpha(shape.image().pixel(px, py)) != 0)
+                        put(x + px, y + py, shape.image().pixel(px, py));
         }
     }
     QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
-    QCOMPARE(canvas.Image(), model);
+    QCOMPARE(canvas.image(), model);
 }
 
 #include "tst_plotcore.moc"

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace sorvide::docs;
+
 using namespace SearchCore;
 
 Q_DECLARE_METATYPE(Encoding)
@@ -14,10 +16,10 @@ struct Marked {
     qsizetype caret;
 };
 
-Marked Unmark(const QString& marked, Encoding encoding) {
+Marked unmark(const QString& marked, Encoding encoding) {
     const qsizetype bar = marked.indexOf(QLatin1Char('|'));
-    return {Encode(QString(marked).remove(bar, 1), encoding),
-            Encode(marked.left(bar), encoding).size()};
+    return {encode(QString(marked).remove(bar, 1), encoding),
+            encode(marked.left(bar), encoding).size()};
 }
 
 } // namespace
@@ -87,15 +89,15 @@ void SearchCoreTest::find() {
     QFETCH(Encoding, encoding);
     QFETCH(QString, found);
 
-    const Marked m = Unmark(text, encoding);
+    const Marked m = unmark(text, encoding);
     const Pattern p(pattern, {matchCase, wholeWord}, encoding);
-    const auto range = backwards ? p.FindBackward(m.text, m.caret) : p.FindForward(m.text, m.caret);
+    const auto range = backwards ? p.findBackward(m.text, m.caret) : p.findForward(m.text, m.caret);
     if (found.isNull()) {
         QVERIFY2(!range, qPrintable(QString::number(range ? range->start : -1)));
         return;
     }
     QVERIFY(range);
-    QCOMPARE(range->start, Encode(found, encoding).size());
+    QCOMPARE(range->start, encode(found, encoding).size());
     // The occurrence covers whole characters equal to the pattern but for case.
     const QString hit =
         encoding == Encoding::Utf8
@@ -109,12 +111,12 @@ void SearchCoreTest::successiveFindsWalkThroughTheText() {
     // last occurrence, backwards from its start.
     const QByteArray text = "aaaa";
     const Pattern p(QStringLiteral("aa"), {}, Encoding::Utf8);
-    QCOMPARE(p.FindForward(text, 0), (Range{0, 2}));
-    QCOMPARE(p.FindForward(text, 2), (Range{2, 4}));
-    QVERIFY(!p.FindForward(text, 4));
-    QCOMPARE(p.FindBackward(text, 4), (Range{2, 4}));
-    QCOMPARE(p.FindBackward(text, 2), (Range{0, 2}));
-    QVERIFY(!p.FindBackward(text, 0));
+    QCOMPARE(p.findForward(text, 0), (Range{0, 2}));
+    QCOMPARE(p.findForward(text, 2), (Range{2, 4}));
+    QVERIFY(!p.findForward(text, 4));
+    QCOMPARE(p.findBackward(text, 4), (Range{2, 4}));
+    QCOMPARE(p.findBackward(text, 2), (Range{0, 2}));
+    QVERIFY(!p.findBackward(text, 0));
 }
 
 void SearchCoreTest::replaceAll_data() {
@@ -143,9 +145,9 @@ void SearchCoreTest::replaceAll() {
     QFETCH(QString, expected);
     QFETCH(int, count);
 
-    const Marked m = Unmark(text, Encoding::Utf8);
+    const Marked m = unmark(text, Encoding::Utf8);
     const Pattern p(pattern, {false, wholeWord}, Encoding::Utf8);
-    const ReplaceAllResult r = ReplaceAll(m.text, m.caret, p, replacement.toUtf8());
+    const ReplaceAllResult r = SearchCore::replaceAll(m.text, m.caret, p, replacement.toUtf8());
     QCOMPARE(r.count, count);
     QByteArray after = m.text;
     after.replace(r.range.start, r.range.end - r.range.start, r.replacement);
@@ -194,7 +196,7 @@ void SearchCoreTest::parseInteger() {
     QFETCH(QString, text);
     QFETCH(int, value);
     QFETCH(bool, valid);
-    const auto result = ParseInteger(text);
+    const auto result = SearchCore::parseInteger(text);
     QCOMPARE(result.has_value(), valid);
     if (valid)
         QCOMPARE(*result, value);

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace sorvide::shell;
+
 class TestApiHelpers : public QObject {
     Q_OBJECT
 private slots:
@@ -30,13 +32,13 @@ void TestApiHelpers::split_data() {
 void TestApiHelpers::split() {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(StringList::Split(text), lines);
+    QCOMPARE(StringList::split(text), lines);
 }
 
 void TestApiHelpers::joinEndsEveryLine() {
-    QCOMPARE(StringList::Join({"(a", "b)"}), QString("(a\r\nb)\r\n"));
-    QCOMPARE(StringList::Join({""}), QString("\r\n"));
-    QCOMPARE(StringList::Join({}), QString());
+    QCOMPARE(StringList::join({"(a", "b)"}), QString("(a\r\nb)\r\n"));
+    QCOMPARE(StringList::join({""}), QString("\r\n"));
+    QCOMPARE(StringList::join({}), QString());
 }
 
 void TestApiHelpers::errorBoxFullStop_data() {
@@ -57,14 +59,14 @@ void TestApiHelpers::errorBoxFullStop_data() {
 void TestApiHelpers::errorBoxFullStop() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(ErrorBoxText(message), shown);
+    QCOMPARE(errorBoxText(message), shown);
 }
 
 void TestApiHelpers::systemErrorText() {
-    QString text = SystemError(EPIPE).message();
+    QString text = systemError(EPIPE).message();
     QVERIFY(text.startsWith(QString("System Error.  Code: %1.\r\n").arg(EPIPE)));
     QVERIFY(text.size() > 25);
-    QCOMPARE(SystemError(0).message(),
+    QCOMPARE(systemError(0).message(),
              QString("System Error.  Code: 0.\r\nA call to an OS function failed"));
 }
 

@@ -1,7 +1,7 @@
 #include "CommandPane.h"
 #include "InterpreterSession.h"
-#include "Main.h"
-#include "Output.h"
+#include "MainWindow.h"
+#include "OutputWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,10 +23,13 @@
 #include <Qsci/qsciscintilla.h>
 #include <memory>
 
+using namespace sorvide::link;
+using namespace sorvide::shell;
+
 namespace {
 
 // Presses a button of the next modal message box, as a user would.
-void AnswerNextBox(QMessageBox::StandardButton button) {
+void answerNextBox(QMessageBox::StandardButton button) {
     QTimer::singleShot(0, [button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
@@ -35,27 +38,27 @@ void AnswerNextBox(QMessageBox::StandardButton button) {
 }
 
 struct Window {
-    Window() : form(std::make_unique<TMainForm>()) {
-        form->EndProgram = [this] { ++ended; };
+    Window() : form(std::make_unique<MainWindow>()) {
+        form->setEndProgram([this] { ++ended; });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTRY_VERIFY(form->InterpreterReady());
+        QTRY_VERIFY(form->interpreterReady());
     }
-    QsciScintilla* AddEditor(const QString& text) {
+    QsciScintilla* addEditor(const QString& text) {
         auto* editor = new QsciScintilla;
         editor->setText(text);
-        QMdiSubWindow* sub = form->ClientArea->addSubWindow(editor);
+        QMdiSubWindow* sub = form->clientArea()->addSubWindow(editor);
         sub->setWindowTitle(text);
         sub->show();
         editor->setFocus();
         return editor;
     }
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     int ended = 0;
 };
 
-int LeftDockWidth(TMainForm& form) {
-    return form.OutputForm->width();
+int leftDockWidth(MainWindow& form) {
+    return form.outputWindow()->width();
 }
 
 } // namespace
@@ -91,7 +94,7 @@ void TestMainWindow::initTestCase() {
 namespace {
 
 // What the stand-in interpreter has read from its input so far.
-QByteArray InterpreterInput() {
+QByteArray interpreterInput() {
     QFile log(QDir::current().filePath("stdin.bin"));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
@@ -100,24 +103,24 @@ QByteArray InterpreterInput() {
 
 void TestMainWindow::startState() {
     Window w;
-    TMainForm& form = *w.form;
+    MainWindow& form = *w.form;
     QCOMPARE(form.windowTitle(), QString("Sorvane IDE"));
-    QCOMPARE(form.PanelText(0), QString("Ready"));
+    QCOMPARE(form.panelText(0), QString("Ready"));
     for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FileCloseAllItem", "EditRedoItem",
                              "EditFindItem", "EditReplaceItem", "EditGoToItem", "ProcessLoadItem"})
-        QVERIFY2(!form.Action(name)->isEnabled(), name);
+        QVERIFY2(!form.action(name)->isEnabled(), name);
     for (const char* name : {"FileNewItem", "FileOpenItem", "FilePrintItem", "ProcessBreakItem",
                              "KeysF7Item", "HelpAboutItem"})
-        QVERIFY2(form.Action(name)->isEnabled(), name);
-    QVERIFY(form.ParenMatching());
-    QVERIFY(form.Action("WindowOutputItem")->isChecked());
-    QCOMPARE(form.dockWidgetArea(form.OutputForm), Qt::LeftDockWidgetArea);
-    QVERIFY2(qAbs(LeftDockWidth(form) - form.width() / 3) <= 8,
-             qPrintable(QString("%1 of %2").arg(LeftDockWidth(form)).arg(form.width())));
+        QVERIFY2(form.action(name)->isEnabled(), name);
+    QVERIFY(form.parenMatching());
+    QVERIFY(form.action("WindowOutputItem")->isChecked());
+    QCOMPARE(form.dockWidgetArea(form.outputWindow()), Qt::LeftDockWidgetArea);
+    QVERIFY2(qAbs(leftDockWidth(form) - form.width() / 3) <= 8,
+             qPrintable(QString("%1 of %2").arg(leftDockWidth(form)).arg(form.width())));
     // The function-key buttons show their key names and run the menu items.
     auto* f5 = form.findChild<QToolButton*>("SpeedButtonF5");
     QCOMPARE(f5->text(), QString("F5"));
-    QSignalSpy f5Runs(form.Action("KeysF5Item"), &QAction::triggered);
+    QSignalSpy f5Runs(form.action("KeysF5Item"), &QAction::triggered);
     f5->click();
     QCOMPARE(f5Runs.count(), 1);
     QCOMPARE(form.findChild<QToolButton*>("SpeedButtonPlot")->toolTip(), QString("Plot"));
@@ -125,20 +128,20 @@ void TestMainWindow::startState() {
 
 void TestMainWindow::menuEnabledSwitchesDocumentCommands() {
     Window w;
-    TMainForm& form = *w.form;
-    form.MenuEnabled(true);
+    MainWindow& form = *w.form;
+    form.setMenusEnabled(true);
     for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditFindItem",
                              "EditReplaceItem", "EditGoToItem"})
-        QVERIFY2(form.Action(name)->isEnabled(), name);
+        QVERIFY2(form.action(name)->isEnabled(), name);
     auto* save = form.findChild<QToolButton*>("SpeedButtonSave");
     QVERIFY(save->isEnabled());
     // Load also needs the interpreter at its prompt.
-    QVERIFY(form.Action("ProcessLoadItem")->isEnabled());
-    form.SendCommand("print busy");
-    form.MenuEnabled(true);
-    QVERIFY(!form.Action("ProcessLoadItem")->isEnabled());
-    form.MenuEnabled(false);
-    QVERIFY(!form.Action("FilePrintItem")->isEnabled());
+    QVERIFY(form.action("ProcessLoadItem")->isEnabled());
+    form.sendCommand("print busy");
+    form.setMenusEnabled(true);
+    QVERIFY(!form.action("ProcessLoadItem")->isEnabled());
+    form.setMenusEnabled(false);
+    QVERIFY(!form.action("FilePrintItem")->isEnabled());
     QVERIFY(!save->isEnabled());
 }
 
@@ -148,23 +151,23 @@ void TestMainWindow::longHintGoesToPanelZero() {
     QCOMPARE(button->toolTip(), QString("Info"));
     QStatusTipEvent hover(button->statusTip());
     QApplication::sendEvent(button, &hover);
-    QCOMPARE(w.form->PanelText(0), QString("Shows the system status"));
+    QCOMPARE(w.form->panelText(0), QString("Shows the system status"));
     QStatusTipEvent away{QString()};
     QApplication::sendEvent(button, &away);
-    QCOMPARE(w.form->PanelText(0), QString());
+    QCOMPARE(w.form->panelText(0), QString());
 }
 
 void TestMainWindow::menuShortcutsWinOverEditorBindings() {
     Window w;
-    QsciScintilla* editor = w.AddEditor("first\nsecond");
+    QsciScintilla* editor = w.addEditor("first\nsecond");
     QTRY_VERIFY(editor->hasFocus());
-    QSignalSpy top(w.form->Action("ProcessTopItem"), &QAction::triggered);
+    QSignalSpy top(w.form->action("ProcessTopItem"), &QAction::triggered);
     // Ctrl+T would swap the two lines in the editor; the Top command runs instead.
     QTest::keyClick(editor, Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(top.count(), 1);
     QCOMPARE(editor->text(), QString("first\nsecond"));
     // Ctrl+L would cut the line; Load is disabled, takes the key, and runs nothing.
-    QSignalSpy load(w.form->Action("ProcessLoadItem"), &QAction::triggered);
+    QSignalSpy load(w.form->action("ProcessLoadItem"), &QAction::triggered);
     QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(load.count(), 0);
     QCOMPARE(editor->text(), QString("first\nsecond"));
@@ -176,32 +179,32 @@ void TestMainWindow::menuShortcutsWinOverEditorBindings() {
 
 void TestMainWindow::editActionsFollowTheFocus() {
     Window w;
-    TMainForm& form = *w.form;
-    QsciScintilla* editor = w.AddEditor("hello world");
+    MainWindow& form = *w.form;
+    QsciScintilla* editor = w.addEditor("hello world");
     QTRY_VERIFY(editor->hasFocus());
     editor->setSelection(0, 0, 0, 5);
-    QVERIFY(form.Action("EditCopyItem")->isEnabled());
-    QVERIFY(form.Action("EditCutItem")->isEnabled());
-    form.Action("EditCutItem")->trigger();
+    QVERIFY(form.action("EditCopyItem")->isEnabled());
+    QVERIFY(form.action("EditCutItem")->isEnabled());
+    form.action("EditCutItem")->trigger();
     QCOMPARE(editor->text(), QString(" world"));
-    QVERIFY(form.Action("EditUndoItem")->isEnabled());
-    form.Action("EditUndoItem")->trigger();
+    QVERIFY(form.action("EditUndoItem")->isEnabled());
+    form.action("EditUndoItem")->trigger();
     QCOMPARE(editor->text(), QString("hello world"));
 
-    QPlainTextEdit* pane = form.OutputForm->OutputMemo;
+    QPlainTextEdit* pane = form.outputWindow()->pane();
     pane->setFocus();
     QTRY_VERIFY(pane->hasFocus());
-    QVERIFY(!form.Action("EditCopyItem")->isEnabled());
-    QVERIFY(form.Action("EditSelectAllItem")->isEnabled());
-    form.Action("EditSelectAllItem")->trigger();
-    QVERIFY(form.Action("EditCopyItem")->isEnabled());
+    QVERIFY(!form.action("EditCopyItem")->isEnabled());
+    QVERIFY(form.action("EditSelectAllItem")->isEnabled());
+    form.action("EditSelectAllItem")->trigger();
+    QVERIFY(form.action("EditCopyItem")->isEnabled());
 }
 
 void TestMainWindow::windowMenuListsChildren() {
     Window w;
-    w.AddEditor("one");
-    w.AddEditor("two");
-    QMenu* menu = w.form->Menu("WindowMenu");
+    w.addEditor("one");
+    w.addEditor("two");
+    QMenu* menu = w.form->menu("WindowMenu");
     QMetaObject::invokeMethod(menu, "aboutToShow");
     QAction* first = nullptr;
     for (QAction* action : menu->actions()) {
@@ -210,50 +213,50 @@ void TestMainWindow::windowMenuListsChildren() {
     }
     QVERIFY(first != nullptr);
     first->trigger();
-    QCOMPARE(w.form->ClientArea->activeSubWindow()->windowTitle(), QString("one"));
-    w.form->Action("WindowTileVerticallyItem")->trigger();
-    QList<QMdiSubWindow*> children = w.form->ClientArea->subWindowList();
+    QCOMPARE(w.form->clientArea()->activeSubWindow()->windowTitle(), QString("one"));
+    w.form->action("WindowTileVerticallyItem")->trigger();
+    QList<QMdiSubWindow*> children = w.form->clientArea()->subWindowList();
     QCOMPARE(children[0]->height(), children[1]->height());
     QVERIFY(children[0]->x() != children[1]->x());
 }
 
 void TestMainWindow::dockingAreasOpenToAThird() {
     Window w;
-    TMainForm& form = *w.form;
-    QDockWidget* dock = form.OutputForm;
+    MainWindow& form = *w.form;
+    QDockWidget* dock = form.outputWindow();
     form.addDockWidget(Qt::BottomDockWidgetArea, dock);
     QTRY_VERIFY(qAbs(dock->height() - (form.height() - form.menuBar()->height()) / 3) <= 8);
     QCOMPARE(form.dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     // The left area has collapsed: the document area starts at the left edge.
-    QTRY_COMPARE(form.ClientArea->x(), 0);
+    QTRY_COMPARE(form.clientArea()->x(), 0);
     // Below the document area and above the status bar.
-    QVERIFY(dock->y() > form.ClientArea->y());
-    QVERIFY(dock->geometry().bottom() < form.StatusLine->y());
+    QVERIFY(dock->y() > form.clientArea()->y());
+    QVERIFY(dock->geometry().bottom() < form.statusLine()->y());
 
     dock->setFloating(true);
-    QTRY_VERIFY(form.ClientArea->geometry().bottom() + 20 > form.StatusLine->y());
+    QTRY_VERIFY(form.clientArea()->geometry().bottom() + 20 > form.statusLine()->y());
 
     // Window > Output brings it back to the left, and a width set by hand is reset.
-    form.Action("WindowOutputItem")->trigger();
+    form.action("WindowOutputItem")->trigger();
     QCOMPARE(form.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
     QVERIFY(!dock->isFloating());
     form.resizeDocks({dock}, {form.width() / 2}, Qt::Horizontal);
     QTRY_VERIFY(dock->width() > form.width() / 2 - 10);
-    form.Action("WindowOutputItem")->trigger();
+    form.action("WindowOutputItem")->trigger();
     QTRY_VERIFY(qAbs(dock->width() - form.width() / 3) <= 8);
 }
 
 void TestMainWindow::closingTheOutputWindowAndBringingItBack() {
     Window w;
-    TMainForm& form = *w.form;
-    form.OutputForm->close();
-    QVERIFY(!form.OutputForm->isVisible());
-    QVERIFY(!form.Action("WindowOutputItem")->isChecked());
-    QTRY_COMPARE(form.ClientArea->x(), 0);
-    form.Action("WindowOutputItem")->trigger();
-    QVERIFY(form.OutputForm->isVisible());
-    QVERIFY(form.Action("WindowOutputItem")->isChecked());
-    QCOMPARE(form.dockWidgetArea(form.OutputForm), Qt::LeftDockWidgetArea);
+    MainWindow& form = *w.form;
+    form.outputWindow()->close();
+    QVERIFY(!form.outputWindow()->isVisible());
+    QVERIFY(!form.action("WindowOutputItem")->isChecked());
+    QTRY_COMPARE(form.clientArea()->x(), 0);
+    form.action("WindowOutputItem")->trigger();
+    QVERIFY(form.outputWindow()->isVisible());
+    QVERIFY(form.action("WindowOutputItem")->isChecked());
+    QCOMPARE(form.dockWidgetArea(form.outputWindow()), Qt::LeftDockWidgetArea);
 }
 
 void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
@@ -264,12 +267,12 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
         QCOMPARE(w.ended, 1);
     }
     Window w;
-    w.form->SendCommand("print busy");
-    QVERIFY(!w.form->InterpreterReady());
-    AnswerNextBox(QMessageBox::Cancel);
+    w.form->sendCommand("print busy");
+    QVERIFY(!w.form->interpreterReady());
+    answerNextBox(QMessageBox::Cancel);
     QVERIFY(!w.form->close());
     QCOMPARE(w.ended, 0);
-    AnswerNextBox(QMessageBox::Ok);
+    answerNextBox(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
 }
@@ -277,9 +280,9 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
 // Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.
 void TestMainWindow::commandPaneBreaksLinesAndSendsOnEnter() {
     Window w;
-    SynEditCommand* pane = w.form->CommandPane;
+    CommandPane* pane = w.form->commandPane();
     QTRY_VERIFY(pane->hasFocus());
-    QByteArray before = InterpreterInput();
+    QByteArray before = interpreterInput();
     QTest::keyClicks(pane, "(list 1");
     QTest::keyClick(pane, Qt::Key_Return, Qt::AltModifier);
     QTest::keyClicks(pane, "2)");
@@ -289,7 +292,7 @@ void TestMainWindow::commandPaneBreaksLinesAndSendsOnEnter() {
     // The ")" typed last flashes its "(": the Enter keys wait for it.
     QTest::keyRelease(pane, Qt::Key_Return);
     QTRY_COMPARE(pane->text(), QString());
-    QTRY_COMPARE(InterpreterInput().mid(before.size()), QByteArray("(list 1\r\n2)\r\n"));
+    QTRY_COMPARE(interpreterInput().mid(before.size()), QByteArray("(list 1\r\n2)\r\n"));
     // Shift+Ctrl+Z redoes in the pane itself.
     QTest::keyClicks(pane, "x");
     QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
@@ -300,21 +303,21 @@ void TestMainWindow::commandPaneBreaksLinesAndSendsOnEnter() {
 
 void TestMainWindow::menuShortcutsWinInTheCommandPane() {
     Window w;
-    SynEditCommand* pane = w.form->CommandPane;
+    CommandPane* pane = w.form->commandPane();
     QTRY_VERIFY(pane->hasFocus());
-    QSignalSpy top(w.form->Action("ProcessTopItem"), &QAction::triggered);
+    QSignalSpy top(w.form->action("ProcessTopItem"), &QAction::triggered);
     QTest::keyClicks(pane, "abc");
     QTest::keyClick(pane, Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(top.count(), 1);
     QCOMPARE(pane->text(), QString("abc"));
     QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(pane->text(), QString());
-    QSignalSpy redo(w.form->Action("EditRedoItem"), &QAction::triggered);
+    QSignalSpy redo(w.form->action("EditRedoItem"), &QAction::triggered);
     QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(redo.count(), 1);
     QCOMPARE(pane->text(), QString("abc"));
     QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w.form->ClientArea->subWindowList().size(), 1);
+    QCOMPARE(w.form->clientArea()->subWindowList().size(), 1);
     QCOMPARE(pane->text(), QString("abc"));
 }
 

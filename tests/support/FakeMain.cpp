@@ -14,18 +14,18 @@ FakeMain::FakeMain(QString startDir)
     resize(1000, 700);
 }
 
-void FakeMain::ChangeDirectory(const QString& dir) {
+void FakeMain::changeDirectory(const QString& dir) {
     if (dir == reportedDir)
         return;
     reportedDir = dir;
     directories.append(dir);
 }
 
-void FakeMain::MenuEnabled(bool value) {
-    menuEnabled = value;
+void FakeMain::setMenusEnabled(bool value) {
+    menusEnabled = value;
 }
 
-QAction* FakeMain::Action(const QString& name) const {
+QAction* FakeMain::action(const QString& name) const {
     auto it = actions_.find(name);
     if (it != actions_.end())
         return it.value();
@@ -36,7 +36,7 @@ QAction* FakeMain::Action(const QString& name) const {
     return action;
 }
 
-QMenu* FakeMain::Menu(const QString& name) const {
+QMenu* FakeMain::menu(const QString& name) const {
     auto it = menus_.find(name);
     if (it != menus_.end())
         return it.value();

@@ -11,36 +11,36 @@ class QMdiArea;
 // A main window for tests of one subsystem: a real QMainWindow with a real
 // QMdiArea, actions made on first request, and a record of what was sent to
 // the interpreter and shown in the status bar.
-class FakeMain : public QMainWindow, public MainWindowApi {
+class FakeMain : public QMainWindow, public sorvide::shell::MainWindowApi {
     Q_OBJECT
 public:
     explicit FakeMain(QString startDir = QString());
 
-    QWidget* Window() override { return this; }
-    QString StartDir() const override { return startDir_; }
-    bool InterpreterReady() const override { return ready; }
-    void SendCommand(const QString& text) override { sent.append(text); }
-    void ChangeDirectory(const QString& dir) override;
-    void MenuEnabled(bool value) override;
-    void UpdateLoadCommand() override { ++loadUpdates; }
-    void SetCaretText(const QString& text) override { caretText = text; }
-    void SetModified(bool modified) override { modifiedPanel = modified; }
-    bool GetModified() const override { return modifiedPanel; }
-    QMdiArea* DocumentArea() const override { return area_; }
-    QAction* Action(const QString& name) const override;
-    QMenu* Menu(const QString& name) const override;
-    QMenu* EditorPopupMenu() const override { return popup_; }
-    bool ParenMatching() const override { return parenMatching; }
-    void InstallEditorAids(QsciScintilla&) override {}
+    QWidget* dialogParent() override { return this; }
+    QString startDir() const override { return startDir_; }
+    bool interpreterReady() const override { return ready; }
+    void sendCommand(const QString& text) override { sent.append(text); }
+    void changeDirectory(const QString& dir) override;
+    void setMenusEnabled(bool value) override;
+    void updateLoadCommand() override { ++loadUpdates; }
+    void setCaretText(const QString& text) override { caretText = text; }
+    void setModified(bool modified) override { modifiedPanel = modified; }
+    bool isModified() const override { return modifiedPanel; }
+    QMdiArea* documentArea() const override { return area_; }
+    QAction* action(const QString& name) const override;
+    QMenu* menu(const QString& name) const override;
+    QMenu* editorPopupMenu() const override { return popup_; }
+    bool parenMatching() const override { return parenMatchingChecked; }
+    void installEditorAids(QsciScintilla&) override {}
 
     bool ready = true;
-    bool parenMatching = true;
+    bool parenMatchingChecked = true;
     bool modifiedPanel = false;
-    bool menuEnabled = false;
+    bool menusEnabled = false;
     int loadUpdates = 0;
     QString caretText;
-    QStringList sent;        // texts given to SendCommand, in order
-    QStringList directories; // directories announced (ChangeDirectory that sent)
+    QStringList sent;        // texts given to sendCommand, in order
+    QStringList directories; // directories announced (changeDirectory that sent)
     QString reportedDir;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "EditorText.h"
+#include "ErrorBox.h"
 #include "HighlighterSymbols.h"
 #include "MainWindowApi.h"
 
@@ -14,16 +15,18 @@
 #include <QRegularExpression>
 #include <Qsci/qsciscintilla.h>
 
+namespace sorvide::docs {
+
 namespace {
 
 // A hint is "tooltip|status text", or one text serving as both.
-void SetHint(QAction* action, const QString& hint) {
+void setHint(QAction* action, const QString& hint) {
     qsizetype bar = hint.indexOf(QLatin1Char('|'));
     action->setToolTip(bar < 0 ? hint : hint.left(bar));
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const char* shortcut,
+QAction* addItem(QMenu* menu, const char* name, const QString& caption, const char* shortcut,
                  const QString& hint) {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
@@ -31,15 +34,15 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const ch
     // never compete with the same keys of the main menu.
     item->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
     item->setShortcutContext(Qt::WidgetShortcut);
-    SetHint(item, hint);
+    setHint(item, hint);
     return item;
 }
 
-void AddSeparator(QMenu* menu, const char* name) {
+void addSeparator(QMenu* menu, const char* name) {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
 }
 
-bool HasKey(const QList<QAction*>& actions, const QKeySequence& key) {
+bool hasKey(const QList<QAction*>& actions, const QKeySequence& key) {
     for (QAction* action : actions) {
         if (action->shortcuts().contains(key))
             return true;
@@ -48,9 +51,9 @@ bool HasKey(const QList<QAction*>& actions, const QKeySequence& key) {
 }
 
 // The selection with every line break as CR LF, as the interpreter reads it.
-QString SelectedLines(QsciScintilla& editor) {
+QString selectedLines(QsciScintilla& editor) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    return SelectedText(editor).replace(lineBreak, QStringLiteral("\r\n"));
+    return selectedText(editor).replace(lineBreak, QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -62,57 +65,58 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        return aids_.ShortcutKey(watched, event);
+        return aids_.shortcutKey(watched, event);
     }
 
 private:
     EditingAids& aids_;
 };
 
-EditingAids::EditingAids(MainWindowApi& main, QObject* parent)
+EditingAids::EditingAids(shell::MainWindowApi& main, QObject* parent)
     : QObject(parent), main_(main),
-      topicSearch_([&main] { main.Action(QStringLiteral("HelpIndexItem"))->trigger(); }) {
-    QMenu* popup = main_.EditorPopupMenu();
-    QWidget* window = main_.Window();
-    PopupSelectItem =
-        AddItem(popup, "PopupSelectItem", tr("Select Complete Paragraph"), "Alt+P",
+      topicSearch_([&main] { main.action(QStringLiteral("HelpIndexItem"))->trigger(); }) {
+    QMenu* popup = main_.editorPopupMenu();
+    QWidget* window = main_.dialogParent();
+    popupSelectItem_ =
+        addItem(popup, "PopupSelectItem", tr("Select Complete Paragraph"), "Alt+P",
                 tr("Selects the text that begins and ends with the corresponding pair of parens"));
-    BindCommand(PopupSelectItem, window, [this] { PopupSelectItemClick(); });
-    PopupLoadSelectedItem = AddItem(popup, "PopupLoadSelectedItem", tr("Load Selected Text"),
-                                    "Alt+L", tr("Loads the selected text"));
-    BindCommand(PopupLoadSelectedItem, window, [this] { PopupLoadSelectedItemClick(); });
-    AddSeparator(popup, "PopupN1");
+    shell::bindCommand(popupSelectItem_, window, [this] { popupSelectItemClick(); });
+    popupLoadSelectedItem_ = addItem(popup, "PopupLoadSelectedItem", tr("Load Selected Text"),
+                                     "Alt+L", tr("Loads the selected text"));
+    shell::bindCommand(popupLoadSelectedItem_, window, [this] { popupLoadSelectedItemClick(); });
+    addSeparator(popup, "PopupN1");
 
     // Cut, Copy and Paste are the main window's edit commands under a second name.
     auto mirror = [&](const char* name, const QString& caption, const char* shortcut,
                       const QString& hint, const char* command) {
-        QAction* source = main_.Action(QString::fromLatin1(command));
-        QAction* item = AddItem(popup, name, caption, shortcut, hint);
+        QAction* source = main_.action(QString::fromLatin1(command));
+        QAction* item = addItem(popup, name, caption, shortcut, hint);
         item->setEnabled(source->isEnabled());
         connect(source, &QAction::changed, item,
                 [item, source] { item->setEnabled(source->isEnabled()); });
         connect(item, &QAction::triggered, source, &QAction::trigger);
         return item;
     };
-    PopupCutItem = mirror("PopupCutItem", tr("Cu&t"), "Ctrl+X",
-                          tr("Cut|Cuts the selection and puts it on the Clipboard"), "EditCutItem");
-    PopupCopyItem =
+    popupCutItem_ =
+        mirror("PopupCutItem", tr("Cu&t"), "Ctrl+X",
+               tr("Cut|Cuts the selection and puts it on the Clipboard"), "EditCutItem");
+    popupCopyItem_ =
         mirror("PopupCopyItem", tr("&Copy"), "Ctrl+C",
                tr("Copy|Copies the selection and puts it on the Clipboard"), "EditCopyItem");
-    PopupPasteItem =
+    popupPasteItem_ =
         mirror("PopupPasteItem", tr("&Paste"), "Ctrl+V",
                tr("Paste|Inserts the Clipboard contents at the insertion point"), "EditPasteItem");
-    AddSeparator(popup, "PopupN2");
-    PopupTopicSearchItem = AddItem(popup, "PopupTopicSearchItem", tr("Topic Search"), "F1",
-                                   tr("Searches the related topic"));
-    BindCommand(PopupTopicSearchItem, window, [this] { topicSearch_(); });
+    addSeparator(popup, "PopupN2");
+    popupTopicSearchItem_ = addItem(popup, "PopupTopicSearchItem", tr("Topic Search"), "F1",
+                                    tr("Searches the related topic"));
+    shell::bindCommand(popupTopicSearchItem_, window, [this] { topicSearch_(); });
     connect(popup, &QMenu::aboutToShow, this,
-            [this] { RunGuarded(main_.Window(), [this] { PopupMenuPopup(); }); });
+            [this] { shell::runGuarded(main_.dialogParent(), [this] { popupMenuPopup(); }); });
 
-    BindCommand(main_.Action(QStringLiteral("EditRedoItem")), window,
-                [this] { EditRedoItemClick(); });
-    connect(main_.Menu(QStringLiteral("EditMenu")), &QMenu::aboutToShow, this,
-            [this] { EditMenuItemClick(); });
+    shell::bindCommand(main_.action(QStringLiteral("EditRedoItem")), window,
+                       [this] { editRedoItemClick(); });
+    connect(main_.menu(QStringLiteral("EditMenu")), &QMenu::aboutToShow, this,
+            [this] { editMenuItemClick(); });
 
     watch_ = new ShortcutWatch(*this);
     qApp->installEventFilter(watch_);
@@ -122,11 +126,11 @@ EditingAids::~EditingAids() {
     qApp->removeEventFilter(watch_);
 }
 
-void EditingAids::Install(QsciScintilla* editor) {
-    Install(editor, HighlighterSymbolTest(*editor));
+void EditingAids::install(QsciScintilla* editor) {
+    install(editor, highlighterSymbolTest(*editor));
 }
 
-void EditingAids::Install(QsciScintilla* editor, SymbolTest isSymbolAt) {
+void EditingAids::install(QsciScintilla* editor, SymbolTest isSymbolAt) {
     editors_.append(Hooked{editor, editor->viewport(), std::move(isSymbolAt)});
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
@@ -136,85 +140,85 @@ void EditingAids::Install(QsciScintilla* editor, SymbolTest isSymbolAt) {
     });
 }
 
-void EditingAids::SetTopicSearch(std::function<void()> topicSearch) {
+void EditingAids::setTopicSearch(std::function<void()> topicSearch) {
     topicSearch_ = std::move(topicSearch);
 }
 
-QsciScintilla* EditingAids::Hooked::Live() const {
+QsciScintilla* EditingAids::Hooked::live() const {
     return qobject_cast<QsciScintilla*>(editor.data());
 }
 
-QsciScintilla* EditingAids::FocusedEditor() const {
+QsciScintilla* EditingAids::focusedEditor() const {
     for (const Hooked& hooked : editors_) {
-        QsciScintilla* editor = hooked.Live();
+        QsciScintilla* editor = hooked.live();
         if (editor != nullptr && editor->hasFocus())
             return editor;
     }
     return nullptr;
 }
 
-const EditingAids::Hooked* EditingAids::Find(const QObject* object) const {
+const EditingAids::Hooked* EditingAids::find(const QObject* object) const {
     for (const Hooked& hooked : editors_) {
         if (object != nullptr && (hooked.editor == object || hooked.viewport == object))
-            return hooked.Live() != nullptr ? &hooked : nullptr;
+            return hooked.live() != nullptr ? &hooked : nullptr;
     }
     return nullptr;
 }
 
-void EditingAids::FlashMatchingParen(QsciScintilla* editor) {
-    if (const Hooked* hooked = Find(editor))
-        flash_.Flash(*editor, hooked->isSymbolAt);
+void EditingAids::flashMatchingParen(QsciScintilla* editor) {
+    if (const Hooked* hooked = find(editor))
+        flash_.flash(*editor, hooked->isSymbolAt);
 }
 
-void EditingAids::PopupMenuPopup() {
-    QsciScintilla* editor = FocusedEditor();
+void EditingAids::popupMenuPopup() {
+    QsciScintilla* editor = focusedEditor();
     if (editor == nullptr)
         return;
-    bool selected = HasSelection(*editor);
-    PopupSelectItem->setEnabled(!selected);
-    PopupLoadSelectedItem->setEnabled(selected);
+    bool selected = hasSelection(*editor);
+    popupSelectItem_->setEnabled(!selected);
+    popupLoadSelectedItem_->setEnabled(selected);
 }
 
-void EditingAids::PopupSelectItemClick() {
-    if (QsciScintilla* editor = FocusedEditor())
-        SelectCompleteParagraph(*editor);
+void EditingAids::popupSelectItemClick() {
+    if (QsciScintilla* editor = focusedEditor())
+        selectCompleteParagraph(*editor);
 }
 
-void EditingAids::PopupLoadSelectedItemClick() {
-    if (QsciScintilla* editor = FocusedEditor())
-        main_.SendCommand(SelectedLines(*editor));
+void EditingAids::popupLoadSelectedItemClick() {
+    if (QsciScintilla* editor = focusedEditor())
+        main_.sendCommand(selectedLines(*editor));
 }
 
-void EditingAids::EditMenuItemClick() {
-    if (QsciScintilla* editor = FocusedEditor())
-        main_.Action(QStringLiteral("EditRedoItem"))->setEnabled(editor->isRedoAvailable());
+void EditingAids::editMenuItemClick() {
+    if (QsciScintilla* editor = focusedEditor())
+        main_.action(QStringLiteral("EditRedoItem"))->setEnabled(editor->isRedoAvailable());
 }
 
-void EditingAids::EditRedoItemClick() {
-    if (QsciScintilla* editor = FocusedEditor())
+void EditingAids::editRedoItemClick() {
+    if (QsciScintilla* editor = focusedEditor())
         editor->redo();
 }
 
-bool EditingAids::ShortcutKey(QObject* watched, QEvent* event) {
+bool EditingAids::shortcutKey(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
 
     if (type == QEvent::ShortcutOverride &&
-        HasKey(main_.Menu(QStringLiteral("EditMenu"))->actions(), key))
-        RunGuarded(main_.Window(), [this] { EditMenuItemClick(); });
-    const Hooked* hooked = Find(watched);
+        hasKey(main_.menu(QStringLiteral("EditMenu"))->actions(), key))
+        shell::runGuarded(main_.dialogParent(), [this] { editMenuItemClick(); });
+    const Hooked* hooked = find(watched);
     if (hooked == nullptr || hooked->editor != watched ||
-        !HasKey(main_.EditorPopupMenu()->actions(), key))
+        !hasKey(main_.editorPopupMenu()->actions(), key))
         return false;
     QAction* own = nullptr;
-    for (QAction* item : {PopupSelectItem, PopupLoadSelectedItem}) {
+    for (QAction* item : {popupSelectItem_, popupLoadSelectedItem_}) {
         if (item->shortcut() == key)
             own = item;
     }
     if (type == QEvent::ShortcutOverride) {
-        RunGuarded(main_.Window(), [this] { PopupMenuPopup(); });
+        shell::runGuarded(main_.dialogParent(), [this] { popupMenuPopup(); });
         if (own == nullptr)
             return false;
         // Claimed for the editor, so it arrives as a key press, taken below.
@@ -232,25 +236,26 @@ bool EditingAids::ShortcutKey(QObject* watched, QEvent* event) {
 }
 
 bool EditingAids::eventFilter(QObject* watched, QEvent* event) {
-    const Hooked* hooked = Find(watched);
+    const Hooked* hooked = find(watched);
     if (hooked == nullptr || redispatching_)
         return false;
-    return EditorEvent(*hooked->Live(), watched, event);
+    return editorEvent(*hooked->live(), watched, event);
 }
 
-bool EditingAids::EditorEvent(QsciScintilla& editor, QObject* watched, QEvent* event) {
+bool EditingAids::editorEvent(QsciScintilla& editor, QObject* watched, QEvent* event) {
     bool onText = watched == editor.viewport();
     switch (event->type()) {
     case QEvent::KeyPress:
-        parenKey_.Pressed(*static_cast<QKeyEvent*>(event));
+        parenKey_.pressed(*static_cast<QKeyEvent*>(event));
         return false;
     case QEvent::KeyRelease:
-        if (parenKey_.Released(*static_cast<QKeyEvent*>(event)) && main_.ParenMatching())
-            RunGuarded(main_.Window(), [this, &editor] { FlashMatchingParen(&editor); });
+        if (parenKey_.released(*static_cast<QKeyEvent*>(event)) && main_.parenMatching())
+            shell::runGuarded(main_.dialogParent(),
+                              [this, &editor] { flashMatchingParen(&editor); });
         return false;
     case QEvent::FocusIn:
         if (!onText)
-            ClampCaretToLineEnd(editor);
+            clampCaretToLineEnd(editor);
         return false;
     case QEvent::MouseButtonPress:
         // A right click leaves the caret and the selection where they were.
@@ -261,16 +266,16 @@ bool EditingAids::EditorEvent(QsciScintilla& editor, QObject* watched, QEvent* e
     case QEvent::MouseButtonRelease:
         if (!onText || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
-        AfterDefault(watched, event, [&editor] { ClampCaretToLineEnd(editor); });
+        afterDefault(watched, event, [&editor] { clampCaretToLineEnd(editor); });
         return true;
     case QEvent::MouseButtonDblClick:
         if (!onText || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
         // After the editor's own word selection.
-        AfterDefault(watched, event, [&editor] { SelectCompleteParagraph(editor); });
+        afterDefault(watched, event, [&editor] { selectCompleteParagraph(editor); });
         return true;
     case QEvent::ContextMenu:
-        main_.EditorPopupMenu()->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        main_.editorPopupMenu()->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         event->accept();
         return true;
     default:
@@ -278,11 +283,13 @@ bool EditingAids::EditorEvent(QsciScintilla& editor, QObject* watched, QEvent* e
     }
 }
 
-void EditingAids::AfterDefault(QObject* watched, QEvent* event, const std::function<void()>& then) {
+void EditingAids::afterDefault(QObject* watched, QEvent* event, const std::function<void()>& then) {
     QPointer<QObject> alive = watched;
     redispatching_ = true;
     QCoreApplication::sendEvent(watched, event);
     redispatching_ = false;
     if (alive)
-        RunGuarded(main_.Window(), then);
+        shell::runGuarded(main_.dialogParent(), then);
 }
+
+} // namespace sorvide::docs

@@ -2,12 +2,14 @@
 
 #include <Qsci/qsciscintilla.h>
 
+namespace sorvide::docs {
+
 EditorLines::EditorLines(QsciScintilla& editor)
     : editor_(editor), text_(reinterpret_cast<const char*>(
                            editor.SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER))),
       lines_(int(editor.SendScintilla(QsciScintilla::SCI_GETLINECOUNT))) {}
 
-QByteArrayView EditorLines::Line(int line) const {
+QByteArrayView EditorLines::line(int line) const {
     if (line < 1 || line > lines_)
         return {};
     auto index = static_cast<unsigned long>(line - 1);
@@ -16,7 +18,7 @@ QByteArrayView EditorLines::Line(int line) const {
     return QByteArrayView(text_ + start, end - start);
 }
 
-TextPos CaretPos(QsciScintilla& editor) {
+TextPos caretPos(QsciScintilla& editor) {
     long caret = editor.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
     long line = editor.SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION,
                                      static_cast<unsigned long>(caret));
@@ -28,13 +30,13 @@ TextPos CaretPos(QsciScintilla& editor) {
     return TextPos{int(caret - start + virtualSpace) + 1, int(line) + 1};
 }
 
-long PositionOf(QsciScintilla& editor, TextPos pos) {
+long positionOf(QsciScintilla& editor, TextPos pos) {
     return editor.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE,
                                 static_cast<unsigned long>(pos.line - 1)) +
            pos.column - 1;
 }
 
-SavedSelection SaveSelection(QsciScintilla& editor) {
+SavedSelection saveSelection(QsciScintilla& editor) {
     auto main =
         static_cast<unsigned long>(editor.SendScintilla(QsciScintilla::SCI_GETMAINSELECTION));
     return SavedSelection{
@@ -44,7 +46,7 @@ SavedSelection SaveSelection(QsciScintilla& editor) {
         editor.SendScintilla(QsciScintilla::SCI_GETSELECTIONNCARETVIRTUALSPACE, main)};
 }
 
-void RestoreSelection(QsciScintilla& editor, const SavedSelection& saved) {
+void restoreSelection(QsciScintilla& editor, const SavedSelection& saved) {
     editor.SendScintilla(QsciScintilla::SCI_SETSELECTION, static_cast<unsigned long>(saved.caret),
                          saved.anchor);
     auto main =
@@ -56,11 +58,11 @@ void RestoreSelection(QsciScintilla& editor, const SavedSelection& saved) {
     editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
 }
 
-bool HasSelection(QsciScintilla& editor) {
+bool hasSelection(QsciScintilla& editor) {
     return editor.SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY) == 0;
 }
 
-QString SelectedText(QsciScintilla& editor) {
+QString selectedText(QsciScintilla& editor) {
     long length =
         editor.SendScintilla(QsciScintilla::SCI_GETSELTEXT, 0UL, static_cast<char*>(nullptr));
     // Room for the terminating NUL, which some versions count and some do not.
@@ -69,3 +71,5 @@ QString SelectedText(QsciScintilla& editor) {
     bytes.truncate(qstrnlen(bytes.constData(), bytes.size()));
     return editor.isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
+
+} // namespace sorvide::docs

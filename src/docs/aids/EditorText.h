@@ -1,22 +1,24 @@
 #pragma once
 
-// The paren scans' view of a QsciScintilla editor: its lines as the bytes of
-// the editor's UTF-8 buffer, and its caret as a 1-based (column, line) that
-// counts virtual space beyond the end of a line.
-
 #include "ParenScan.h"
 
 #include <QString>
 
 class QsciScintilla;
 
+namespace sorvide::docs {
+
+// The paren scans' view of a QsciScintilla editor: its lines as the bytes of
+// the editor's UTF-8 buffer, and its caret as a 1-based (column, line) that
+// counts virtual space beyond the end of a line.
+
 class EditorLines : public LineSource {
 public:
     // Valid until the editor's text next changes.
     explicit EditorLines(QsciScintilla& editor);
 
-    int LineCount() const override { return lines_; }
-    QByteArrayView Line(int line) const override;
+    int lineCount() const override { return lines_; }
+    QByteArrayView line(int line) const override;
 
 private:
     QsciScintilla& editor_;
@@ -24,10 +26,10 @@ private:
     int lines_;
 };
 
-TextPos CaretPos(QsciScintilla& editor);
+TextPos caretPos(QsciScintilla& editor);
 
 // The buffer position of a point inside the text (virtual space not counted).
-long PositionOf(QsciScintilla& editor, TextPos pos);
+long positionOf(QsciScintilla& editor, TextPos pos);
 
 // The selection as Scintilla keeps it, to be put back exactly.
 struct SavedSelection {
@@ -37,10 +39,12 @@ struct SavedSelection {
     long caretVirtual = 0;
 };
 
-SavedSelection SaveSelection(QsciScintilla& editor);
-void RestoreSelection(QsciScintilla& editor, const SavedSelection& saved);
+SavedSelection saveSelection(QsciScintilla& editor);
+void restoreSelection(QsciScintilla& editor, const SavedSelection& saved);
 
 // The selection as it stands now (QsciScintilla's own selectedText() and
 // hasSelectedText() catch up with a change only once the view updates).
-bool HasSelection(QsciScintilla& editor);
-QString SelectedText(QsciScintilla& editor);
+bool hasSelection(QsciScintilla& editor);
+QString selectedText(QsciScintilla& editor);
+
+} // namespace sorvide::docs

@@ -1,27 +1,30 @@
 #include "HighlighterSymbols.h"
 
-#include "SynHighlighterSorvane.h"
+#include "SorvaneLexer.h"
 
 #include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
+namespace sorvide::docs {
+
 namespace {
 
-std::optional<bool> LookUp(QsciScintilla& editor, int column, int line) {
-    const TSynHighlighterAttributes* attribute =
-        TSynSorvaneSyn::GetHighlighterAttriAt(editor, column, line);
+std::optional<bool> lookUp(QsciScintilla& editor, int column, int line) {
+    const highlight::HighlighterAttribute* attribute =
+        highlight::SorvaneLexer::attributeAt(editor, column, line);
     if (attribute == nullptr)
         return std::nullopt;
-    return attribute->Name() == QLatin1String("Symbol");
+    return attribute->name() == QLatin1String("Symbol");
 }
 
 } // namespace
 
-SymbolTest HighlighterSymbolTest(QsciScintilla& editor) {
+SymbolTest highlighterSymbolTest(QsciScintilla& editor) {
     return
         [editor = QPointer<QsciScintilla>(&editor)](int column, int line) -> std::optional<bool> {
-            if (editor == nullptr || qobject_cast<TSynSorvaneSyn*>(editor->lexer()) == nullptr ||
-                line < 1 || line > editor->lines() || column < 1)
+            if (editor == nullptr ||
+                qobject_cast<highlight::SorvaneLexer*>(editor->lexer()) == nullptr || line < 1 ||
+                line > editor->lines() || column < 1)
                 return std::nullopt;
             auto index = static_cast<unsigned long>(line - 1);
             long start = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, index);
@@ -36,7 +39,9 @@ SymbolTest HighlighterSymbolTest(QsciScintilla& editor) {
             if (position < editor->SendScintilla(QsciScintilla::SCI_GETENDSTYLED))
                 return editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT,
                                              static_cast<unsigned long>(position)) ==
-                       long(TokenKind::Symbol);
-            return LookUp(*editor, column, line);
+                       long(highlight::TokenKind::Symbol);
+            return lookUp(*editor, column, line);
         };
 }
+
+} // namespace sorvide::docs

@@ -4,23 +4,25 @@
 #include <QKeyEvent>
 #include <Qsci/qsciscintilla.h>
 
-void SelectCompleteParagraph(QsciScintilla& editor) {
+namespace sorvide::docs {
+
+void selectCompleteParagraph(QsciScintilla& editor) {
     EditorLines lines(editor);
-    TextPos caret = CaretPos(editor);
-    ParagraphScan scan = ScanParagraph(lines, caret);
+    TextPos caret = caretPos(editor);
+    ParagraphScan scan = scanParagraph(lines, caret);
     if (!scan.atOpenParen)
         return;
-    auto start = static_cast<unsigned long>(PositionOf(editor, caret));
-    long end = scan.end ? PositionOf(editor, *scan.end) : long(start);
+    auto start = static_cast<unsigned long>(positionOf(editor, caret));
+    long end = scan.end ? positionOf(editor, *scan.end) : long(start);
     // The caret ends before the "(", the selection's far end after the ")".
     editor.SendScintilla(QsciScintilla::SCI_SETSELECTION, start, end);
     editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
 }
 
-void ClampCaretToLineEnd(QsciScintilla& editor) {
-    TextPos caret = CaretPos(editor);
-    int length = int(EditorLines(editor).Line(caret.line).size());
-    if (ClampedCaretColumn(caret.column, length) == caret.column)
+void clampCaretToLineEnd(QsciScintilla& editor) {
+    TextPos caret = caretPos(editor);
+    int length = int(EditorLines(editor).line(caret.line).size());
+    if (clampedCaretColumn(caret.column, length) == caret.column)
         return;
     // Beyond the end the caret is the line's end plus virtual space.
     auto main =
@@ -28,7 +30,7 @@ void ClampCaretToLineEnd(QsciScintilla& editor) {
     editor.SendScintilla(QsciScintilla::SCI_SETSELECTIONNCARETVIRTUALSPACE, main, 0L);
 }
 
-bool IsParenKeyRelease(const QKeyEvent& event) {
+bool isParenKeyRelease(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyRelease || event.isAutoRepeat())
         return false;
     Qt::KeyboardModifiers held = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
@@ -39,7 +41,7 @@ bool IsParenKeyRelease(const QKeyEvent& event) {
            event.text() == QLatin1String(")");
 }
 
-void ParenKey::Pressed(const QKeyEvent& event) {
+void ParenKey::pressed(const QKeyEvent& event) {
     if (event.isAutoRepeat() || event.text() != QLatin1String(")"))
         return;
     armed_ = true;
@@ -47,14 +49,14 @@ void ParenKey::Pressed(const QKeyEvent& event) {
     key_ = event.key();
 }
 
-bool ParenKey::Released(const QKeyEvent& event) {
+bool ParenKey::released(const QKeyEvent& event) {
     if (event.isAutoRepeat())
         return false;
     bool same =
         armed_ && (scanCode_ != 0 ? event.nativeScanCode() == scanCode_ : event.key() == key_);
     if (same)
         armed_ = false;
-    if (IsParenKeyRelease(event))
+    if (isParenKeyRelease(event))
         return true;
     Qt::KeyboardModifiers held = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                       Qt::AltModifier | Qt::MetaModifier);
@@ -64,7 +66,7 @@ bool ParenKey::Released(const QKeyEvent& event) {
 ParenFlash::ParenFlash(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &ParenFlash::Tick);
+    connect(&timer_, &QTimer::timeout, this, &ParenFlash::tick);
 }
 
 ParenFlash::~ParenFlash() {
@@ -72,20 +74,20 @@ ParenFlash::~ParenFlash() {
         qApp->removeEventFilter(this);
 }
 
-bool ParenFlash::Flash(QsciScintilla& editor, const SymbolTest& isSymbolAt) {
+bool ParenFlash::flash(QsciScintilla& editor, const SymbolTest& isSymbolAt) {
     if (active_)
         return false;
     std::optional<TextPos> open =
-        FindMatchingOpenParen(EditorLines(editor), CaretPos(editor), isSymbolAt);
+        findMatchingOpenParen(EditorLines(editor), caretPos(editor), isSymbolAt);
     if (!open)
         return false;
     active_ = true;
     editor_ = &editor;
-    savedSelection_ = SaveSelection(editor);
+    savedSelection_ = saveSelection(editor);
     savedOverwrite_ = editor.overwriteMode();
     savedCaretStyle_ = editor.SendScintilla(QsciScintilla::SCI_GETCARETSTYLE);
     editor.SendScintilla(QsciScintilla::SCI_GOTOPOS,
-                         static_cast<unsigned long>(PositionOf(editor, *open)));
+                         static_cast<unsigned long>(positionOf(editor, *open)));
     editor.setOverwriteMode(true);
     editor.SendScintilla(QsciScintilla::SCI_SETCARETSTYLE,
                          static_cast<unsigned long>(QsciScintilla::CARETSTYLE_BLOCK));
@@ -93,25 +95,25 @@ bool ParenFlash::Flash(QsciScintilla& editor, const SymbolTest& isSymbolAt) {
     // Installed last, this filter sees input before every other one.
     qApp->installEventFilter(this);
     clock_.start();
-    timer_.start(FlashMilliseconds);
+    timer_.start(kFlashMilliseconds);
     return true;
 }
 
-void ParenFlash::Tick() {
-    qint64 left = FlashMilliseconds - clock_.elapsed();
+void ParenFlash::tick() {
+    qint64 left = kFlashMilliseconds - clock_.elapsed();
     if (left > 0) {
         timer_.start(int(left));
         return;
     }
-    Finish();
-    Replay();
+    finish();
+    replay();
 }
 
-void ParenFlash::Finish() {
+void ParenFlash::finish() {
     qApp->removeEventFilter(this);
     active_ = false;
     if (QsciScintilla* editor = editor_.data()) {
-        RestoreSelection(*editor, savedSelection_);
+        restoreSelection(*editor, savedSelection_);
         editor->setOverwriteMode(savedOverwrite_);
         editor->SendScintilla(QsciScintilla::SCI_SETCARETSTYLE,
                               static_cast<unsigned long>(savedCaretStyle_));
@@ -119,7 +121,7 @@ void ParenFlash::Finish() {
     editor_.clear();
 }
 
-void ParenFlash::Replay() {
+void ParenFlash::replay() {
     // A replayed ")" may start the next flash; what is left waits for it.
     while (!held_.empty() && !active_) {
         std::unique_ptr<QEvent> event = std::move(held_.front());
@@ -158,3 +160,5 @@ bool ParenFlash::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 }
+
+} // namespace sorvide::docs

@@ -1,7 +1,5 @@
 #pragma once
 
-// The Lisp editing aids as operations on any QsciScintilla editor.
-
 #include "EditorText.h"
 #include "ParenScan.h"
 
@@ -15,29 +13,33 @@
 class QKeyEvent;
 class QsciScintilla;
 
+namespace sorvide::docs {
+
+// The Lisp editing aids as operations on any QsciScintilla editor.
+
 // Selects from a "(" right of the caret through its matching ")", the caret
 // staying before the "(". Without a "(" there the editor's own selection
 // stays; without a match the selection is left empty at the "(".
-void SelectCompleteParagraph(QsciScintilla& editor);
+void selectCompleteParagraph(QsciScintilla& editor);
 
 // Brings a caret standing more than one place past the end of its line back
 // to just after the line's last character.
-void ClampCaretToLineEnd(QsciScintilla& editor);
+void clampCaretToLineEnd(QsciScintilla& editor);
 
 // True for the release of the key that typed ")": Qt::Key_ParenRight with
 // Shift or no modifier, or the 0 key with exactly Shift where that types ")".
 // Auto-repeat releases never count.
-bool IsParenKeyRelease(const QKeyEvent& event);
+bool isParenKeyRelease(const QKeyEvent& event);
 
 // Remembers the physical key that typed the last ")", so that its release is
 // recognised whatever the keyboard layout, also when Shift went up first and
 // the release reports the unshifted key.
 class ParenKey {
 public:
-    void Pressed(const QKeyEvent& event);
+    void pressed(const QKeyEvent& event);
     // True for the release of that key, or of the ")" key itself, with exactly
     // Shift or no modifier held; auto-repeats never count.
-    bool Released(const QKeyEvent& event);
+    bool released(const QKeyEvent& event);
 
 private:
     bool armed_ = false;
@@ -46,28 +48,28 @@ private:
 };
 
 // Shows the "(" matching a ")" just typed: the caret stands on it in
-// overwrite form for FlashMilliseconds, then returns with the insert mode it
+// overwrite form for kFlashMilliseconds, then returns with the insert mode it
 // had. Meanwhile no input is acted on: key events are held back and handled
 // afterwards in the order they came, mouse presses and wheel turns are
 // dropped; everything else (timers, output arriving) goes on.
 class ParenFlash : public QObject {
 public:
-    static constexpr int FlashMilliseconds = 300;
+    static constexpr int kFlashMilliseconds = 300;
 
     explicit ParenFlash(QObject* parent = nullptr);
     ~ParenFlash() override;
 
     // Returns whether a flash started.
-    bool Flash(QsciScintilla& editor, const SymbolTest& isSymbolAt);
-    bool Active() const { return active_; }
+    bool flash(QsciScintilla& editor, const SymbolTest& isSymbolAt);
+    bool active() const { return active_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Tick();
-    void Finish();
-    void Replay();
+    void tick();
+    void finish();
+    void replay();
 
     bool active_ = false;
     QPointer<QsciScintilla> editor_;
@@ -78,3 +80,5 @@ private:
     QTimer timer_;
     std::deque<std::unique_ptr<QEvent>> held_;
 };
+
+} // namespace sorvide::docs

@@ -1,28 +1,30 @@
 #include "ParenScan.h"
 
+namespace sorvide::docs {
+
 namespace {
 
-bool Confirmed(const SymbolTest& isSymbolAt, int column, int line) {
+bool confirmed(const SymbolTest& isSymbolAt, int column, int line) {
     return isSymbolAt(column, line).value_or(false);
 }
 
 } // namespace
 
-std::optional<TextPos> FindMatchingOpenParen(const LineSource& text, TextPos caret,
+std::optional<TextPos> findMatchingOpenParen(const LineSource& text, TextPos caret,
                                              const SymbolTest& isSymbolAt) {
-    if (!Confirmed(isSymbolAt, caret.column - 1, caret.line))
+    if (!confirmed(isSymbolAt, caret.column - 1, caret.line))
         return std::nullopt;
     int x = caret.column - 1;
     int y = caret.line;
     int depth = 0;
-    QByteArrayView line = text.Line(y);
+    QByteArrayView line = text.line(y);
     while (y > 0) {
         --x;
         if (x <= 0) {
             --y;
             if (y <= 0)
                 break;
-            line = text.Line(y);
+            line = text.line(y);
             x = int(line.size());
             if (x == 0)
                 continue;
@@ -31,9 +33,9 @@ std::optional<TextPos> FindMatchingOpenParen(const LineSource& text, TextPos car
             continue;
         char c = line[x - 1];
         if (c == ')') {
-            if (Confirmed(isSymbolAt, x, y))
+            if (confirmed(isSymbolAt, x, y))
                 ++depth;
-        } else if (c == '(' && Confirmed(isSymbolAt, x, y)) {
+        } else if (c == '(' && confirmed(isSymbolAt, x, y)) {
             if (depth == 0)
                 return TextPos{x, y};
             --depth;
@@ -42,12 +44,12 @@ std::optional<TextPos> FindMatchingOpenParen(const LineSource& text, TextPos car
     return std::nullopt;
 }
 
-ParagraphScan ScanParagraph(const LineSource& text, TextPos caret) {
+ParagraphScan scanParagraph(const LineSource& text, TextPos caret) {
     ParagraphScan scan;
-    int lines = text.LineCount();
+    int lines = text.lineCount();
     if (caret.line < 1 || caret.line > lines)
         return scan;
-    QByteArrayView line = text.Line(caret.line);
+    QByteArrayView line = text.line(caret.line);
     if (caret.column < 1 || caret.column > line.size() || line[caret.column - 1] != '(')
         return scan;
     scan.atOpenParen = true;
@@ -59,7 +61,7 @@ ParagraphScan ScanParagraph(const LineSource& text, TextPos caret) {
         if (x > line.size()) {
             ++y;
             x = 0;
-            line = text.Line(y);
+            line = text.line(y);
             continue;
         }
         char c = line[x - 1];
@@ -73,6 +75,8 @@ ParagraphScan ScanParagraph(const LineSource& text, TextPos caret) {
     return scan;
 }
 
-int ClampedCaretColumn(int column, int lineLength) {
+int clampedCaretColumn(int column, int lineLength) {
     return column - 1 > lineLength ? lineLength + 1 : column;
 }
+
+} // namespace sorvide::docs

@@ -1,12 +1,14 @@
 #pragma once
 
-// The paren scans of the Lisp editing aids, on an editor's lines as bytes.
-// Positions are 1-based: line 1 is the first line, column c stands just
-// before byte c of its line.
-
 #include <QByteArrayView>
 #include <functional>
 #include <optional>
+
+namespace sorvide::docs {
+
+// The paren scans of the Lisp editing aids, on an editor's lines as bytes.
+// Positions are 1-based: line 1 is the first line, column c stands just
+// before byte c of its line.
 
 struct TextPos {
     int column = 1;
@@ -18,9 +20,9 @@ struct TextPos {
 class LineSource {
 public:
     virtual ~LineSource() = default;
-    virtual int LineCount() const = 0;
+    virtual int lineCount() const = 0;
     // A line outside the text reads as empty.
-    virtual QByteArrayView Line(int line) const = 0;
+    virtual QByteArrayView line(int line) const = 0;
 };
 
 // Whether the token covering byte (column, line) is a real parenthesis (the
@@ -30,7 +32,7 @@ using SymbolTest = std::function<std::optional<bool>(int column, int line)>;
 // The "(" matching the ")" just left of `caret`, scanning back to the text's
 // start. Only parens that `isSymbolAt` confirms count, the one left of the
 // caret included; empty when that one is not confirmed or nothing matches.
-std::optional<TextPos> FindMatchingOpenParen(const LineSource& text, TextPos caret,
+std::optional<TextPos> findMatchingOpenParen(const LineSource& text, TextPos caret,
                                              const SymbolTest& isSymbolAt);
 
 // The outcome of a paragraph scan from the caret.
@@ -41,8 +43,10 @@ struct ParagraphScan {
 
 // Scans forward from a "(" right of `caret`, counting every paren, also those
 // in strings and comments.
-ParagraphScan ScanParagraph(const LineSource& text, TextPos caret);
+ParagraphScan scanParagraph(const LineSource& text, TextPos caret);
 
 // The caret column a click or focus change leaves on a line of `lineLength`
 // bytes: at most one place past the last byte.
-int ClampedCaretColumn(int column, int lineLength);
+int clampedCaretColumn(int column, int lineLength);
+
+} // namespace sorvide::docs

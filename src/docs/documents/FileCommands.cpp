@@ -1,11 +1,12 @@
 #include "FileCommands.h"
 
 #include "AppError.h"
-#include "ChildWin.h"
 #include "CommandTexts.h"
-#include "MRUFileList.h"
+#include "DocumentWindow.h"
+#include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "MessageBoxes.h"
+#include "RecentFilesMenu.h"
 #include "TextFile.h"
 
 #include <QAction>
@@ -20,260 +21,264 @@
 #include <QPrinter>
 #include <QStandardPaths>
 
+namespace sorvide::docs {
+
 namespace {
 
-const QStringList FileFilters = {QStringLiteral("Sorvane files (*.lsp)"),
-                                 QStringLiteral("All files (*)")};
+const QStringList kFileFilters = {QStringLiteral("Sorvane files (*.lsp)"),
+                                  QStringLiteral("All files (*)")};
 
-QString DirectoryOf(const QString& path) {
+QString directoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
-QFileDialog* MakeFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode) {
+QFileDialog* makeFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(name);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(FileFilters);
+    dialog->setNameFilters(kFileFilters);
     dialog->setSizeGripEnabled(true);
     return dialog;
 }
 
 } // namespace
 
-FileCommands::FileCommands(MainWindowApi& main, QObject* parent)
-    : QObject(parent), Printer(new QPrinter(QPrinter::HighResolution)), main_(main) {
-    MRUFileList = new TMRUFileList(main.Menu(QStringLiteral("FileMenu")),
-                                   main.Action(QStringLiteral("FileOpenItem")), MRUIniFile(), this);
-    connect(MRUFileList, &TMRUFileList::MRUItemClick, this, [this](const QString& path) {
-        RunGuarded(main_.Window(), [this, path] { MRUFileListMRUItemClick(path); });
+FileCommands::FileCommands(shell::MainWindowApi& main, QObject* parent)
+    : QObject(parent), printer_(new QPrinter(QPrinter::HighResolution)), main_(main) {
+    recentFilesMenu_ = new RecentFilesMenu(main.menu(QStringLiteral("FileMenu")),
+                                           main.action(QStringLiteral("FileOpenItem")),
+                                           recentFilesIniFile(), this);
+    connect(recentFilesMenu_, &RecentFilesMenu::itemClicked, this, [this](const QString& path) {
+        shell::runGuarded(main_.dialogParent(), [this, path] { recentFileClicked(path); });
     });
 
-    QWidget* window = main.Window();
+    QWidget* window = main.dialogParent();
     auto bind = [&](const char* name, void (FileCommands::*handler)()) {
-        BindCommand(main.Action(QString::fromLatin1(name)), window,
-                    [this, handler] { (this->*handler)(); });
+        shell::bindCommand(main.action(QString::fromLatin1(name)), window,
+                           [this, handler] { (this->*handler)(); });
     };
-    bind("FileNewItem", &FileCommands::FileNew);
-    bind("FileOpenItem", &FileCommands::FileOpen);
-    bind("FileSaveItem", &FileCommands::FileSave);
-    bind("FileSaveAsItem", &FileCommands::FileSaveAs);
-    bind("FileCloseAllItem", &FileCommands::FileCloseAllItemClick);
-    bind("FilePageSetupItem", &FileCommands::FilePrintSetup);
-    bind("FilePrintItem", &FileCommands::FilePrint);
-    bind("ProcessLoadItem", &FileCommands::LoadFile);
+    bind("FileNewItem", &FileCommands::fileNew);
+    bind("FileOpenItem", &FileCommands::fileOpen);
+    bind("FileSaveItem", &FileCommands::fileSave);
+    bind("FileSaveAsItem", &FileCommands::fileSaveAs);
+    bind("FileCloseAllItem", &FileCommands::fileCloseAllItemClick);
+    bind("FilePageSetupItem", &FileCommands::filePrintSetup);
+    bind("FilePrintItem", &FileCommands::filePrint);
+    bind("ProcessLoadItem", &FileCommands::loadFile);
 
-    connect(main.DocumentArea(), &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
-        if (auto* document = qobject_cast<TMDIChild*>(window))
-            document->FormActivate();
+    connect(main.documentArea(), &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
+        if (auto* document = qobject_cast<DocumentWindow*>(window))
+            document->handleActivation();
     });
 }
 
 FileCommands::~FileCommands() {
-    delete Printer;
+    delete printer_;
 }
 
 // The file dialogs are made on first use: each costs tens of milliseconds,
 // which start-up need not pay.
-QFileDialog* FileCommands::OpenDialog() {
+QFileDialog* FileCommands::openDialog() {
     if (openDialog_ == nullptr)
-        openDialog_ =
-            MakeFileDialog(main_.Window(), QStringLiteral("OpenDialog"), QFileDialog::AcceptOpen);
+        openDialog_ = makeFileDialog(main_.dialogParent(), QStringLiteral("OpenDialog"),
+                                     QFileDialog::AcceptOpen);
     return openDialog_;
 }
 
-QFileDialog* FileCommands::SaveDialog() {
+QFileDialog* FileCommands::saveDialog() {
     if (saveDialog_ == nullptr) {
-        saveDialog_ =
-            MakeFileDialog(main_.Window(), QStringLiteral("SaveDialog"), QFileDialog::AcceptSave);
+        saveDialog_ = makeFileDialog(main_.dialogParent(), QStringLiteral("SaveDialog"),
+                                     QFileDialog::AcceptSave);
         saveDialog_->setOption(QFileDialog::DontConfirmOverwrite);
     }
     return saveDialog_;
 }
 
-QString FileCommands::MRUIniFile() {
+QString FileCommands::recentFilesIniFile() {
     return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
            QStringLiteral("/SorvaneMRU.INI");
 }
 
-QList<QMdiSubWindow*> FileCommands::WindowList() const {
+QList<QMdiSubWindow*> FileCommands::windowList() const {
     QList<QMdiSubWindow*> list =
-        main_.DocumentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+        main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
     std::reverse(list.begin(), list.end());
     return list;
 }
 
-TMDIChild* FileCommands::ActiveDocument() const {
-    return qobject_cast<TMDIChild*>(main_.DocumentArea()->currentSubWindow());
+DocumentWindow* FileCommands::activeDocument() const {
+    return qobject_cast<DocumentWindow*>(main_.documentArea()->currentSubWindow());
 }
 
-QsciScintilla* FileCommands::ActiveDocumentEditor() const {
-    TMDIChild* document = ActiveDocument();
-    return document ? document->SynEdit : nullptr;
+QsciScintilla* FileCommands::activeDocumentEditor() const {
+    DocumentWindow* document = activeDocument();
+    return document ? document->editor() : nullptr;
 }
 
-TMDIChild* FileCommands::CreateMDIChild(const QString& name) {
-    QMdiArea* area = main_.DocumentArea();
-    auto* child = new TMDIChild(main_, *this);
+DocumentWindow* FileCommands::createDocumentWindow(const QString& name) {
+    QMdiArea* area = main_.documentArea();
+    auto* child = new DocumentWindow(main_, *this);
     area->addSubWindow(child);
     child->show();
     area->setActiveSubWindow(child);
     child->setWindowTitle(name);
     if (QFileInfo::exists(name)) {
-        child->LoadFromFile(name);
-        main_.SetCaretText(child->PositionText());
+        child->loadFromFile(name);
+        main_.setCaretText(child->positionText());
     }
     area->setActiveSubWindow(child);
     child->raise();
-    main_.Action(QStringLiteral("FileCloseItem"))->setEnabled(true);
-    main_.Action(QStringLiteral("FileCloseAllItem"))->setEnabled(true);
+    main_.action(QStringLiteral("FileCloseItem"))->setEnabled(true);
+    main_.action(QStringLiteral("FileCloseAllItem"))->setEnabled(true);
     return child;
 }
 
-void FileCommands::FileNew() {
-    int count = int(main_.DocumentArea()->subWindowList().size());
-    CreateMDIChild(QStringLiteral("Untitled%1").arg(count + 1));
-    main_.SetModified(false);
+void FileCommands::fileNew() {
+    int count = int(main_.documentArea()->subWindowList().size());
+    createDocumentWindow(QStringLiteral("Untitled%1").arg(count + 1));
+    main_.setModified(false);
 }
 
-void FileCommands::FileOpen() {
-    int result = OpenDialog()->exec();
-    OpenDialogClose();
-    if (result != QDialog::Accepted || OpenDialog()->selectedFiles().isEmpty())
+void FileCommands::fileOpen() {
+    int result = openDialog()->exec();
+    openDialogClose();
+    if (result != QDialog::Accepted || openDialog()->selectedFiles().isEmpty())
         return;
-    const QString name = OpenDialog()->selectedFiles().constFirst();
+    const QString name = openDialog()->selectedFiles().constFirst();
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
-        main_.DocumentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+        main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (QMdiSubWindow* window : windows) {
         if (window->windowTitle() == name) {
-            main_.DocumentArea()->setActiveSubWindow(window);
+            main_.documentArea()->setActiveSubWindow(window);
             window->raise();
             return;
         }
     }
-    CreateMDIChild(name);
+    createDocumentWindow(name);
 }
 
-void FileCommands::OpenDialogClose() {
-    main_.ChangeDirectory(OpenDialog()->directory().absolutePath());
+void FileCommands::openDialogClose() {
+    main_.changeDirectory(openDialog()->directory().absolutePath());
 }
 
-void FileCommands::FileSave() {
-    TMDIChild* document = ActiveDocument();
+void FileCommands::fileSave() {
+    DocumentWindow* document = activeDocument();
     if (document == nullptr)
         return;
     try {
-        SaveDocument(*document);
-    } catch (const EAppError& error) {
-        ShowSaveError(error);
+        saveDocument(*document);
+    } catch (const shell::AppError& error) {
+        showSaveError(error);
     }
 }
 
-void FileCommands::FileSaveAs() {
-    if (TMDIChild* document = ActiveDocument())
-        SaveDocumentAs(*document);
+void FileCommands::fileSaveAs() {
+    if (DocumentWindow* document = activeDocument())
+        saveDocumentAs(*document);
 }
 
-bool FileCommands::SaveDocument(TMDIChild& document) {
-    if (document.IsUntitled())
-        return SaveDocumentAs(document);
-    if (!document.SynEdit->isModified())
+bool FileCommands::saveDocument(DocumentWindow& document) {
+    if (document.isUntitled())
+        return saveDocumentAs(document);
+    if (!document.editor()->isModified())
         return true;
-    WriteDocument(document, document.Caption());
-    DocumentSaved(document);
+    writeDocument(document, document.caption());
+    documentSaved(document);
     return true;
 }
 
-bool FileCommands::SaveDocumentAs(TMDIChild& document) {
-    if (SaveDialog()->exec() != QDialog::Accepted || SaveDialog()->selectedFiles().isEmpty())
+bool FileCommands::saveDocumentAs(DocumentWindow& document) {
+    if (saveDialog()->exec() != QDialog::Accepted || saveDialog()->selectedFiles().isEmpty())
         return false;
-    QString name = SaveDialog()->selectedFiles().constFirst();
+    QString name = saveDialog()->selectedFiles().constFirst();
     // The extension goes on before the checks, so that an existing name.lsp is
     // never overwritten without a question.
     if (!name.contains(u'.')) {
         name += QStringLiteral(".lsp");
-        SaveDialog()->selectFile(name);
+        saveDialog()->selectFile(name);
     }
     if (QFileInfo::exists(name)) {
         const QList<QMdiSubWindow*> windows =
-            main_.DocumentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+            main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
         for (QMdiSubWindow* window : windows) {
             if (window != &document && window->windowTitle() == name) {
-                ShowWarningBox(main_.Window(),
+                showWarningBox(main_.dialogParent(),
                                name + u'\r' +
                                    tr("This file is open for editing and cannot be overwritten.") +
                                    u'\r' + tr("Please use a different name."));
                 return false;
             }
         }
-        if (AskConfirm(main_.Window(), tr("OK to overwrite %1").arg(name)) != QMessageBox::Yes)
+        if (askConfirm(main_.dialogParent(), tr("OK to overwrite %1").arg(name)) !=
+            QMessageBox::Yes)
             return false;
     }
-    WriteDocument(document, name);
+    writeDocument(document, name);
     document.setWindowTitle(name);
-    DocumentSaved(document);
+    documentSaved(document);
     return true;
 }
 
-void FileCommands::WriteDocument(TMDIChild& document, const QString& path) {
-    TextFormat format = document.Format;
-    QByteArray bytes = EncodeText(document.SynEdit->Utf8Text(), format);
-    WriteFileReplacing(path, bytes);
-    document.Format = format;
-    document.SynEdit->setModified(false);
+void FileCommands::writeDocument(DocumentWindow& document, const QString& path) {
+    TextFormat format = document.format();
+    QByteArray bytes = encodeText(document.editor()->utf8Text(), format);
+    writeFileReplacing(path, bytes);
+    document.setFormat(format);
+    document.editor()->setModified(false);
 }
 
-void FileCommands::DocumentSaved(TMDIChild& document) {
-    if (ActiveDocument() == &document)
-        main_.SetModified(false);
-    main_.ChangeDirectory(DirectoryOf(document.Caption()));
+void FileCommands::documentSaved(DocumentWindow& document) {
+    if (activeDocument() == &document)
+        main_.setModified(false);
+    main_.changeDirectory(directoryOf(document.caption()));
 }
 
-void FileCommands::ShowSaveError(const EAppError& error) {
-    ShowErrorMessage(main_.Window(),
+void FileCommands::showSaveError(const shell::AppError& error) {
+    showErrorMessage(main_.dialogParent(),
                      error.message() + u'\r' +
                          tr("The file is still opened by Sorvane process, please use (Top) to "
                             "close the file(exit the error state)."));
 }
 
-bool FileCommands::FormCloseQueryAll() {
-    for (QMdiSubWindow* window : WindowList()) {
-        auto* document = qobject_cast<TMDIChild*>(window);
-        if (document && !document->FormCloseQuery())
+bool FileCommands::confirmCloseAll() {
+    for (QMdiSubWindow* window : windowList()) {
+        auto* document = qobject_cast<DocumentWindow*>(window);
+        if (document && !document->confirmClose())
             return false;
     }
     return true;
 }
 
-void FileCommands::FileCloseAllItemClick() {
+void FileCommands::fileCloseAllItemClick() {
     const QList<QMdiSubWindow*> windows =
-        main_.DocumentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+        main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
     QList<QPointer<QMdiSubWindow>> pending(windows.begin(), windows.end());
     for (const QPointer<QMdiSubWindow>& window : pending) {
         if (window.isNull())
             continue;
-        if (auto* document = qobject_cast<TMDIChild*>(window.data())) {
-            if (!document->FormCloseQuery())
+        if (auto* document = qobject_cast<DocumentWindow*>(window.data())) {
+            if (!document->confirmClose())
                 return;
-            document->CloseWithoutQuery();
+            document->closeWithoutQuery();
         } else {
             window->close();
         }
     }
 }
 
-void FileCommands::FilePrintSetup() {
-    QPageSetupDialog dialog(Printer, main_.Window());
+void FileCommands::filePrintSetup() {
+    QPageSetupDialog dialog(printer_, main_.dialogParent());
     dialog.exec();
 }
 
-void FileCommands::FilePrint() {
-    TMDIChild* document = ActiveDocument();
+void FileCommands::filePrint() {
+    DocumentWindow* document = activeDocument();
     if (document == nullptr)
         return;
-    QPrintDialog dialog(Printer, main_.Window());
+    QPrintDialog dialog(printer_, main_.dialogParent());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -281,32 +286,34 @@ void FileCommands::FilePrint() {
     QWidget* client = document->widget();
     QPixmap image = client->grab();
     QPainter painter;
-    if (!painter.begin(Printer))
-        throw EAppError(tr("Printing failed"));
-    double scaleX = double(Printer->logicalDpiX()) / client->logicalDpiX();
-    double scaleY = double(Printer->logicalDpiY()) / client->logicalDpiY();
+    if (!painter.begin(printer_))
+        throw shell::AppError(tr("Printing failed"));
+    double scaleX = double(printer_->logicalDpiX()) / client->logicalDpiX();
+    double scaleY = double(printer_->logicalDpiY()) / client->logicalDpiY();
     painter.scale(scaleX, scaleY);
     painter.drawPixmap(QPoint(0, 0), image);
     if (!painter.end())
-        throw EAppError(tr("Printing failed"));
+        throw shell::AppError(tr("Printing failed"));
 }
 
-void FileCommands::LoadFile() {
-    TMDIChild* document = ActiveDocument();
+void FileCommands::loadFile() {
+    DocumentWindow* document = activeDocument();
     if (document == nullptr)
         return;
-    FileSave();
-    if (document->SynEdit->isModified() || document->IsUntitled())
+    fileSave();
+    if (document->editor()->isModified() || document->isUntitled())
         return;
-    main_.SendCommand(CommandText::LoadCommandText(document->Caption()));
+    main_.sendCommand(shell::CommandText::loadCommandText(document->caption()));
 }
 
-void FileCommands::MRUFileListMRUItemClick(const QString& path) {
-    main_.ChangeDirectory(DirectoryOf(path));
-    CreateMDIChild(path);
+void FileCommands::recentFileClicked(const QString& path) {
+    main_.changeDirectory(directoryOf(path));
+    createDocumentWindow(path);
 }
 
-void FileCommands::SaveMRU() {
-    QDir().mkpath(QFileInfo(MRUFileList->IniFile()).absolutePath());
-    MRUFileList->Save();
+void FileCommands::saveRecentFiles() {
+    QDir().mkpath(QFileInfo(recentFilesMenu_->iniFile()).absolutePath());
+    recentFilesMenu_->save();
 }
+
+} // namespace sorvide::docs

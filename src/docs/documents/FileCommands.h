@@ -3,14 +3,20 @@
 #include <QObject>
 #include <QString>
 
-class EAppError;
-class MainWindowApi;
 class QFileDialog;
 class QMdiSubWindow;
 class QPrinter;
 class QsciScintilla;
-class TMDIChild;
-class TMRUFileList;
+
+namespace sorvide::shell {
+class AppError;
+class MainWindowApi;
+} // namespace sorvide::shell
+
+namespace sorvide::docs {
+
+class DocumentWindow;
+class RecentFilesMenu;
 
 // The File menu's document commands, the recent-files list and Load. The
 // window list order used throughout: index 0 is the most recently focused
@@ -18,52 +24,59 @@ class TMRUFileList;
 class FileCommands : public QObject {
     Q_OBJECT
 public:
-    FileCommands(MainWindowApi& main, QObject* parent);
+    FileCommands(shell::MainWindowApi& main, QObject* parent);
     ~FileCommands() override;
 
-    TMRUFileList* MRUFileList;
+private:
+    RecentFilesMenu* recentFilesMenu_;
+    QPrinter* printer_;
+
+public:
+    RecentFilesMenu* recentFilesMenu() const { return recentFilesMenu_; }
     // Made on first use, then kept, with the folder they showed last.
-    QFileDialog* OpenDialog();
-    QFileDialog* SaveDialog();
-    QPrinter* Printer;
+    QFileDialog* openDialog();
+    QFileDialog* saveDialog();
+    QPrinter* printer() const { return printer_; }
 
     // A new document window named name; its file is read when it exists
-    // (EAppError "Cannot open file %s" when it cannot be read: the window stays).
-    TMDIChild* CreateMDIChild(const QString& name);
+    // (AppError "Cannot open file %s" when it cannot be read: the window stays).
+    DocumentWindow* createDocumentWindow(const QString& name);
     // The main window's close query: every document asked, most recently
     // focused first, stopping at the first refusal. Other windows agree.
-    bool FormCloseQueryAll();
-    void SaveMRU();
+    bool confirmCloseAll();
+    void saveRecentFiles();
     // The active document and its editor; null while none or a plot window is active.
-    TMDIChild* ActiveDocument() const;
-    QsciScintilla* ActiveDocumentEditor() const;
-    QList<QMdiSubWindow*> WindowList() const;
+    DocumentWindow* activeDocument() const;
+    QsciScintilla* activeDocumentEditor() const;
+    QList<QMdiSubWindow*> windowList() const;
 
-    void FileNew();
-    void FileOpen();
-    void FileSave();
-    void FileSaveAs();
-    void FileCloseAllItemClick();
-    void FilePrintSetup();
-    void FilePrint();
-    void LoadFile();
-    void MRUFileListMRUItemClick(const QString& path);
+    void fileNew();
+    void fileOpen();
+    void fileSave();
+    void fileSaveAs();
+    void fileCloseAllItemClick();
+    void filePrintSetup();
+    void filePrint();
+    void loadFile();
+    void recentFileClicked(const QString& path);
 
     // The Save steps on one document (Save As for an untitled one); failures
-    // raise an EAppError. True when the document is saved afterwards.
-    bool SaveDocument(TMDIChild& document);
-    bool SaveDocumentAs(TMDIChild& document);
-    void ShowSaveError(const EAppError& error);
+    // raise an AppError. True when the document is saved afterwards.
+    bool saveDocument(DocumentWindow& document);
+    bool saveDocumentAs(DocumentWindow& document);
+    void showSaveError(const shell::AppError& error);
 
     // The INI file of the recent-files list.
-    static QString MRUIniFile();
+    static QString recentFilesIniFile();
 
 private:
-    void WriteDocument(TMDIChild& document, const QString& path);
-    void DocumentSaved(TMDIChild& document);
-    void OpenDialogClose();
+    void writeDocument(DocumentWindow& document, const QString& path);
+    void documentSaved(DocumentWindow& document);
+    void openDialogClose();
 
-    MainWindowApi& main_;
+    shell::MainWindowApi& main_;
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
 };
+
+} // namespace sorvide::docs

@@ -1,6 +1,8 @@
 #include "MessageBoxes.h"
 
-QMessageBox::StandardButton AskConfirm(QWidget* parent, const QString& text) {
+namespace sorvide::docs {
+
+QMessageBox::StandardButton askConfirm(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, QObject::tr("Confirm"), text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
@@ -11,14 +13,16 @@ QMessageBox::StandardButton AskConfirm(QWidget* parent, const QString& text) {
                : QMessageBox::Cancel;
 }
 
-void ShowWarningBox(QWidget* parent, const QString& text) {
+void showWarningBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Warning"), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.exec();
 }
 
-void ShowErrorMessage(QWidget* parent, const QString& text) {
+void showErrorMessage(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("SaveErrorBox"));
     box.exec();
 }
+
+} // namespace sorvide::docs

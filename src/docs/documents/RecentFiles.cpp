@@ -6,23 +6,25 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace sorvide::docs {
+
 // The INI file is read and written by hand so that the section is named
 // exactly "MRU Items" and paths are stored as they are, one per line; other
 // sections of the file are kept.
 namespace {
 
-const QString Section = QStringLiteral("MRU Items");
+const QString kSection = QStringLiteral("MRU Items");
 
-bool IsSectionHeader(const QString& line) {
+bool isSectionHeader(const QString& line) {
     QString trimmed = line.trimmed();
     return trimmed.startsWith(u'[') && trimmed.endsWith(u']');
 }
 
-bool IsOurSection(const QString& line) {
-    return line.trimmed().compare(u'[' + Section + u']', Qt::CaseInsensitive) == 0;
+bool isOurSection(const QString& line) {
+    return line.trimmed().compare(u'[' + kSection + u']', Qt::CaseInsensitive) == 0;
 }
 
-QStringList ReadLines(const QString& iniFile) {
+QStringList readLines(const QString& iniFile) {
     QFile file(iniFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -31,27 +33,27 @@ QStringList ReadLines(const QString& iniFile) {
 
 } // namespace
 
-void RecentFiles::Add(const QString& path) {
+void RecentFiles::add(const QString& path) {
     if (items_.contains(path))
         return;
     items_.prepend(path);
-    while (items_.size() > Capacity)
+    while (items_.size() > kCapacity)
         items_.removeLast();
 }
 
-void RecentFiles::Remove(const QString& path) {
+void RecentFiles::remove(const QString& path) {
     items_.removeAll(path);
 }
 
-void RecentFiles::Load(const QString& iniFile) {
+void RecentFiles::load(const QString& iniFile) {
     items_.clear();
-    QStringList byIndex(Capacity);
+    QStringList byIndex(kCapacity);
     bool inSection = false;
-    for (QString line : ReadLines(iniFile)) {
+    for (QString line : readLines(iniFile)) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (IsSectionHeader(line)) {
-            inSection = IsOurSection(line);
+        if (isSectionHeader(line)) {
+            inSection = isOurSection(line);
             continue;
         }
         qsizetype equals = line.indexOf(u'=');
@@ -60,7 +62,7 @@ void RecentFiles::Load(const QString& iniFile) {
         QString key = line.left(equals).trimmed();
         bool number = false;
         int index = key.mid(1).toInt(&number);
-        if (key.startsWith(u'F', Qt::CaseInsensitive) && number && index >= 0 && index < Capacity)
+        if (key.startsWith(u'F', Qt::CaseInsensitive) && number && index >= 0 && index < kCapacity)
             byIndex[index] = line.mid(equals + 1);
     }
     for (const QString& path : byIndex) {
@@ -69,18 +71,18 @@ void RecentFiles::Load(const QString& iniFile) {
     }
 }
 
-void RecentFiles::Save(const QString& iniFile) const {
+void RecentFiles::save(const QString& iniFile) const {
     QString text;
     bool inSection = false;
-    const QStringList lines = ReadLines(iniFile);
+    const QStringList lines = readLines(iniFile);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        if (IsSectionHeader(line))
-            inSection = IsOurSection(line);
+        if (isSectionHeader(line))
+            inSection = isOurSection(line);
         if (!inSection && !(i == lines.size() - 1 && line.isEmpty()))
             text += line + u'\n';
     }
-    text += u'[' + Section + QStringLiteral("]\n");
+    text += u'[' + kSection + QStringLiteral("]\n");
     int index = 0;
     for (const QString& path : items_) {
         // A path holding a line break cannot be stored in a line of the file.
@@ -90,5 +92,7 @@ void RecentFiles::Save(const QString& iniFile) const {
     }
     // A first run may find no config folder yet.
     QDir().mkpath(QFileInfo(iniFile).absolutePath());
-    WriteFileReplacing(iniFile, text.toUtf8());
+    writeFileReplacing(iniFile, text.toUtf8());
 }
+
+} // namespace sorvide::docs

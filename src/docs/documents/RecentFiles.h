@@ -3,24 +3,28 @@
 #include <QString>
 #include <QStringList>
 
+namespace sorvide::docs {
+
 // The recent-files list: most recent first, at most Capacity entries, stored in
 // an INI file under section "MRU Items" as F0 (most recent) to F4.
 class RecentFiles {
 public:
-    static constexpr int Capacity = 5;
+    static constexpr int kCapacity = 5;
 
-    const QStringList& Items() const { return items_; }
+    const QStringList& items() const { return items_; }
 
     // Puts path on top unless it is listed already (exact comparison); the
     // entry beyond the capacity drops off the bottom.
-    void Add(const QString& path);
-    void Remove(const QString& path);
+    void add(const QString& path);
+    void remove(const QString& path);
 
     // Reading a missing file gives an empty list; writing erases the section
     // and writes it anew.
-    void Load(const QString& iniFile);
-    void Save(const QString& iniFile) const;
+    void load(const QString& iniFile);
+    void save(const QString& iniFile) const;
 
 private:
     QStringList items_;
 };
+
+} // namespace sorvide::docs

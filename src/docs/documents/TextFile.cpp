@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace sorvide::docs {
+
 namespace {
 
 // A descriptor that is closed, and a temporary file that is removed, unless
@@ -86,19 +88,19 @@ private:
 
 } // namespace
 
-DecodedText ReadTextFile(const QString& path) {
+DecodedText readTextFile(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        throw EAppError(QStringLiteral("Cannot open file %1").arg(path));
+        throw shell::AppError(QStringLiteral("Cannot open file %1").arg(path));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EAppError(QStringLiteral("Cannot open file %1").arg(path));
-    return DecodeText(bytes);
+        throw shell::AppError(QStringLiteral("Cannot open file %1").arg(path));
+    return decodeText(bytes);
 }
 
-void WriteFileReplacing(const QString& path, QByteArrayView bytes) {
+void writeFileReplacing(const QString& path, QByteArrayView bytes) {
     auto failure = [&](const QString& reason) {
-        return EAppError(QStringLiteral("Cannot create file %1: %2").arg(path, reason));
+        return shell::AppError(QStringLiteral("Cannot create file %1: %2").arg(path, reason));
     };
     const QFileInfo info(path);
     if (info.isDir())
@@ -123,3 +125,5 @@ void WriteFileReplacing(const QString& path, QByteArrayView bytes) {
         ::close(folder);
     }
 }
+
+} // namespace sorvide::docs

@@ -3,10 +3,12 @@
 #include <QString>
 #include <algorithm>
 
+namespace sorvide::docs {
+
 namespace {
 
 // Length of the UTF-8 sequence starting at bytes[i], or 0 if it is malformed.
-qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left) {
+qsizetype utf8SequenceLength(const unsigned char* p, qsizetype left) {
     unsigned char lead = p[0];
     if (lead < 0x80)
         return 1;
@@ -35,8 +37,8 @@ qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left) {
 }
 
 // Rewrites every CR LF, LF and CR of text as lineBreak.
-QByteArray NormalizeLineBreaks(QByteArrayView text, LineBreak lineBreak) {
-    QByteArrayView eol = LineBreakBytes(lineBreak);
+QByteArray normalizeLineBreaks(QByteArrayView text, LineBreak lineBreak) {
+    QByteArrayView eol = lineBreakBytes(lineBreak);
     QByteArray out;
     out.reserve(text.size() + text.size() / 16);
     const char* p = text.data();
@@ -57,7 +59,7 @@ QByteArray NormalizeLineBreaks(QByteArrayView text, LineBreak lineBreak) {
 }
 
 // True when text already uses lineBreak for every line end.
-bool UsesOnly(QByteArrayView text, LineBreak lineBreak) {
+bool usesOnly(QByteArrayView text, LineBreak lineBreak) {
     const char* p = text.data();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -77,13 +79,13 @@ bool UsesOnly(QByteArrayView text, LineBreak lineBreak) {
     return true;
 }
 
-bool EndsWithLineBreak(QByteArrayView text) {
+bool endsWithLineBreak(QByteArrayView text) {
     return !text.isEmpty() && (text.back() == '\n' || text.back() == '\r');
 }
 
 } // namespace
 
-bool IsValidUtf8(QByteArrayView bytes) {
+bool isValidUtf8(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
@@ -92,7 +94,7 @@ bool IsValidUtf8(QByteArrayView bytes) {
             ++i;
             continue;
         }
-        qsizetype length = Utf8SequenceLength(p + i, n - i);
+        qsizetype length = utf8SequenceLength(p + i, n - i);
         if (length == 0)
             return false;
         i += length;
@@ -100,7 +102,7 @@ bool IsValidUtf8(QByteArrayView bytes) {
     return true;
 }
 
-QByteArrayView LineBreakBytes(LineBreak lineBreak) {
+QByteArrayView lineBreakBytes(LineBreak lineBreak) {
     switch (lineBreak) {
     case LineBreak::Cr:
         return "\r";
@@ -112,7 +114,7 @@ QByteArrayView LineBreakBytes(LineBreak lineBreak) {
     return "\r\n";
 }
 
-LineBreak DetectLineBreak(QByteArrayView bytes) {
+LineBreak detectLineBreak(QByteArrayView bytes) {
     bool cr = bytes.contains('\r');
     bool lf = bytes.contains('\n');
     if (cr && !lf)
@@ -122,32 +124,32 @@ LineBreak DetectLineBreak(QByteArrayView bytes) {
     return LineBreak::CrLf;
 }
 
-DecodedText DecodeText(QByteArrayView fileBytes) {
+DecodedText decodeText(QByteArrayView fileBytes) {
     DecodedText result;
-    result.format.lineBreak = DetectLineBreak(fileBytes);
-    if (IsValidUtf8(fileBytes)) {
+    result.format.lineBreak = detectLineBreak(fileBytes);
+    if (isValidUtf8(fileBytes)) {
         result.format.encoding = TextEncoding::Utf8;
-        if (UsesOnly(fileBytes, result.format.lineBreak)) {
+        if (usesOnly(fileBytes, result.format.lineBreak)) {
             result.utf8 = fileBytes.toByteArray();
             return result;
         }
-        result.utf8 = NormalizeLineBreaks(fileBytes, result.format.lineBreak);
+        result.utf8 = normalizeLineBreaks(fileBytes, result.format.lineBreak);
         return result;
     }
     result.format.encoding = TextEncoding::Latin1;
     QByteArray utf8 = QString::fromLatin1(fileBytes).toUtf8();
-    result.utf8 = UsesOnly(utf8, result.format.lineBreak)
+    result.utf8 = usesOnly(utf8, result.format.lineBreak)
                       ? std::move(utf8)
-                      : NormalizeLineBreaks(utf8, result.format.lineBreak);
+                      : normalizeLineBreaks(utf8, result.format.lineBreak);
     return result;
 }
 
-QByteArray EncodeText(QByteArrayView utf8, TextFormat& format) {
-    QByteArray bytes = UsesOnly(utf8, format.lineBreak)
+QByteArray encodeText(QByteArrayView utf8, TextFormat& format) {
+    QByteArray bytes = usesOnly(utf8, format.lineBreak)
                            ? utf8.toByteArray()
-                           : NormalizeLineBreaks(utf8, format.lineBreak);
-    if (!bytes.isEmpty() && !EndsWithLineBreak(bytes))
-        bytes.append(LineBreakBytes(format.lineBreak));
+                           : normalizeLineBreaks(utf8, format.lineBreak);
+    if (!bytes.isEmpty() && !endsWithLineBreak(bytes))
+        bytes.append(lineBreakBytes(format.lineBreak));
     if (format.encoding == TextEncoding::Latin1) {
         QString text = QString::fromUtf8(bytes);
         bool fits =
@@ -158,3 +160,5 @@ QByteArray EncodeText(QByteArrayView utf8, TextFormat& format) {
     }
     return bytes;
 }
+
+} // namespace sorvide::docs

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+namespace sorvide::docs {
+
 // How a source file is stored on disk. The editor always holds UTF-8 with the
 // document's own line break; these conversions sit between the two.
 enum class LineBreak { CrLf, Lf, Cr };
@@ -21,20 +23,22 @@ struct DecodedText {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing beyond U+10FFFF). NUL bytes are valid.
-bool IsValidUtf8(QByteArrayView bytes);
+bool isValidUtf8(QByteArrayView bytes);
 
-QByteArrayView LineBreakBytes(LineBreak lineBreak);
+QByteArrayView lineBreakBytes(LineBreak lineBreak);
 
 // The line break style of a file: CR if it holds CR but no LF, LF if it holds
 // LF but no CR, CR LF otherwise.
-LineBreak DetectLineBreak(QByteArrayView bytes);
+LineBreak detectLineBreak(QByteArrayView bytes);
 
 // File bytes to editor text. Valid UTF-8 is taken as it is, anything else as
 // Latin-1; CR LF, LF and CR all end a line and become the detected style.
-DecodedText DecodeText(QByteArrayView fileBytes);
+DecodedText decodeText(QByteArrayView fileBytes);
 
 // Editor text to file bytes: every line followed by the format's line break,
 // the last one included (an empty text stays empty). A Latin-1 document that
 // gained characters Latin-1 cannot hold is written as UTF-8, so nothing typed
 // is lost; format.encoding then says UTF-8.
-QByteArray EncodeText(QByteArrayView utf8, TextFormat& format);
+QByteArray encodeText(QByteArrayView utf8, TextFormat& format);
+
+} // namespace sorvide::docs

@@ -4,6 +4,8 @@
 
 class QsciScintilla;
 
+namespace sorvide::docs {
+
 // The editor operations that find, replace and go to line rely on, on a
 // QScintilla editor. The search itself is SearchCore's; this applies it.
 namespace EditorSearch {
@@ -22,15 +24,15 @@ struct Options {
 // substitutes the first occurrence and leaves the caret after the inserted
 // text; a replace all substitutes every occurrence as one step of undo.
 // Returns the number of occurrences found.
-int SearchReplace(QsciScintilla& editor, const QString& search, const QString& replacement,
+int searchReplace(QsciScintilla& editor, const QString& search, const QString& replacement,
                   Options options);
 
 // The caret line, 1-based.
-int CaretLine(QsciScintilla& editor);
+int caretLine(QsciScintilla& editor);
 
 // Moves the caret to a line, limited to the lines of the text, keeping its
 // column even beyond the end of the new line, and scrolls it into view.
-void SetCaretLine(QsciScintilla& editor, int line);
+void setCaretLine(QsciScintilla& editor, int line);
 
 } // namespace EditorSearch
 
@@ -45,3 +47,5 @@ public:
 private:
     QsciScintilla& editor_;
 };
+
+} // namespace sorvide::docs

@@ -10,65 +10,69 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace sorvide::docs {
+
 FindDialog::FindDialog(QWidget* parent)
-    : QDialog(parent), FindTextEdit(new QLineEdit(this)),
-      WholeWordCheck(new QCheckBox(tr("Match &whole word only"), this)),
-      MatchCaseCheck(new QCheckBox(tr("Match &case"), this)), UpRadio(new QRadioButton(tr("&Up"))),
-      DownRadio(new QRadioButton(tr("&Down"))),
-      FindNextButton(new QPushButton(tr("&Find Next"), this)),
-      CancelButton(new QPushButton(tr("Cancel"), this)) {
+    : QDialog(parent), findTextEdit_(new QLineEdit(this)),
+      wholeWordCheck_(new QCheckBox(tr("Match &whole word only"), this)),
+      matchCaseCheck_(new QCheckBox(tr("Match &case"), this)),
+      upRadio_(new QRadioButton(tr("&Up"))), downRadio_(new QRadioButton(tr("&Down"))),
+      findNextButton_(new QPushButton(tr("&Find Next"), this)),
+      cancelButton_(new QPushButton(tr("Cancel"), this)) {
     setWindowTitle(tr("Find"));
     setModal(false);
 
     auto* label = new QLabel(tr("Fi&nd what:"), this);
-    label->setBuddy(FindTextEdit);
+    label->setBuddy(findTextEdit_);
     auto* direction = new QGroupBox(tr("Direction"), this);
     auto* directionLayout = new QHBoxLayout(direction);
-    directionLayout->addWidget(UpRadio);
-    directionLayout->addWidget(DownRadio);
-    DownRadio->setChecked(true);
+    directionLayout->addWidget(upRadio_);
+    directionLayout->addWidget(downRadio_);
+    downRadio_->setChecked(true);
 
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(FindNextButton);
-    buttons->addWidget(CancelButton);
+    buttons->addWidget(findNextButton_);
+    buttons->addWidget(cancelButton_);
     buttons->addStretch();
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
-    layout->addWidget(FindTextEdit, 0, 1, 1, 2);
-    layout->addWidget(WholeWordCheck, 1, 0, 1, 2);
-    layout->addWidget(MatchCaseCheck, 2, 0, 1, 2);
+    layout->addWidget(findTextEdit_, 0, 1, 1, 2);
+    layout->addWidget(wholeWordCheck_, 1, 0, 1, 2);
+    layout->addWidget(matchCaseCheck_, 2, 0, 1, 2);
     layout->addWidget(direction, 1, 2, 2, 1);
     layout->addLayout(buttons, 0, 3, 3, 1);
 
-    FindNextButton->setDefault(true);
-    FindNextButton->setEnabled(false);
-    connect(FindTextEdit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { FindNextButton->setEnabled(!text.isEmpty()); });
-    connect(FindNextButton, &QPushButton::clicked, this, &FindDialog::Find);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    findNextButton_->setDefault(true);
+    findNextButton_->setEnabled(false);
+    connect(findTextEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { findNextButton_->setEnabled(!text.isEmpty()); });
+    connect(findNextButton_, &QPushButton::clicked, this, &FindDialog::findRequested);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString FindDialog::FindText() const {
-    return FindTextEdit->text();
+QString FindDialog::findText() const {
+    return findTextEdit_->text();
 }
 
-bool FindDialog::MatchCase() const {
-    return MatchCaseCheck->isChecked();
+bool FindDialog::matchCase() const {
+    return matchCaseCheck_->isChecked();
 }
 
-bool FindDialog::WholeWord() const {
-    return WholeWordCheck->isChecked();
+bool FindDialog::wholeWord() const {
+    return wholeWordCheck_->isChecked();
 }
 
-bool FindDialog::Down() const {
-    return DownRadio->isChecked();
+bool FindDialog::down() const {
+    return downRadio_->isChecked();
 }
 
-void FindDialog::Execute() {
+void FindDialog::execute() {
     show();
     raise();
     activateWindow();
-    FindTextEdit->setFocus();
-    FindTextEdit->selectAll();
+    findTextEdit_->setFocus();
+    findTextEdit_->selectAll();
 }
+
+} // namespace sorvide::docs

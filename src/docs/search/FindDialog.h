@@ -7,6 +7,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace sorvide::docs {
+
 // The modeless find dialog: find text, whole word, match case, direction up
 // or down (down at start), Find Next and Cancel. Enter runs Find Next, Esc
 // closes; the texts and options stay for the next use.
@@ -15,22 +17,34 @@ class FindDialog : public QDialog {
 public:
     explicit FindDialog(QWidget* parent);
 
-    QString FindText() const;
-    bool MatchCase() const;
-    bool WholeWord() const;
-    bool Down() const;
+    QString findText() const;
+    bool matchCase() const;
+    bool wholeWord() const;
+    bool down() const;
 
     // Brings the dialog up, or to the front when it is open already.
-    void Execute();
+    void execute();
 
-    QLineEdit* FindTextEdit;
-    QCheckBox* WholeWordCheck;
-    QCheckBox* MatchCaseCheck;
-    QRadioButton* UpRadio;
-    QRadioButton* DownRadio;
-    QPushButton* FindNextButton;
-    QPushButton* CancelButton;
+private:
+    QLineEdit* findTextEdit_;
+    QCheckBox* wholeWordCheck_;
+    QCheckBox* matchCaseCheck_;
+    QRadioButton* upRadio_;
+    QRadioButton* downRadio_;
+    QPushButton* findNextButton_;
+    QPushButton* cancelButton_;
+
+public:
+    QLineEdit* findTextEdit() const { return findTextEdit_; }
+    QCheckBox* wholeWordCheck() const { return wholeWordCheck_; }
+    QCheckBox* matchCaseCheck() const { return matchCaseCheck_; }
+    QRadioButton* upRadio() const { return upRadio_; }
+    QRadioButton* downRadio() const { return downRadio_; }
+    QPushButton* findNextButton() const { return findNextButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
 signals:
-    void Find();
+    void findRequested();
 };
+
+} // namespace sorvide::docs

@@ -7,71 +7,77 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace sorvide::docs {
+
 ReplaceDialog::ReplaceDialog(QWidget* parent)
-    : QDialog(parent), FindTextEdit(new QLineEdit(this)), ReplaceTextEdit(new QLineEdit(this)),
-      WholeWordCheck(new QCheckBox(tr("Match &whole word only"), this)),
-      MatchCaseCheck(new QCheckBox(tr("Match &case"), this)),
-      FindNextButton(new QPushButton(tr("&Find Next"), this)),
-      ReplaceButton(new QPushButton(tr("&Replace"), this)),
-      ReplaceAllButton(new QPushButton(tr("Replace &All"), this)),
-      CancelButton(new QPushButton(tr("Cancel"), this)) {
+    : QDialog(parent), findTextEdit_(new QLineEdit(this)), replaceTextEdit_(new QLineEdit(this)),
+      wholeWordCheck_(new QCheckBox(tr("Match &whole word only"), this)),
+      matchCaseCheck_(new QCheckBox(tr("Match &case"), this)),
+      findNextButton_(new QPushButton(tr("&Find Next"), this)),
+      replaceButton_(new QPushButton(tr("&Replace"), this)),
+      replaceAllButton_(new QPushButton(tr("Replace &All"), this)),
+      cancelButton_(new QPushButton(tr("Cancel"), this)) {
     setWindowTitle(tr("Replace"));
     setModal(false);
 
     auto* findLabel = new QLabel(tr("Fi&nd what:"), this);
-    findLabel->setBuddy(FindTextEdit);
+    findLabel->setBuddy(findTextEdit_);
     auto* replaceLabel = new QLabel(tr("Re&place with:"), this);
-    replaceLabel->setBuddy(ReplaceTextEdit);
+    replaceLabel->setBuddy(replaceTextEdit_);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {FindNextButton, ReplaceButton, ReplaceAllButton, CancelButton})
+    for (QPushButton* button : {findNextButton_, replaceButton_, replaceAllButton_, cancelButton_})
         buttons->addWidget(button);
     buttons->addStretch();
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(findLabel, 0, 0);
-    layout->addWidget(FindTextEdit, 0, 1);
+    layout->addWidget(findTextEdit_, 0, 1);
     layout->addWidget(replaceLabel, 1, 0);
-    layout->addWidget(ReplaceTextEdit, 1, 1);
-    layout->addWidget(WholeWordCheck, 2, 0, 1, 2);
-    layout->addWidget(MatchCaseCheck, 3, 0, 1, 2);
+    layout->addWidget(replaceTextEdit_, 1, 1);
+    layout->addWidget(wholeWordCheck_, 2, 0, 1, 2);
+    layout->addWidget(matchCaseCheck_, 3, 0, 1, 2);
     layout->addLayout(buttons, 0, 2, 5, 1);
     layout->setRowStretch(4, 1);
 
-    FindNextButton->setDefault(true);
-    for (QPushButton* button : {FindNextButton, ReplaceButton, ReplaceAllButton})
+    findNextButton_->setDefault(true);
+    for (QPushButton* button : {findNextButton_, replaceButton_, replaceAllButton_})
         button->setEnabled(false);
-    connect(FindTextEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        for (QPushButton* button : {FindNextButton, ReplaceButton, ReplaceAllButton})
+    connect(findTextEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        for (QPushButton* button : {findNextButton_, replaceButton_, replaceAllButton_})
             button->setEnabled(!text.isEmpty());
     });
-    connect(FindNextButton, &QPushButton::clicked, this, [this] { emit Find(Button::FindNext); });
-    connect(ReplaceButton, &QPushButton::clicked, this, [this] { emit Find(Button::Replace); });
-    connect(ReplaceAllButton, &QPushButton::clicked, this,
-            [this] { emit Find(Button::ReplaceAll); });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(findNextButton_, &QPushButton::clicked, this,
+            [this] { emit findRequested(Button::FindNext); });
+    connect(replaceButton_, &QPushButton::clicked, this,
+            [this] { emit findRequested(Button::Replace); });
+    connect(replaceAllButton_, &QPushButton::clicked, this,
+            [this] { emit findRequested(Button::ReplaceAll); });
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString ReplaceDialog::FindText() const {
-    return FindTextEdit->text();
+QString ReplaceDialog::findText() const {
+    return findTextEdit_->text();
 }
 
-QString ReplaceDialog::ReplaceText() const {
-    return ReplaceTextEdit->text();
+QString ReplaceDialog::replaceText() const {
+    return replaceTextEdit_->text();
 }
 
-bool ReplaceDialog::MatchCase() const {
-    return MatchCaseCheck->isChecked();
+bool ReplaceDialog::matchCase() const {
+    return matchCaseCheck_->isChecked();
 }
 
-bool ReplaceDialog::WholeWord() const {
-    return WholeWordCheck->isChecked();
+bool ReplaceDialog::wholeWord() const {
+    return wholeWordCheck_->isChecked();
 }
 
-void ReplaceDialog::Execute() {
+void ReplaceDialog::execute() {
     show();
     raise();
     activateWindow();
-    FindTextEdit->setFocus();
-    FindTextEdit->selectAll();
+    findTextEdit_->setFocus();
+    findTextEdit_->selectAll();
 }
+
+} // namespace sorvide::docs

@@ -2,90 +2,98 @@
 
 #include "AppError.h"
 #include "EditorSearch.h"
+#include "ErrorBox.h"
 #include "FindDialog.h"
-#include "GotoLN.h"
+#include "GoToLineDialog.h"
 #include "MainWindowApi.h"
 
 #include <QMessageBox>
 
-SearchCommands::SearchCommands(MainWindowApi& main,
+namespace sorvide::docs {
+
+SearchCommands::SearchCommands(shell::MainWindowApi& main,
                                std::function<QsciScintilla*()> activeDocumentEditor,
                                QObject* parent)
     : QObject(parent), main_(main), activeDocumentEditor_(std::move(activeDocumentEditor)),
-      findDialog_(new FindDialog(main.Window())), replaceDialog_(new ReplaceDialog(main.Window())),
-      gotoBox_(new TGotoBox([this](int line) { GotoLine(line); }, main.Window())) {
+      findDialog_(new FindDialog(main.dialogParent())),
+      replaceDialog_(new ReplaceDialog(main.dialogParent())),
+      goToLineDialog_(
+          new GoToLineDialog([this](int line) { goToLine(line); }, main.dialogParent())) {
     findDialog_->setObjectName(QStringLiteral("FindDialog"));
     replaceDialog_->setObjectName(QStringLiteral("ReplaceDialog"));
-    gotoBox_->setObjectName(QStringLiteral("GotoBox"));
+    goToLineDialog_->setObjectName(QStringLiteral("GoToLineDialog"));
 
-    QWidget* window = main.Window();
-    BindCommand(main.Action(QStringLiteral("EditFindItem")), window, [this] { EditFind(); });
-    BindCommand(main.Action(QStringLiteral("EditReplaceItem")), window,
-                [this] { EditReplaceItemClick(); });
-    BindCommand(main.Action(QStringLiteral("EditGoToItem")), window,
-                [this] { EditGoToItemClick(); });
-    connect(findDialog_, &FindDialog::Find, this,
-            [this] { RunGuarded(findDialog_, [this] { FindDialogFind(); }); });
-    connect(replaceDialog_, &ReplaceDialog::Find, this, [this](ReplaceDialog::Button button) {
-        RunGuarded(replaceDialog_, [this, button] { ReplaceDialogFind(button); });
-    });
+    QWidget* window = main.dialogParent();
+    shell::bindCommand(main.action(QStringLiteral("EditFindItem")), window, [this] { editFind(); });
+    shell::bindCommand(main.action(QStringLiteral("EditReplaceItem")), window,
+                       [this] { editReplaceItemClick(); });
+    shell::bindCommand(main.action(QStringLiteral("EditGoToItem")), window,
+                       [this] { editGoToItemClick(); });
+    connect(findDialog_, &FindDialog::findRequested, this,
+            [this] { shell::runGuarded(findDialog_, [this] { findDialogFind(); }); });
+    connect(replaceDialog_, &ReplaceDialog::findRequested, this,
+            [this](ReplaceDialog::Button button) {
+                shell::runGuarded(replaceDialog_, [this, button] { replaceDialogFind(button); });
+            });
 }
 
 SearchCommands::~SearchCommands() {
     // The go-to box calls back into this object, so the dialogs end with it.
     delete findDialog_;
     delete replaceDialog_;
-    delete gotoBox_;
+    delete goToLineDialog_;
 }
 
-void SearchCommands::EditFind() {
+void SearchCommands::editFind() {
     if (activeDocumentEditor_())
-        findDialog_->Execute();
+        findDialog_->execute();
 }
 
-void SearchCommands::EditReplaceItemClick() {
+void SearchCommands::editReplaceItemClick() {
     if (activeDocumentEditor_())
-        replaceDialog_->Execute();
+        replaceDialog_->execute();
 }
 
-void SearchCommands::EditGoToItemClick() {
+void SearchCommands::editGoToItemClick() {
     if (QsciScintilla* editor = activeDocumentEditor_())
-        gotoBox_->Execute(EditorSearch::CaretLine(*editor));
+        goToLineDialog_->execute(EditorSearch::caretLine(*editor));
 }
 
-void SearchCommands::FindDialogFind() {
+void SearchCommands::findDialogFind() {
     QsciScintilla* editor = activeDocumentEditor_();
     if (!editor)
         return;
     EditorSearch::Options options;
-    options.matchCase = findDialog_->MatchCase();
-    options.wholeWord = findDialog_->WholeWord();
-    options.backwards = !findDialog_->Down();
-    const QString text = findDialog_->FindText();
-    if (EditorSearch::SearchReplace(*editor, text, QString(), options) <= 0)
-        ReportNotFound(findDialog_, text);
+    options.matchCase = findDialog_->matchCase();
+    options.wholeWord = findDialog_->wholeWord();
+    options.backwards = !findDialog_->down();
+    const QString text = findDialog_->findText();
+    if (EditorSearch::searchReplace(*editor, text, QString(), options) <= 0)
+        reportNotFound(findDialog_, text);
 }
 
-void SearchCommands::ReplaceDialogFind(ReplaceDialog::Button button) {
+void SearchCommands::replaceDialogFind(ReplaceDialog::Button button) {
     QsciScintilla* editor = activeDocumentEditor_();
     if (!editor)
         return;
     EditorSearch::Options options;
-    options.matchCase = replaceDialog_->MatchCase();
-    options.wholeWord = replaceDialog_->WholeWord();
+    options.matchCase = replaceDialog_->matchCase();
+    options.wholeWord = replaceDialog_->wholeWord();
     options.replace = button == ReplaceDialog::Button::Replace;
     options.replaceAll = button == ReplaceDialog::Button::ReplaceAll;
-    const QString text = replaceDialog_->FindText();
-    if (EditorSearch::SearchReplace(*editor, text, replaceDialog_->ReplaceText(), options) <= 0)
-        ReportNotFound(replaceDialog_, text);
+    const QString text = replaceDialog_->findText();
+    if (EditorSearch::searchReplace(*editor, text, replaceDialog_->replaceText(), options) <= 0)
+        reportNotFound(replaceDialog_, text);
 }
 
-void SearchCommands::GotoLine(int line) {
+void SearchCommands::goToLine(int line) {
     if (QsciScintilla* editor = activeDocumentEditor_())
-        EditorSearch::SetCaretLine(*editor, line);
+        EditorSearch::setCaretLine(*editor, line);
 }
 
-void SearchCommands::ReportNotFound(QWidget* dialog, const QString& text) {
+void SearchCommands::reportNotFound(QWidget* dialog, const QString& text) {
     QMessageBox::information(dialog, tr("Information"),
                              tr("Search String '%1' not found").arg(text));
 }
+
+} // namespace sorvide::docs

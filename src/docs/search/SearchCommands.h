@@ -1,15 +1,20 @@
 #pragma once
 
 #include "FindDialog.h"
-#include "GotoLN.h"
+#include "GoToLineDialog.h"
 #include "ReplaceDialog.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-class MainWindowApi;
 class QsciScintilla;
+
+namespace sorvide::shell {
+class MainWindowApi;
+}
+
+namespace sorvide::docs {
 
 // The Edit menu's Find, Replace and Go To Line Number. Each command acts on
 // the editor of the document window active when its button is pressed, as
@@ -19,28 +24,30 @@ class QsciScintilla;
 class SearchCommands : public QObject {
     Q_OBJECT
 public:
-    SearchCommands(MainWindowApi& main, std::function<QsciScintilla*()> activeDocumentEditor,
+    SearchCommands(shell::MainWindowApi& main, std::function<QsciScintilla*()> activeDocumentEditor,
                    QObject* parent);
     ~SearchCommands() override;
 
-    void EditFind();
-    void EditReplaceItemClick();
-    void EditGoToItemClick();
-    void FindDialogFind();
-    void ReplaceDialogFind(ReplaceDialog::Button button);
-    void GotoLine(int line);
+    void editFind();
+    void editReplaceItemClick();
+    void editGoToItemClick();
+    void findDialogFind();
+    void replaceDialogFind(ReplaceDialog::Button button);
+    void goToLine(int line);
 
-    FindDialog* GetFindDialog() const { return findDialog_; }
-    ReplaceDialog* GetReplaceDialog() const { return replaceDialog_; }
-    TGotoBox* GetGotoBox() const { return gotoBox_; }
+    FindDialog* findDialog() const { return findDialog_; }
+    ReplaceDialog* replaceDialog() const { return replaceDialog_; }
+    GoToLineDialog* goToLineDialog() const { return goToLineDialog_; }
 
 private:
-    void ReportNotFound(QWidget* dialog, const QString& text);
+    void reportNotFound(QWidget* dialog, const QString& text);
 
-    MainWindowApi& main_;
+    shell::MainWindowApi& main_;
     std::function<QsciScintilla*()> activeDocumentEditor_;
     // Children of the main window, which may go first.
     QPointer<FindDialog> findDialog_;
     QPointer<ReplaceDialog> replaceDialog_;
-    QPointer<TGotoBox> gotoBox_;
+    QPointer<GoToLineDialog> goToLineDialog_;
 };
+
+} // namespace sorvide::docs

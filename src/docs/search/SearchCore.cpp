@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace sorvide::docs {
+
 namespace SearchCore {
 namespace {
 
@@ -18,7 +20,7 @@ struct Decoded {
     int length;
 };
 
-Decoded DecodeUtf8(const uchar* p, qsizetype available) {
+Decoded decodeUtf8(const uchar* p, qsizetype available) {
     const uchar b = p[0];
     if (b < 0x80)
         return {b, 1};
@@ -52,7 +54,7 @@ Decoded DecodeUtf8(const uchar* p, qsizetype available) {
     return {ch, length};
 }
 
-char32_t Fold(char32_t ch) {
+char32_t fold(char32_t ch) {
     if (ch < 0x80)
         return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
     if (ch >= kInvalidBase)
@@ -60,34 +62,34 @@ char32_t Fold(char32_t ch) {
     return QChar::toLower(ch);
 }
 
-bool IsWordChar(char32_t ch) {
+bool isWordChar(char32_t ch) {
     if (ch < 0x80)
         return ch == '_' || (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') ||
                (ch >= 'A' && ch <= 'Z');
     return ch < kInvalidBase && (QChar::isLetter(ch) || QChar::isDigit(ch));
 }
 
-const uchar* Bytes(QByteArrayView text) {
+const uchar* bytes(QByteArrayView text) {
     return reinterpret_cast<const uchar*>(text.data());
 }
 
 // The character that begins at `pos`.
-Decoded CharAt(QByteArrayView text, qsizetype pos, Encoding encoding) {
-    const uchar* p = Bytes(text) + pos;
+Decoded charAt(QByteArrayView text, qsizetype pos, Encoding encoding) {
+    const uchar* p = bytes(text) + pos;
     if (encoding == Encoding::Latin1)
         return {p[0], 1};
-    return DecodeUtf8(p, text.size() - pos);
+    return decodeUtf8(p, text.size() - pos);
 }
 
 // The character that ends at `pos` (pos > 0).
-char32_t CharBefore(QByteArrayView text, qsizetype pos, Encoding encoding) {
-    const uchar* p = Bytes(text);
+char32_t charBefore(QByteArrayView text, qsizetype pos, Encoding encoding) {
+    const uchar* p = bytes(text);
     if (encoding == Encoding::Latin1 || p[pos - 1] < 0x80)
         return p[pos - 1];
     qsizetype start = pos - 1;
     while (start > 0 && pos - start < 4 && (p[start] & 0xC0) == 0x80)
         --start;
-    const Decoded d = DecodeUtf8(p + start, pos - start);
+    const Decoded d = decodeUtf8(p + start, pos - start);
     if (start + d.length == pos)
         return d.ch;
     return kInvalidBase + p[pos - 1];
@@ -105,13 +107,13 @@ Pattern::Pattern(const QString& text, SearchOptions options, Encoding encoding)
                 if (c.unicode() > 0xFF)
                     return; // cannot occur in a Latin-1 buffer
         }
-        bytes_ = Encode(text, encoding_);
+        bytes_ = encode(text, encoding_);
     } else {
         for (char32_t ch : text.toUcs4())
-            folded_.push_back(Fold(ch));
+            folded_.push_back(fold(ch));
         for (int b = 0; b < 256; ++b) {
             if (encoding_ == Encoding::Latin1 || b < 0x80)
-                startsMatch_[b] = Fold(char32_t(b)) == folded_.front();
+                startsMatch_[b] = fold(char32_t(b)) == folded_.front();
             else
                 startsMatch_[b] = b >= 0xC0; // a lead byte: decoded when met
         }
@@ -119,7 +121,7 @@ Pattern::Pattern(const QString& text, SearchOptions options, Encoding encoding)
     searchable_ = true;
 }
 
-std::optional<qsizetype> Pattern::MatchAt(QByteArrayView text, qsizetype pos,
+std::optional<qsizetype> Pattern::matchAt(QByteArrayView text, qsizetype pos,
                                           qsizetype limit) const {
     if (options_.matchCase) {
         if (limit - pos < bytes_.size() ||
@@ -130,23 +132,23 @@ std::optional<qsizetype> Pattern::MatchAt(QByteArrayView text, qsizetype pos,
     for (char32_t wanted : folded_) {
         if (pos >= limit)
             return std::nullopt;
-        const Decoded d = CharAt(text, pos, encoding_);
+        const Decoded d = charAt(text, pos, encoding_);
         pos += d.length;
-        if (pos > limit || Fold(d.ch) != wanted)
+        if (pos > limit || fold(d.ch) != wanted)
             return std::nullopt;
     }
     return pos;
 }
 
-bool Pattern::IsWholeWord(QByteArrayView text, Range range) const {
+bool Pattern::isWholeWord(QByteArrayView text, Range range) const {
     if (!options_.wholeWord)
         return true;
-    if (range.start > 0 && IsWordChar(CharBefore(text, range.start, encoding_)))
+    if (range.start > 0 && isWordChar(charBefore(text, range.start, encoding_)))
         return false;
-    return range.end >= text.size() || !IsWordChar(CharAt(text, range.end, encoding_).ch);
+    return range.end >= text.size() || !isWordChar(charAt(text, range.end, encoding_).ch);
 }
 
-std::optional<Range> Pattern::FindForward(QByteArrayView text, qsizetype from) const {
+std::optional<Range> Pattern::findForward(QByteArrayView text, qsizetype from) const {
     if (!searchable_)
         return std::nullopt;
     from = std::max<qsizetype>(from, 0);
@@ -157,26 +159,26 @@ std::optional<Range> Pattern::FindForward(QByteArrayView text, qsizetype from) c
             if (at < 0)
                 return std::nullopt;
             const Range range{at, at + bytes_.size()};
-            if (IsWholeWord(text, range))
+            if (isWholeWord(text, range))
                 return range;
             from = at + 1;
         }
         return std::nullopt;
     }
-    const uchar* p = Bytes(text);
+    const uchar* p = bytes(text);
     for (qsizetype pos = from; pos < size; ++pos) {
         if (!startsMatch_[p[pos]])
             continue;
-        if (const auto end = MatchAt(text, pos, size)) {
+        if (const auto end = matchAt(text, pos, size)) {
             const Range range{pos, *end};
-            if (IsWholeWord(text, range))
+            if (isWholeWord(text, range))
                 return range;
         }
     }
     return std::nullopt;
 }
 
-std::optional<Range> Pattern::FindBackward(QByteArrayView text, qsizetype to) const {
+std::optional<Range> Pattern::findBackward(QByteArrayView text, qsizetype to) const {
     if (!searchable_)
         return std::nullopt;
     to = std::min(to, text.size());
@@ -187,29 +189,29 @@ std::optional<Range> Pattern::FindBackward(QByteArrayView text, qsizetype to) co
             if (at < 0)
                 return std::nullopt;
             const Range range{at, at + bytes_.size()};
-            if (IsWholeWord(text, range))
+            if (isWholeWord(text, range))
                 return range;
             from = at - 1;
         }
         return std::nullopt;
     }
-    const uchar* p = Bytes(text);
+    const uchar* p = bytes(text);
     for (qsizetype pos = to - 1; pos >= 0; --pos) {
         if (!startsMatch_[p[pos]])
             continue;
-        if (const auto end = MatchAt(text, pos, to)) {
+        if (const auto end = matchAt(text, pos, to)) {
             const Range range{pos, *end};
-            if (IsWholeWord(text, range))
+            if (isWholeWord(text, range))
                 return range;
         }
     }
     return std::nullopt;
 }
 
-ReplaceAllResult ReplaceAll(QByteArrayView text, qsizetype from, const Pattern& pattern,
+ReplaceAllResult replaceAll(QByteArrayView text, qsizetype from, const Pattern& pattern,
                             QByteArrayView replacement) {
     ReplaceAllResult result;
-    auto match = pattern.FindForward(text, from);
+    auto match = pattern.findForward(text, from);
     if (!match)
         return result;
     result.range = {match->start, match->start};
@@ -218,17 +220,17 @@ ReplaceAllResult ReplaceAll(QByteArrayView text, qsizetype from, const Pattern& 
         result.replacement.append(replacement);
         result.range.end = match->end;
         ++result.count;
-        match = pattern.FindForward(text, match->end);
+        match = pattern.findForward(text, match->end);
     }
     result.lastEnd = result.range.start + result.replacement.size();
     return result;
 }
 
-QByteArray Encode(const QString& text, Encoding encoding) {
+QByteArray encode(const QString& text, Encoding encoding) {
     return encoding == Encoding::Utf8 ? text.toUtf8() : text.toLatin1();
 }
 
-std::optional<int> ParseInteger(const QString& text) {
+std::optional<int> parseInteger(const QString& text) {
     qsizetype i = 0;
     const qsizetype size = text.size();
     while (i < size && text[i] == QLatin1Char(' '))
@@ -269,3 +271,5 @@ std::optional<int> ParseInteger(const QString& text) {
 }
 
 } // namespace SearchCore
+
+} // namespace sorvide::docs

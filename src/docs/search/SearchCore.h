@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace sorvide::docs {
+
 // Searching the bytes of an editor buffer. Positions are byte offsets into
 // the buffer, whose bytes are UTF-8 or, for a document that is not valid
 // UTF-8, Latin-1 (one byte per character).
@@ -32,17 +34,17 @@ public:
     Pattern(const QString& text, SearchOptions options, Encoding encoding);
 
     // Searching forward: the first occurrence that begins at or after `from`.
-    std::optional<Range> FindForward(QByteArrayView text, qsizetype from) const;
+    std::optional<Range> findForward(QByteArrayView text, qsizetype from) const;
     // Searching backwards: the occurrence nearest before `to` that ends at or
     // before it.
-    std::optional<Range> FindBackward(QByteArrayView text, qsizetype to) const;
+    std::optional<Range> findBackward(QByteArrayView text, qsizetype to) const;
 
     Encoding encoding() const { return encoding_; }
 
 private:
     // End of an occurrence beginning at `pos` that ends at or before `limit`.
-    std::optional<qsizetype> MatchAt(QByteArrayView text, qsizetype pos, qsizetype limit) const;
-    bool IsWholeWord(QByteArrayView text, Range range) const;
+    std::optional<qsizetype> matchAt(QByteArrayView text, qsizetype pos, qsizetype limit) const;
+    bool isWholeWord(QByteArrayView text, Range range) const;
 
     SearchOptions options_;
     Encoding encoding_;
@@ -64,15 +66,17 @@ struct ReplaceAllResult {
 
 // Replaces every occurrence that begins at or after `from`, in one pass over
 // the old text, so a replacement is never searched again.
-ReplaceAllResult ReplaceAll(QByteArrayView text, qsizetype from, const Pattern& pattern,
+ReplaceAllResult replaceAll(QByteArrayView text, qsizetype from, const Pattern& pattern,
                             QByteArrayView replacement);
 
 // A text in the buffer's encoding; characters Latin-1 cannot hold become "?".
-QByteArray Encode(const QString& text, Encoding encoding);
+QByteArray encode(const QString& text, Encoding encoding);
 
 // Text to integer: leading blanks, an optional sign, then decimal digits or
 // "$" or "0x" and hexadecimal digits, and nothing after them. Empty when the
 // text is not such a number or does not fit into an int.
-std::optional<int> ParseInteger(const QString& text);
+std::optional<int> parseInteger(const QString& text);
 
 } // namespace SearchCore
+
+} // namespace sorvide::docs

@@ -2,14 +2,13 @@
 
 #include <QString>
 #include <exception>
-#include <functional>
 
-class QWidget;
+namespace sorvide::shell {
 
 // A failure that ends a command and reaches the user through the error box.
-class EAppError : public std::exception {
+class AppError : public std::exception {
 public:
-    explicit EAppError(QString message) : message_(std::move(message)) {}
+    explicit AppError(QString message) : message_(std::move(message)) {}
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return "application error"; }
 
@@ -17,32 +16,27 @@ private:
     QString message_;
 };
 
-class EInOutError : public EAppError {
+class InOutError : public AppError {
 public:
-    using EAppError::EAppError;
+    using AppError::AppError;
 };
 
-class EThreadError : public EAppError {
+class ThreadError : public AppError {
 public:
-    using EAppError::EAppError;
+    using AppError::AppError;
 };
 
 // Ends a command without a box (the close query's Cancel, for example).
-class EAbort : public std::exception {
+class SilentAbort : public std::exception {
 public:
     const char* what() const noexcept override { return "silent abort"; }
 };
 
 // "System Error.  Code: %d.\r\n%s" for an errno value.
-EAppError SystemError(int code);
+AppError systemError(int code);
 
 // The error box's text: a full stop is appended when the message's last
 // character has a code above that of the full stop.
-QString ErrorBoxText(const QString& message);
+QString errorBoxText(const QString& message);
 
-// The application's error box: title "SorvIDE", error icon, OK.
-void ShowErrorBox(QWidget* parent, const QString& message);
-
-// Runs a command handler; an EAppError is shown in the error box, an EAbort is
-// swallowed. No exception leaves it, so none crosses the event loop.
-void RunGuarded(QWidget* parent, const std::function<void()>& command);
+} // namespace sorvide::shell

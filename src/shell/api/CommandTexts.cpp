@@ -2,9 +2,11 @@
 
 #include "AppError.h"
 
+namespace sorvide::shell {
+
 namespace CommandText {
 
-QString EscapePath(const QString& path) {
+QString escapePath(const QString& path) {
     QString out;
     out.reserve(path.size() + 8);
     for (QChar c : path) {
@@ -28,15 +30,17 @@ QString EscapePath(const QString& path) {
     return out;
 }
 
-QString LoadCommandText(const QString& path) {
+QString loadCommandText(const QString& path) {
     if (path.contains(u'\r') || path.contains(u'\n'))
-        throw EAppError(
+        throw AppError(
             QStringLiteral("Cannot load %1: the path holds a line break").arg(path.simplified()));
-    return QStringLiteral("(load \"") + EscapePath(path) + QStringLiteral("\")");
+    return QStringLiteral("(load \"") + escapePath(path) + QStringLiteral("\")");
 }
 
-QString SetdirCommandText(const QString& dir) {
-    return QStringLiteral("(setdir \"") + EscapePath(dir) + QStringLiteral("\")");
+QString setdirCommandText(const QString& dir) {
+    return QStringLiteral("(setdir \"") + escapePath(dir) + QStringLiteral("\")");
 }
 
 } // namespace CommandText
+
+} // namespace sorvide::shell

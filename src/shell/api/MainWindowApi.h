@@ -9,6 +9,8 @@ class QMenu;
 class QWidget;
 class QsciScintilla;
 
+namespace sorvide::shell {
+
 // The operations of the main window that other windows and components call.
 // The main window implements it; subsystems depend on this header only, never
 // on the main window's class, so each can be built and tested on its own.
@@ -17,53 +19,55 @@ public:
     virtual ~MainWindowApi() = default;
 
     // The main window itself, as parent of dialogs and message boxes.
-    virtual QWidget* Window() = 0;
+    virtual QWidget* dialogParent() = 0;
 
     // The directory SorvIDE was started in; the interpreter and the help pages
     // are found under it.
-    virtual QString StartDir() const = 0;
+    virtual QString startDir() const = 0;
 
     // True while the interpreter waits at its prompt.
-    virtual bool InterpreterReady() const = 0;
+    virtual bool interpreterReady() const = 0;
 
     // Echoes a text in the output pane and writes it to the interpreter.
-    virtual void SendCommand(const QString& text) = 0;
+    virtual void sendCommand(const QString& text) = 0;
 
     // Announces a directory to the interpreter unless it was the last one.
-    virtual void ChangeDirectory(const QString& dir) = 0;
+    virtual void changeDirectory(const QString& dir) = 0;
 
     // Switches the document commands together; Load also needs the prompt.
-    virtual void MenuEnabled(bool value) = 0;
+    virtual void setMenusEnabled(bool value) = 0;
 
-    // Brings Load in line with InterpreterReady while a document is active.
-    virtual void UpdateLoadCommand() = 0;
+    // Brings Load in line with interpreterReady while a document is active.
+    virtual void updateLoadCommand() = 0;
 
     // Status bar: panel 1 (caret readout) and panel 2 ("Modified").
-    virtual void SetCaretText(const QString& text) = 0;
-    virtual void SetModified(bool modified) = 0;
-    virtual bool GetModified() const = 0;
+    virtual void setCaretText(const QString& text) = 0;
+    virtual void setModified(bool modified) = 0;
+    virtual bool isModified() const = 0;
 
     // The multiple-document area holding document and plot windows.
-    virtual QMdiArea* DocumentArea() const = 0;
+    virtual QMdiArea* documentArea() const = 0;
 
     // A command of the command tables, by its item name ("FileNewItem", ...).
     // Components connect their handlers to it and set its enabled state.
-    virtual QAction* Action(const QString& name) const = 0;
+    virtual QAction* action(const QString& name) const = 0;
 
     // A menu of the main menu by name: "FileMenu", "EditMenu", "ProcessMenu",
     // "WindowMenu", "HelpMenu".
-    virtual QMenu* Menu(const QString& name) const = 0;
+    virtual QMenu* menu(const QString& name) const = 0;
 
     // The editors' shared context menu.
-    virtual QMenu* EditorPopupMenu() const = 0;
+    virtual QMenu* editorPopupMenu() const = 0;
 
     // Gives an editor the Lisp editing aids: paren flash, paragraph selection,
     // the caret clamp and the shared context menu.
-    virtual void InstallEditorAids(QsciScintilla& editor) = 0;
+    virtual void installEditorAids(QsciScintilla& editor) = 0;
 
     // The check mark of Edit > Paren Matching.
-    virtual bool ParenMatching() const = 0;
+    virtual bool parenMatching() const = 0;
 };
 
 // Connects an action to a command handler that runs behind the error guard.
-void BindCommand(QAction* action, QWidget* parent, std::function<void()> handler);
+void bindCommand(QAction* action, QWidget* parent, std::function<void()> handler);
+
+} // namespace sorvide::shell

@@ -1,8 +1,10 @@
 #include "StringList.h"
 
+namespace sorvide::shell {
+
 namespace StringList {
 
-QStringList Split(const QString& text) {
+QStringList split(const QString& text) {
     QStringList lines;
     qsizetype end = text.indexOf(QChar(u'\0'));
     if (end < 0)
@@ -22,7 +24,7 @@ QStringList Split(const QString& text) {
     return lines;
 }
 
-QString Join(const QStringList& lines) {
+QString join(const QStringList& lines) {
     QString text;
     for (const QString& line : lines) {
         text += line;
@@ -32,3 +34,5 @@ QString Join(const QStringList& lines) {
 }
 
 } // namespace StringList
+
+} // namespace sorvide::shell

@@ -3,14 +3,18 @@
 #include <QString>
 #include <QStringList>
 
+namespace sorvide::shell {
+
 // The string-list conversions every text to and from the interpreter relies on.
 namespace StringList {
 
 // Splits at CR, LF and CR LF; a final line break gives no extra empty line, and
 // a NUL character ends the text.
-QStringList Split(const QString& text);
+QStringList split(const QString& text);
 
 // Every line followed by CR LF, the last one included.
-QString Join(const QStringList& lines);
+QString join(const QStringList& lines);
 
 } // namespace StringList
+
+} // namespace sorvide::shell

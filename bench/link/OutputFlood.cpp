@@ -1,0 +1,169 @@
+// Output flood: the stand-in interpreter prints a flood of lines; measured is
+// the time until the output window has stored the last line and shows the
+// prompt, against a plain read loop draining the same output in the same run,
+// with the worst lateness of a 10 ms timer meanwhile and the resident size
+// afterwards.
+//
+//   bench_link_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
+#include "FakeMain.h"
+#include "InterpreterProcess.h"
+#include "InterpreterSession.h"
+#include "OutputWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace sorvide::link;
+
+namespace {
+
+QByteArray floodCommand(int lineLength, qint64 bytes) {
+    return "flood " + QByteArray::number(lineLength) + ' ' + QByteArray::number(bytes) + "\r\n";
+}
+
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Drains the stand-in's output with nothing but reads; returns MB/s.
+double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
+    InterpreterProcess process;
+    process.start(interpreter);
+    QByteArray command = floodCommand(lineLength, bytes);
+    std::vector<char> buffer(65537);
+    qint64 total = 0;
+    QByteArray tail;
+    QElapsedTimer clock;
+    bool started = false;
+    for (;;) {
+        if (!started && tail.endsWith("> ")) {
+            // The first prompt: start the flood.
+            [[maybe_unused]] ssize_t written =
+                write(process.inputFd(), command.constData(), static_cast<size_t>(command.size()));
+            clock.start();
+            started = true;
+            total = 0;
+            tail.clear();
+        }
+        pollfd fd{process.outputFd(), POLLIN, 0};
+        poll(&fd, 1, -1);
+        ssize_t count = read(process.outputFd(), buffer.data(), buffer.size());
+        if (count <= 0)
+            break;
+        total += count;
+        tail = (tail + QByteArray(buffer.data(), count)).right(8);
+        if (started && tail.endsWith("end\n> "))
+            break;
+    }
+    double seconds = clock.nsecsElapsed() / 1e9;
+    return total / 1e6 / seconds;
+}
+
+struct IdeResult {
+    double megabytesPerSecond;
+    double worstTimerDelayMs;
+    double residentAtPromptMb;
+    double residentAfterCatchUpMb;
+    double catchUpSeconds;
+};
+
+QString shownLastLine(const QPlainTextEdit& memo) {
+    return memo.document()->lastBlock().text();
+}
+
+IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
+    FakeMain main(startDir);
+    auto* output = new OutputWindow(main, &main);
+    InterpreterSession& session = output->session();
+    // Every stored line passes the plot-message call point, as in the IDE.
+    qint64 stored = 0;
+    session.setLineStoredHook([&](const QString& line) {
+        if (line.startsWith(u'#'))
+            stored = -1;
+        ++stored;
+    });
+    while (!session.interpreterReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    QElapsedTimer sinceTick;
+    qint64 worst = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        worst = std::max(worst, sinceTick.nsecsElapsed() - 10'000'000);
+        sinceTick.start();
+    });
+    probe.start(10);
+    sinceTick.start();
+
+    QElapsedTimer clock;
+    clock.start();
+    session.writeToInterpreter({QString::fromLatin1(floodCommand(lineLength, bytes).chopped(2))});
+    auto done = [&] {
+        const OutputLines& lines = session.lines();
+        return session.interpreterReady() && lines.count() >= 2 &&
+               lines.lastLine() == QStringLiteral("> ") &&
+               lines.line(lines.count() - 2) == QStringLiteral("end") &&
+               shownLastLine(*output->pane()) == QStringLiteral("> ");
+    };
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    double seconds = clock.nsecsElapsed() / 1e9;
+    if (stored < bytes / (lineLength + 1))
+        std::printf("  (lost lines: %lld stored)\n", stored);
+    IdeResult result{bytes / 1e6 / seconds, worst / 1e6, residentMegabytes(), 0, 0};
+
+    // The older lines are filled in above the prompt afterwards.
+    QElapsedTimer catchUp;
+    catchUp.start();
+    while (output->pane()->document()->blockCount() < session.lines().count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    result.catchUpSeconds = catchUp.nsecsElapsed() / 1e9;
+    result.worstTimerDelayMs = worst / 1e6;
+    result.residentAfterCatchUpMb = residentMegabytes();
+    delete output;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> lengths{80, 20000};
+    if (argc > 1)
+        lengths = {QByteArray(argv[1]).toInt()};
+    qint64 bytes = (argc > 2 ? QByteArray(argv[2]).toLongLong() : 200) * 1000 * 1000;
+
+    QTemporaryDir dir;
+    QString interpreter = dir.path() + QStringLiteral("/sorvane");
+    QFile::link(QStringLiteral(SORVIDE_STANDIN), interpreter);
+
+    for (int length : lengths) {
+        double plain = plainReadLoop(interpreter, length, bytes);
+        IdeResult ide = throughTheOutputWindow(dir.path(), length, bytes);
+        std::printf("flood of %lld MB in %d-character lines\n", bytes / 1000000, length);
+        std::printf("  plain read loop        %8.1f MB/s\n", plain);
+        std::printf("  output window          %8.1f MB/s  (ratio %.2f)\n", ide.megabytesPerSecond,
+                    ide.megabytesPerSecond / plain);
+        std::printf("  worst 10 ms timer delay %7.1f ms\n", ide.worstTimerDelayMs);
+        std::printf("  resident at the prompt %8.1f MB\n", ide.residentAtPromptMb);
+        std::printf("  pane complete after    %8.2f s, resident %.1f MB\n", ide.catchUpSeconds,
+                    ide.residentAfterCatchUpMb);
+    }
+    return 0;
+}

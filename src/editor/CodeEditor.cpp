@@ -1,0 +1,555 @@
+#include "CodeEditor.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
+#include <Qsci/qscicommandset.h>
+#include <algorithm>
+
+namespace sorvide::editor {
+
+namespace {
+
+// Keeps a series of edits one undo step, however the block is left.
+class UndoGroup {
+public:
+    explicit UndoGroup(QsciScintilla& editor) : editor_(editor) { editor_.beginUndoAction(); }
+    ~UndoGroup() { editor_.endUndoAction(); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+    QsciScintilla& editor_;
+};
+
+// The digit a key stands for: the digit keys themselves, and the symbols the
+// shifted digit keys type on a US layout (Ctrl+Shift+1 arrives as "!").
+int digitOf(int key) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key - Qt::Key_0;
+    static constexpr int shifted[] = {Qt::Key_ParenRight,  Qt::Key_Exclam,    Qt::Key_At,
+                                      Qt::Key_NumberSign,  Qt::Key_Dollar,    Qt::Key_Percent,
+                                      Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,
+                                      Qt::Key_ParenLeft};
+    const int* found = std::find(std::begin(shifted), std::end(shifted), key);
+    return found == std::end(shifted) ? -1 : int(found - std::begin(shifted));
+}
+
+bool isTypedText(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
+} // namespace
+
+CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    setFont(editorFont());
+    setMargins(0);
+    setTabWidth(4);
+    setIndentationsUseTabs(false);
+    setTabIndents(true);
+    setBackspaceUnindents(true);
+    setAutoIndent(true);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    viewport()->setCursor(Qt::IBeamCursor);
+    updateCaretStyle();
+
+    standardCommands()->clearKeys();
+    standardCommands()->clearAlternateKeys();
+    SendScintilla(SCI_CLEARALLCMDKEYS);
+    setKeyBindings(defaultKeyBindings());
+
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &CodeEditor::updateUi);
+    // The scroll hint: the line that will be at the top while the bar is dragged.
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+        QToolTip::showText(QCursor::pos(), tr("Top Line: %1").arg(value + 1), this);
+    });
+}
+
+QFont CodeEditor::editorFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    // Scintilla sizes its styles in points; 13 pixels at the screen's resolution.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(13.0 * 72.0 / dpi);
+    return font;
+}
+
+QList<CodeEditor::KeyBinding> CodeEditor::defaultKeyBindings() {
+    using C = Command;
+    const auto S = Qt::ShiftModifier;
+    const auto Ct = Qt::ControlModifier;
+    const auto A = Qt::AltModifier;
+    const auto N = Qt::NoModifier;
+    QList<KeyBinding> table = {
+        {N | Qt::Key_Up, C::Up},
+        {S | Qt::Key_Up, C::SelUp},
+        {Ct | Qt::Key_Up, C::ScrollUp},
+        {N | Qt::Key_Down, C::Down},
+        {S | Qt::Key_Down, C::SelDown},
+        {Ct | Qt::Key_Down, C::ScrollDown},
+        {N | Qt::Key_Left, C::Left},
+        {S | Qt::Key_Left, C::SelLeft},
+        {Ct | Qt::Key_Left, C::WordLeft},
+        {Ct | S | Qt::Key_Left, C::SelWordLeft},
+        {N | Qt::Key_Right, C::Right},
+        {S | Qt::Key_Right, C::SelRight},
+        {Ct | Qt::Key_Right, C::WordRight},
+        {Ct | S | Qt::Key_Right, C::SelWordRight},
+        {N | Qt::Key_PageUp, C::PageUp},
+        {S | Qt::Key_PageUp, C::SelPageUp},
+        {Ct | Qt::Key_PageUp, C::PageTop},
+        {Ct | S | Qt::Key_PageUp, C::SelPageTop},
+        {N | Qt::Key_PageDown, C::PageDown},
+        {S | Qt::Key_PageDown, C::SelPageDown},
+        {Ct | Qt::Key_PageDown, C::PageBottom},
+        {Ct | S | Qt::Key_PageDown, C::SelPageBottom},
+        {N | Qt::Key_Home, C::LineStart},
+        {S | Qt::Key_Home, C::SelLineStart},
+        {Ct | Qt::Key_Home, C::EditorTop},
+        {Ct | S | Qt::Key_Home, C::SelEditorTop},
+        {N | Qt::Key_End, C::LineEnd},
+        {S | Qt::Key_End, C::SelLineEnd},
+        {Ct | Qt::Key_End, C::EditorBottom},
+        {Ct | S | Qt::Key_End, C::SelEditorBottom},
+        {N | Qt::Key_Insert, C::ToggleMode},
+        {S | Qt::Key_Insert, C::Paste},
+        {Ct | Qt::Key_Insert, C::Copy},
+        {N | Qt::Key_Delete, C::DeleteChar},
+        {S | Qt::Key_Delete, C::Cut},
+        {N | Qt::Key_Backspace, C::DeleteLastChar},
+        {S | Qt::Key_Backspace, C::DeleteLastChar},
+        {Ct | Qt::Key_Backspace, C::DeleteLastWord},
+        {N | Qt::Key_Return, C::LineBreak},
+        {N | Qt::Key_Enter, C::LineBreak},
+        {N | Qt::Key_Tab, C::Tab},
+        {S | Qt::Key_Backtab, C::ShiftTab},
+        {S | Qt::Key_Tab, C::ShiftTab},
+        {A | Qt::Key_Backspace, C::Undo},
+        {S | A | Qt::Key_Backspace, C::Redo},
+        {Ct | Qt::Key_A, C::SelectAll},
+        {Ct | Qt::Key_C, C::Copy},
+        {Ct | Qt::Key_V, C::Paste},
+        {Ct | Qt::Key_X, C::Cut},
+        {Ct | Qt::Key_Z, C::Undo},
+        {Ct | Qt::Key_Y, C::Redo},
+        {Ct | Qt::Key_M, C::LineBreak},
+        {Ct | Qt::Key_N, C::InsertLine},
+        {Ct | Qt::Key_T, C::DeleteEndOfWord},
+        {Ct | S | Qt::Key_Y, C::DeleteEndOfLine},
+        {Ct | S | Qt::Key_I, C::BlockIndent},
+        {Ct | S | Qt::Key_U, C::BlockUnindent},
+        {Ct | S | Qt::Key_N, C::NormalSelect},
+        {Ct | S | Qt::Key_C, C::ColumnSelect},
+        {Ct | S | Qt::Key_L, C::LineSelect},
+        {Ct | S | Qt::Key_B, C::MatchBracket},
+    };
+    for (int digit = 0; digit <= 9; ++digit) {
+        auto key = Qt::Key(Qt::Key_0 + digit);
+        table.append({Ct | key, C::GotoBookmark, digit});
+        table.append({Ct | S | key, C::SetBookmark, digit});
+    }
+    return table;
+}
+
+void CodeEditor::setKeyBindings(const QList<KeyBinding>& bindings) {
+    bindings_ = bindings;
+    lookup_.clear();
+    for (qsizetype i = 0; i < bindings_.size(); ++i)
+        lookup_.insert(bindings_[i].key.toCombined(), i);
+}
+
+bool CodeEditor::event(QEvent* e) {
+    // Leaving the override unaccepted lets every shortcut of the window's menus
+    // and actions take its key before the editor sees it.
+    if (e->type() == QEvent::ShortcutOverride) {
+        e->ignore();
+        return true;
+    }
+    return QsciScintilla::event(e);
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                         Qt::AltModifier | Qt::MetaModifier);
+    int key = e->key();
+    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
+        int digit = digitOf(key);
+        if (digit >= 0)
+            key = Qt::Key_0 + digit;
+    }
+    auto found = lookup_.constFind(QKeyCombination(mods, Qt::Key(key)).toCombined());
+    if (found != lookup_.constEnd()) {
+        const KeyBinding& binding = bindings_[*found];
+        executeCommand(binding.command, binding.argument);
+        clampVirtualSpace();
+        e->accept();
+        return;
+    }
+    const bool chord = mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (chord || !isTypedText(e->text())) {
+        e->ignore();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+bool CodeEditor::smartTab() {
+    // Smart tabs: the caret goes to where the next word starts on the nearest
+    // non-blank line above; a block selection or no such word tabs as usual.
+    int fromLine = 0;
+    int fromIndex = 0;
+    int toLine = 0;
+    int toIndex = 0;
+    getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    if (hasSelectedText() && fromLine != toLine)
+        return false;
+    int line = caretLine() - 1;
+    int column = caretColumn() - 1;
+    QString above;
+    for (int l = line - 1; l >= 0 && above.trimmed().isEmpty(); --l)
+        above = text(l);
+    QString expanded;
+    for (QChar c : above) {
+        if (c == u'\r' || c == u'\n')
+            break;
+        if (c == u'\t')
+            expanded += QString(tabWidth() - expanded.size() % tabWidth(), u' ');
+        else
+            expanded += c;
+    }
+    qsizetype target = column;
+    while (target < expanded.size() && !expanded[target].isSpace())
+        ++target;
+    while (target < expanded.size() && expanded[target].isSpace())
+        ++target;
+    if (target >= expanded.size() || target <= column)
+        return false;
+    QByteArray spaces(target - column, ' ');
+    SendScintilla(SCI_REPLACESEL, spaces.constData());
+    return true;
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent* e) {
+    // The shared popup menu comes with the editing aids; the component's own
+    // menu is never shown.
+    e->accept();
+}
+
+void CodeEditor::executeCommand(Command command, int argument) {
+    switch (command) {
+    case Command::Up:
+        SendScintilla(SCI_LINEUP);
+        break;
+    case Command::SelUp:
+        SendScintilla(SCI_LINEUPEXTEND);
+        break;
+    case Command::ScrollUp:
+        SendScintilla(SCI_LINESCROLLUP);
+        break;
+    case Command::Down:
+        SendScintilla(SCI_LINEDOWN);
+        break;
+    case Command::SelDown:
+        SendScintilla(SCI_LINEDOWNEXTEND);
+        break;
+    case Command::ScrollDown:
+        SendScintilla(SCI_LINESCROLLDOWN);
+        break;
+    case Command::Left:
+        SendScintilla(SCI_CHARLEFT);
+        break;
+    case Command::SelLeft:
+        SendScintilla(SCI_CHARLEFTEXTEND);
+        break;
+    case Command::WordLeft:
+        SendScintilla(SCI_WORDLEFT);
+        break;
+    case Command::SelWordLeft:
+        SendScintilla(SCI_WORDLEFTEXTEND);
+        break;
+    case Command::Right:
+        SendScintilla(SCI_CHARRIGHT);
+        break;
+    case Command::SelRight:
+        SendScintilla(SCI_CHARRIGHTEXTEND);
+        break;
+    case Command::WordRight:
+        SendScintilla(SCI_WORDRIGHT);
+        break;
+    case Command::SelWordRight:
+        SendScintilla(SCI_WORDRIGHTEXTEND);
+        break;
+    case Command::PageUp:
+        SendScintilla(SCI_PAGEUP);
+        break;
+    case Command::SelPageUp:
+        SendScintilla(SCI_PAGEUPEXTEND);
+        break;
+    case Command::PageTop:
+        moveToPageEdge(false, false);
+        break;
+    case Command::SelPageTop:
+        moveToPageEdge(false, true);
+        break;
+    case Command::PageDown:
+        SendScintilla(SCI_PAGEDOWN);
+        break;
+    case Command::SelPageDown:
+        SendScintilla(SCI_PAGEDOWNEXTEND);
+        break;
+    case Command::PageBottom:
+        moveToPageEdge(true, false);
+        break;
+    case Command::SelPageBottom:
+        moveToPageEdge(true, true);
+        break;
+    case Command::LineStart:
+        SendScintilla(SCI_HOME);
+        break;
+    case Command::SelLineStart:
+        SendScintilla(SCI_HOMEEXTEND);
+        break;
+    case Command::EditorTop:
+        SendScintilla(SCI_DOCUMENTSTART);
+        break;
+    case Command::SelEditorTop:
+        SendScintilla(SCI_DOCUMENTSTARTEXTEND);
+        break;
+    case Command::LineEnd:
+        SendScintilla(SCI_LINEEND);
+        break;
+    case Command::SelLineEnd:
+        SendScintilla(SCI_LINEENDEXTEND);
+        break;
+    case Command::EditorBottom:
+        SendScintilla(SCI_DOCUMENTEND);
+        break;
+    case Command::SelEditorBottom:
+        SendScintilla(SCI_DOCUMENTENDEXTEND);
+        break;
+    case Command::ToggleMode:
+        SendScintilla(SCI_EDITTOGGLEOVERTYPE);
+        updateCaretStyle();
+        emit statusChanged(InsertMode);
+        break;
+    case Command::Copy:
+        copy();
+        break;
+    case Command::Cut:
+        cut();
+        break;
+    case Command::Paste:
+        paste();
+        break;
+    case Command::DeleteChar:
+        SendScintilla(SCI_CLEAR);
+        break;
+    case Command::DeleteLastChar:
+        SendScintilla(SCI_DELETEBACK);
+        break;
+    case Command::DeleteLastWord:
+        SendScintilla(SCI_DELWORDLEFT);
+        break;
+    case Command::LineBreak:
+        lineBreakTrimmed();
+        break;
+    case Command::InsertLine:
+        insertLineBreakAfterCaret();
+        break;
+    case Command::Tab:
+        if (!smartTab())
+            SendScintilla(SCI_TAB);
+        break;
+    case Command::ShiftTab:
+        SendScintilla(SCI_BACKTAB);
+        break;
+    case Command::Undo:
+        undo();
+        break;
+    case Command::Redo:
+        redo();
+        break;
+    case Command::SelectAll:
+        selectAll();
+        break;
+    case Command::DeleteEndOfWord:
+        SendScintilla(SCI_DELWORDRIGHTEND);
+        break;
+    case Command::DeleteEndOfLine:
+        SendScintilla(SCI_DELLINERIGHT);
+        break;
+    case Command::BlockIndent:
+        indentBlock(true);
+        break;
+    case Command::BlockUnindent:
+        indentBlock(false);
+        break;
+    case Command::NormalSelect:
+        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+        break;
+    case Command::ColumnSelect:
+        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_RECTANGLE);
+        break;
+    case Command::LineSelect:
+        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
+        break;
+    case Command::MatchBracket:
+        moveToMatchingBrace();
+        break;
+    case Command::GotoBookmark: {
+        long line = SendScintilla(SCI_MARKERNEXT, 0, long(1) << argument);
+        if (line >= 0)
+            SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+        break;
+    }
+    case Command::SetBookmark: {
+        SendScintilla(SCI_MARKERDELETEALL, argument);
+        SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(caretLine() - 1), argument);
+        break;
+    }
+    }
+}
+
+void CodeEditor::moveToPageEdge(bool bottom, bool extend) {
+    long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    long visible = first;
+    if (bottom)
+        visible += std::max(0L, SendScintilla(SCI_LINESONSCREEN) - 1);
+    long line = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(visible));
+    line = std::min(line, SendScintilla(SCI_GETLINECOUNT) - 1);
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret));
+    long pos = SendScintilla(SCI_FINDCOLUMN, static_cast<unsigned long>(line), column);
+    if (extend)
+        SendScintilla(SCI_SETCURRENTPOS, static_cast<unsigned long>(pos));
+    else
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
+    SendScintilla(SCI_CHOOSECARETX);
+}
+
+void CodeEditor::indentBlock(bool indent) {
+    int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+    getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    if (lineFrom < 0) {
+        lineFrom = lineTo = caretLine() - 1;
+    } else if (indexTo == 0 && lineTo > lineFrom) {
+        --lineTo; // a selection ending at a line's start leaves that line alone
+    }
+    UndoGroup group(*this);
+    for (int line = lineFrom; line <= lineTo; ++line) {
+        if (indent)
+            this->indent(line);
+        else
+            unindent(line);
+    }
+}
+
+void CodeEditor::lineBreakTrimmed() {
+    // Trailing blanks are not kept on the line that the caret leaves.
+    UndoGroup group(*this);
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) &&
+        SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) == 0) {
+        long lineStart = SendScintilla(
+            SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(
+                                      SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret))));
+        long start = caret;
+        while (start > lineStart) {
+            long c = SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(start - 1));
+            if (c != ' ' && c != '\t')
+                break;
+            --start;
+        }
+        if (start < caret) {
+            SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), caret - start);
+        }
+    }
+    SendScintilla(SCI_NEWLINE);
+}
+
+void CodeEditor::insertLineBreakAfterCaret() {
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long mode = SendScintilla(SCI_GETEOLMODE);
+    const char* eol = mode == SC_EOL_CR ? "\r" : mode == SC_EOL_LF ? "\n" : "\r\n";
+    SendScintilla(SCI_INSERTTEXT, static_cast<uintptr_t>(caret), eol);
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(caret));
+}
+
+QByteArrayView CodeEditor::utf8Text() const {
+    auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArrayView(text, SendScintilla(SCI_GETLENGTH));
+}
+
+void CodeEditor::loadUtf8(QByteArrayView utf8) {
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+}
+
+int CodeEditor::caretLine() const {
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    return int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret))) + 1;
+}
+
+int CodeEditor::caretColumn() const {
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret));
+    return int(column + SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL)) + 1;
+}
+
+void CodeEditor::updateCaretStyle() {
+    bool overwrite = SendScintilla(SCI_GETOVERTYPE) != 0;
+    SendScintilla(SCI_SETCARETSTYLE, overwrite ? CARETSTYLE_BLOCK : CARETSTYLE_LINE);
+    lastOverwrite_ = overwrite;
+}
+
+void CodeEditor::clampVirtualSpace() {
+    // Virtual space ends at the last column a caret may reach.
+    long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    if (virtualSpace == 0)
+        return;
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret));
+    long allowed = std::max(0L, kMaxColumn - 1 - column);
+    if (virtualSpace > allowed) {
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, allowed);
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, allowed);
+    }
+}
+
+void CodeEditor::updateUi(int updated) {
+    if (updated & SC_UPDATE_SELECTION)
+        clampVirtualSpace(); // the mouse may have put the caret far out
+    StatusChanges changes;
+    int line = caretLine();
+    int column = caretColumn();
+    if (line != lastLine_)
+        changes |= CaretY;
+    if (column != lastColumn_)
+        changes |= CaretX;
+    lastLine_ = line;
+    lastColumn_ = column;
+    if ((SendScintilla(SCI_GETOVERTYPE) != 0) != lastOverwrite_) {
+        updateCaretStyle();
+        changes |= InsertMode;
+    }
+    if (changes)
+        emit statusChanged(changes);
+}
+
+} // namespace sorvide::editor

@@ -1,0 +1,114 @@
+#include "OutputLines.h"
+
+#include "StringList.h"
+
+#include <algorithm>
+
+namespace sorvide::link {
+
+QStringView OutputLines::lastLine() const {
+    return lines_.empty() ? QStringView() : lines_.back().view();
+}
+
+QStringList OutputLines::toList() const {
+    QStringList list;
+    list.reserve(count());
+    for (const StoredLine& line : lines_)
+        list.append(line.view().toString());
+    return list;
+}
+
+void OutputLines::addLine(const QString& shared, qsizetype offset, qsizetype length) {
+    lines_.push_back({shared, offset, length});
+}
+
+void OutputLines::appendToLast(QStringView text) {
+    if (lines_.empty()) {
+        lines_.push_back({text.toString(), 0, text.size()});
+        return;
+    }
+    firstChanged_ = std::min(firstChanged_, count() - 1);
+    StoredLine& last = lines_.back();
+    if (text.isEmpty())
+        return;
+    QString joined;
+    joined.reserve(last.length + text.size());
+    joined.append(last.view());
+    joined.append(text);
+    last = {joined, 0, joined.size()};
+}
+
+void OutputLines::store(const QString& shared, qsizetype offset, qsizetype length,
+                        bool startNewLine) {
+    if (count() > kCap) {
+        qsizetype surplus = count() - kCap;
+        lines_.erase(lines_.begin(), lines_.begin() + surplus);
+        trimmed_ += surplus;
+        firstChanged_ = std::max<qsizetype>(0, firstChanged_ - surplus);
+    }
+    if (startNewLine)
+        addLine(shared, offset, length);
+    else
+        appendToLast(QStringView(shared).mid(offset, length));
+}
+
+bool OutputLines::joinsEcho(QStringView line) {
+    qsizetype at = line.indexOf(QStringLiteral("> "));
+    return at >= 0 && at == line.size() - 2;
+}
+
+void OutputLines::echo(const QStringList& pendingEcho) {
+    bool first = true;
+    for (const QString& item : pendingEcho) {
+        QStringList parts = shell::StringList::split(item);
+        if (parts.isEmpty())
+            parts.append(QString());
+        for (const QString& part : parts) {
+            if (first && !lines_.empty() && joinsEcho(lines_.back().view()))
+                appendToLast(part);
+            else
+                addLine(part, 0, part.size());
+            first = false;
+        }
+    }
+}
+
+void OutputLines::markSynced() {
+    trimmed_ = 0;
+    firstChanged_ = count();
+}
+
+void InterpreterOutput::flushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
+    lines.store(shared, offset, length, startNewLine);
+    if (lineStored)
+        lineStored(lines.lastLine().toString());
+    startNewLine = false;
+}
+
+void InterpreterOutput::apply(const OutputBatch& batch) {
+    for (const OutputUnit& unit : batch.units) {
+        switch (unit.kind) {
+        case OutputUnit::Kind::LineFeed:
+            startNewLine = true;
+            break;
+        case OutputUnit::Kind::Store:
+            flushOutputLine(batch.text, unit.offset, unit.length);
+            break;
+        case OutputUnit::Kind::Prompt:
+            interpreterReady = true;
+            flushOutputLine(batch.text, unit.offset, unit.length);
+            if (showOutput)
+                showOutput();
+            if (pieceEnded)
+                pieceEnded();
+            break;
+        case OutputUnit::Kind::NoPrompt:
+            interpreterReady = false;
+            if (pieceEnded)
+                pieceEnded();
+            break;
+        }
+    }
+}
+
+} // namespace sorvide::link

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+namespace sorvide::plot {
+
+class SpinEdit;
+class XYPlot;
+
+// Sets the ranges of a plot's left (Y) and bottom (X) axes, or fits them to
+// the data.
+class AxisLimitsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AxisLimitsDialog(QWidget* parent);
+
+private:
+    QGroupBox* yAxisGroup_;
+    QCheckBox* autoYCheck_;
+    SpinEdit* maxYEdit_;
+    SpinEdit* minYEdit_;
+    QGroupBox* xAxisGroup_;
+    QCheckBox* autoXCheck_;
+    SpinEdit* maxXEdit_;
+    SpinEdit* minXEdit_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+
+public:
+    QGroupBox* yAxisGroup() const { return yAxisGroup_; }
+    QCheckBox* autoYCheck() const { return autoYCheck_; }
+    SpinEdit* maxYEdit() const { return maxYEdit_; }
+    SpinEdit* minYEdit() const { return minYEdit_; }
+    QGroupBox* xAxisGroup() const { return xAxisGroup_; }
+    QCheckBox* autoXCheck() const { return autoXCheck_; }
+    SpinEdit* maxXEdit() const { return maxXEdit_; }
+    SpinEdit* minXEdit() const { return minXEdit_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+
+    void autoYClicked();
+    void autoXClicked();
+};
+
+void runAxisLimitsDialog(XYPlot& plot, AxisLimitsDialog& dialog);
+
+} // namespace sorvide::plot

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "MainWindowApi.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QStatusBar;
+class QToolBar;
+class QsciScintilla;
+
+namespace sorvide::docs {
+class EditingAids;
+class FileCommands;
+class SearchCommands;
+} // namespace sorvide::docs
+
+namespace sorvide::help {
+class HelpCommands;
+}
+
+namespace sorvide::link {
+class CommandChannel;
+class CommandPane;
+class OutputWindow;
+} // namespace sorvide::link
+
+namespace sorvide::plot {
+class PlotCapture;
+class PlotDataDialog;
+} // namespace sorvide::plot
+
+namespace sorvide::shell {
+
+class DockPanels;
+class EditActions;
+class ShortcutPrecedence;
+class WindowCommands;
+
+// The main window: menus, tool bars and status bar built from the command
+// tables, the document area, and the components of the other subsystems,
+// which it owns and wires to their commands.
+class MainWindow : public QMainWindow, public MainWindowApi {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QWidget* dialogParent() override { return this; }
+    QString startDir() const override { return startDir_; }
+    bool interpreterReady() const override;
+    void sendCommand(const QString& text) override;
+    void changeDirectory(const QString& dir) override;
+    void setMenusEnabled(bool value) override;
+    void updateLoadCommand() override;
+    void setCaretText(const QString& text) override;
+    void setModified(bool modified) override;
+    bool isModified() const override;
+    QMdiArea* documentArea() const override { return clientArea_; }
+    QAction* action(const QString& name) const override;
+    QMenu* menu(const QString& name) const override;
+    QMenu* editorPopupMenu() const override { return popupMenu_; }
+    bool parenMatching() const override;
+    void installEditorAids(QsciScintilla& editor) override;
+
+    // The status bar's panel texts, for the hint display and the tests.
+    QString panelText(int panel) const;
+
+    // Ends the program once the main window has closed; tests replace it.
+    void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+
+private:
+    QToolBar* controlBar_ = nullptr;
+    QStatusBar* statusLine_ = nullptr;
+    QMdiArea* clientArea_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    link::OutputWindow* outputWindow_ = nullptr;
+    link::CommandPane* commandPane_ = nullptr;
+    plot::PlotDataDialog* plotDataDialog_ = nullptr;
+    std::function<void()> endProgram_;
+
+public:
+    QToolBar* controlBar() const { return controlBar_; }
+    QStatusBar* statusLine() const { return statusLine_; }
+    QMdiArea* clientArea() const { return clientArea_; }
+    QMenu* popupMenu() const { return popupMenu_; }
+    link::OutputWindow* outputWindow() const { return outputWindow_; }
+    link::CommandPane* commandPane() const { return commandPane_; }
+    plot::PlotDataDialog* plotDataDialog() const { return plotDataDialog_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildControlBar();
+    void buildStatusBar();
+    void showOutputWindow();
+    bool confirmClose();
+    void handleClose();
+    bool activeChildIsDocument() const;
+    QsciScintilla* activeDocumentEditor() const;
+
+    QString startDir_;
+    QMap<QString, QAction*> actions_;
+    QMap<QString, QMenu*> menus_;
+    QLabel* panels_[4] = {};
+    ShortcutPrecedence* shortcuts_ = nullptr;
+    EditActions* editActions_ = nullptr;
+    WindowCommands* windowCommands_ = nullptr;
+    DockPanels* docking_ = nullptr;
+    docs::FileCommands* fileCommands_ = nullptr;
+    docs::EditingAids* editingAids_ = nullptr;
+    docs::SearchCommands* searchCommands_ = nullptr;
+    link::CommandChannel* channel_ = nullptr;
+    plot::PlotCapture* plotCapture_ = nullptr;
+    help::HelpCommands* helpCommands_ = nullptr;
+};
+
+} // namespace sorvide::shell

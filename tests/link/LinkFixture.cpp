@@ -1,0 +1,94 @@
+#include "LinkFixture.h"
+
+#include "CommandChannel.h"
+#include "InterpreterSession.h"
+#include "OutputWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+using namespace sorvide::link;
+
+ErrorBoxWatcher::ErrorBoxWatcher() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible() &&
+                box->objectName() == QStringLiteral("ErrorBox")) {
+                texts.append(box->text());
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    timer_.start(10);
+}
+
+LinkFixture::LinkFixture(Interpreter interpreter) {
+    QString path = interpreterPath();
+    switch (interpreter) {
+    case Interpreter::StandIn:
+        QFile::link(QStringLiteral(SORVIDE_STANDIN), path);
+        break;
+    case Interpreter::Missing:
+        break;
+    case Interpreter::NotExecutable: {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\n");
+        break;
+    }
+    case Interpreter::Directory:
+        QDir(dir.path()).mkdir(QStringLiteral("sorvane"));
+        break;
+    }
+    qputenv("SORVANE_STANDIN_LOG", dir.path().toLocal8Bit());
+    main = std::make_unique<FakeMain>(dir.path());
+    output = new OutputWindow(*main, main.get());
+    channel = new CommandChannel(*main, *output, main.get());
+}
+
+LinkFixture::~LinkFixture() {
+    delete output;
+    main.reset();
+}
+
+InterpreterSession& LinkFixture::session() {
+    return output->session();
+}
+
+QStringList LinkFixture::paneLines() const {
+    return output->session().lines().toList();
+}
+
+bool LinkFixture::waitForPrompt() {
+    return QTest::qWaitFor(
+        [this] {
+            return session().interpreterReady() &&
+                   session().lines().lastLine() == QStringLiteral("> ");
+        },
+        10000);
+}
+
+bool LinkFixture::command(const QString& text) {
+    channel->sendCommand(text);
+    return waitForPrompt();
+}
+
+QByteArray LinkFixture::waitForInput(qsizetype size) {
+    QByteArray data;
+    [[maybe_unused]] bool arrived = QTest::qWaitFor(
+        [&] {
+            QFile file(dir.path() + QStringLiteral("/stdin.bin"));
+            if (file.open(QIODevice::ReadOnly))
+                data = file.readAll();
+            return data.size() >= size;
+        },
+        10000);
+    return data;
+}
+
+QByteArray LinkFixture::keys() const {
+    QFile file(dir.path() + QStringLiteral("/keys.bin"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FakeMain.h"
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+namespace sorvide::link {
+class CommandChannel;
+class InterpreterSession;
+class OutputWindow;
+} // namespace sorvide::link
+
+// Answers every error box as it appears and keeps its text.
+class ErrorBoxWatcher : public QObject {
+public:
+    ErrorBoxWatcher();
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+// A main window stand-in with the output window and the command channel, the
+// interpreter being the stand-in program (or nothing, for a missing one).
+class LinkFixture {
+public:
+    enum class Interpreter { StandIn, Missing, NotExecutable, Directory };
+    explicit LinkFixture(Interpreter interpreter = Interpreter::StandIn);
+    ~LinkFixture();
+
+    sorvide::link::InterpreterSession& session();
+    QStringList paneLines() const;
+    // Waits until the pane's last line is the prompt and the interpreter is ready.
+    bool waitForPrompt();
+    // Sends a command through the channel and waits for the next prompt.
+    bool command(const QString& text);
+    // Waits until the interpreter has received this many bytes; returns them.
+    QByteArray waitForInput(qsizetype size);
+    QByteArray keys() const;
+    QString interpreterPath() const { return dir.path() + QStringLiteral("/sorvane"); }
+
+    QTemporaryDir dir;
+    ErrorBoxWatcher boxes;
+    std::unique_ptr<FakeMain> main;
+    sorvide::link::OutputWindow* output = nullptr;
+    sorvide::link::CommandChannel* channel = nullptr;
+};

@@ -1,0 +1,262 @@
+#include "LinkTests.h"
+
+#include "AppError.h"
+#include "CommandChannel.h"
+#include "InterpreterSession.h"
+#include "LinkFixture.h"
+#include "OutputWindow.h"
+#include "WorkerThread.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <atomic>
+#include <csignal>
+
+using namespace sorvide::link;
+using namespace sorvide::shell;
+
+namespace {
+
+QString errorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+bool processGone(pid_t pid) {
+    if (kill(pid, 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+} // namespace
+
+void LinkTests::startsInItsOwnSessionWithTheKeyChannel() {
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    QCOMPARE(link.output->pane()->toPlainText(), QStringLiteral("> "));
+    QVERIFY(link.boxes.texts.isEmpty());
+
+    QVERIFY(link.command(QStringLiteral("fds")));
+    QStringList lines = link.paneLines();
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("0 1 2 3"));
+
+    QVERIFY(link.command(QStringLiteral("info")));
+    lines = link.paneLines();
+    QRegularExpression ids(QStringLiteral("^pid=(\\d+) sid=(\\d+) pgid=(\\d+) key=3 "
+                                          "stderr=/dev/null$"));
+    auto match = ids.match(lines.at(lines.size() - 2));
+    QVERIFY2(match.hasMatch(), qPrintable(lines.at(lines.size() - 2)));
+    QCOMPARE(match.captured(2), match.captured(1));
+    QCOMPARE(match.captured(3), match.captured(1));
+}
+
+void LinkTests::commandsAreEchoedAndWritten() {
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    int updates = link.main->loadUpdates;
+    link.channel->sendCommand(QStringLiteral("print one\\ntwo\\r\\nthr\\ree\\n"));
+    QVERIFY(!link.session().interpreterReady());
+    QVERIFY(link.main->loadUpdates > updates);
+    QVERIFY(QTest::qWaitFor([&] { return link.paneLines().contains(QStringLiteral("three")); }));
+    // No prompt at the end: the echo starts a line of its own.
+    QVERIFY(link.command(QStringLiteral("(a\r\nb)")));
+    QCOMPARE(link.paneLines(), (QStringList{"> print one\\ntwo\\r\\nthr\\ree\\n", "one", "two",
+                                            "three", "(a", "b)", "> "}));
+    QCOMPARE(link.output->pane()->toPlainText(), link.paneLines().join(u'\n'));
+    QByteArray expected = "print one\\ntwo\\r\\nthr\\ree\\n\r\n(a\r\nb)\r\n";
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+}
+
+void LinkTests::processControlsSendTheirTextsAndKeys() {
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    link.main->action(QStringLiteral("KeysF5Item"))->setShortcut(QKeySequence(Qt::Key_F5));
+    link.main->action(QStringLiteral("KeysF12Item"))->setShortcut(QKeySequence(Qt::Key_F12));
+    QByteArray expected;
+    const std::pair<const char*, const char*> controls[] = {
+        {"ProcessReplayItem", "(r)"},
+        {"ProcessInfoItem", "(info)"},
+        {"KeysF5Item", "(F5)"},
+        {"KeysF12Item", "(F12)"},
+        {"ProcessContinueItem", "(continue)"},
+        {"ProcessUpItem", "(up)"},
+    };
+    for (const auto& [item, text] : controls) {
+        link.main->action(QString::fromLatin1(item))->trigger();
+        expected += QByteArray(text) + "\r\n";
+        QVERIFY(link.waitForPrompt());
+    }
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QCOMPARE(link.paneLines().at(1), QStringLiteral("> (info)"));
+
+    // Break: one empty line, then key 7; the prompt line looks unchanged.
+    link.main->action(QStringLiteral("ProcessBreakItem"))->trigger();
+    expected += "\r\n";
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QVERIFY(QTest::qWaitFor([&] { return link.keys() == "\x07"; }, 5000));
+    QVERIFY(link.waitForPrompt());
+    link.main->action(QStringLiteral("ProcessTopItem"))->trigger();
+    expected += "\r\n";
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QVERIFY(QTest::qWaitFor([&] { return link.keys() == "\x07\x03"; }, 5000));
+    QVERIFY(link.waitForPrompt());
+    QStringList lines = link.paneLines();
+    QCOMPARE(lines.mid(lines.size() - 4), (QStringList{"> (up)", "> ", "> ", "> "}));
+    QVERIFY(link.boxes.texts.isEmpty());
+
+    // A directory already announced sends nothing; a new one is announced once.
+    link.channel->changeDirectory(link.channel->reportedDir());
+    link.channel->changeDirectory(QStringLiteral(R"(C:\music)"));
+    link.channel->changeDirectory(QStringLiteral(R"(C:\music)"));
+    expected += "(setdir \"C:\\\\music\")\r\n";
+    QVERIFY(link.waitForPrompt());
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+}
+
+void LinkTests::missingInterpreter_data() {
+    QTest::addColumn<int>("interpreter");
+    QTest::newRow("missing") << int(LinkFixture::Interpreter::Missing);
+    QTest::newRow("not executable") << int(LinkFixture::Interpreter::NotExecutable);
+    QTest::newRow("a directory") << int(LinkFixture::Interpreter::Directory);
+}
+
+void LinkTests::missingInterpreter() {
+    QFETCH(int, interpreter);
+    LinkFixture link(static_cast<LinkFixture::Interpreter>(interpreter));
+    QCOMPARE(link.boxes.texts,
+             QStringList{QStringLiteral("Could not find file ") + link.interpreterPath() + u'.'});
+    QVERIFY(link.output->pane() != nullptr);
+    QVERIFY(!link.session().interpreterReady());
+
+    // Every command fails with the system error; its echo stays.
+    QString error = errorText([&] { link.channel->sendCommand(QStringLiteral("(info)")); });
+    QVERIFY2(error.startsWith(QStringLiteral("System Error.  Code: 9.\r\n")), qPrintable(error));
+    QCOMPARE(link.paneLines(), QStringList{"(info)"});
+    QCOMPARE(link.session().postKeyToInterpreter(7), EBADF);
+    link.main->action(QStringLiteral("ProcessBreakItem"))->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return link.boxes.texts.size() == 2; }, 5000));
+    QVERIFY(link.boxes.texts.back().startsWith(QStringLiteral("System Error.  Code: 9.")));
+}
+
+void LinkTests::endedInterpreter_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("exits after a partial line") << "exitwith 1\\r\\nbye" << QStringList{"1", "bye"};
+    QTest::newRow("crashes") << "crash" << QStringList{"> crash", ""};
+}
+
+void LinkTests::endedInterpreter() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, tail);
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    link.channel->sendCommand(command);
+    QVERIFY(QTest::qWaitFor([&] { return link.session().outputEnded(); }, 10000));
+    QStringList lines = link.paneLines();
+    QCOMPARE(lines.mid(lines.size() - tail.size()), tail);
+    QCOMPARE(link.output->pane()->toPlainText(), lines.join(u'\n'));
+
+    // The next command reports the broken pipe at once; the IDE lives on.
+    QString error = errorText([&] { link.channel->sendCommand(QStringLiteral("(info)")); });
+    QVERIFY2(error.startsWith(QStringLiteral("System Error.  Code: 32.\r\n")), qPrintable(error));
+    QVERIFY(!link.session().interpreterReady());
+}
+
+void LinkTests::fullInputPipeNeverBlocks() {
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    QVERIFY(link.command(QStringLiteral("stall")));
+    QByteArray expected = "stall\r\n";
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+
+    // Far more than a pipe holds, while the interpreter reads nothing.
+    QStringList big;
+    for (int i = 0; i < 40000; ++i)
+        big.append(QStringLiteral("(line %1 %2)").arg(i).arg(QString(80, u'z')));
+    link.session().writeToInterpreter(big);
+    QVERIFY(link.session().queuedInput() > 0);
+    QVERIFY(!link.session().interpreterReady());
+    link.session().writeToInterpreter({QStringLiteral("(after)")});
+    for (const QString& line : big)
+        expected += line.toUtf8() + "\r\n";
+    expected += "(after)\r\n";
+
+    QCOMPARE(link.session().postKeyToInterpreter(1), 0);
+    QCOMPARE(link.waitForInput(expected.size()), expected);
+    QVERIFY(QTest::qWaitFor([&] { return link.session().queuedInput() == 0; }, 5000));
+    QVERIFY(link.boxes.texts.isEmpty());
+}
+
+void LinkTests::laterWriteFailureIsShown() {
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    QVERIFY(link.command(QStringLiteral("stall")));
+    link.session().writeToInterpreter(QStringList(QString(1 << 20, u'y')));
+    QVERIFY(link.session().queuedInput() > 0);
+    QCOMPARE(link.session().postKeyToInterpreter(2), 0); // the interpreter exits
+    QVERIFY(QTest::qWaitFor([&] { return !link.boxes.texts.isEmpty(); }, 10000));
+    QCOMPARE(link.boxes.texts.front().left(24), QStringLiteral("System Error.  Code: 32."));
+    QCOMPARE(link.session().queuedInput(), 0);
+}
+
+void LinkTests::closingKillsTheWholeGroup() {
+    pid_t interpreter = 0;
+    pid_t grandchild = 0;
+    {
+        LinkFixture link;
+        QVERIFY(link.waitForPrompt());
+        QVERIFY(link.command(QStringLiteral("spawn")));
+        QStringList lines = link.paneLines();
+        grandchild = lines.at(lines.size() - 2).toInt();
+        QVERIFY(link.command(QStringLiteral("info")));
+        lines = link.paneLines();
+        interpreter = lines.at(lines.size() - 2).section(u'=', 1, 1).section(u' ', 0, 0).toInt();
+        QVERIFY(grandchild > 0 && interpreter > 0);
+        QVERIFY(!processGone(grandchild));
+    }
+    QVERIFY(processGone(interpreter));
+    QVERIFY(QTest::qWaitFor([&] { return processGone(grandchild); }, 5000));
+}
+
+void LinkTests::simpleThreadSuspendedStartAndStop() {
+    std::atomic<int> runs{0};
+    QStringList order;
+    {
+        WorkerThread thread(nullptr);
+        thread.setOnActivate([&](WorkerThread*) { ++runs; });
+        thread.setSuspended(true);
+        thread.setActive(true);
+        QVERIFY(thread.active());
+        QTest::qWait(50);
+        QCOMPARE(runs.load(), 0);
+        // Stopping a thread that never ran must not wait for it.
+        thread.setActive(false);
+        QVERIFY(!thread.active());
+    }
+    QCOMPARE(runs.load(), 0);
+
+    WorkerThread thread(nullptr);
+    std::atomic<bool> done{false};
+    thread.setOnActivate([&](WorkerThread*) { ++runs; });
+    thread.setOnExecute([&](WorkerThread*) { ++runs; });
+    thread.setOnTerminate([&](WorkerThread*) { done = runs.load() == 2; });
+    thread.setOnResume([&](WorkerThread*) { order.append(QStringLiteral("resume")); });
+    thread.setSuspended(true);
+    thread.setActive(true);
+    thread.setSuspended(false);
+    QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    QCOMPARE(order, QStringList{"resume"});
+    QVERIFY(thread.active()); // the body's end leaves Active set
+    thread.setActive(false);
+}
