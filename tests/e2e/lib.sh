@@ -39,22 +39,26 @@ standin_kill() {
 }
 
 # Prints what the failure needs for its diagnosis, keeps a screenshot and the
-# logs in the evidence folder, and ends the journey.
-# Writes to standard error, since a step run inside $(...) has its output
+# logs in the evidence folder, and ends the journey; with E2E_SOFT set it goes
+# on, so that one run lists every step that fails, and e2e_finish fails. It
+# writes to standard error, since a step run inside $(...) has its output
 # captured.
+e2e_failures=0
 fail() {
-    exec >&2
+    e2e_failures=$((e2e_failures + 1))
+    local shot="$e2e_evidence/$e2e_name-failure$e2e_failures.png"
+    {
     echo "FAIL: $*"
     mkdir -p "$e2e_evidence"
-    import -window root "$e2e_evidence/$e2e_name-failure.png" 2>/dev/null &&
-        echo "screenshot: $e2e_evidence/$e2e_name-failure.png"
+    import -window root "$shot" 2>/dev/null && echo "screenshot: $shot"
     cp "$work/stdin.bin" "$e2e_evidence/$e2e_name-stdin.bin" 2>/dev/null || true
     cp "$work/sorvide.log" "$e2e_evidence/$e2e_name-sorvide.log" 2>/dev/null || true
     echo "--- interpreter input:"
     od -c "$work/stdin.bin" 2>/dev/null | head -30 || true
     echo "--- sorvide output:"
     tail -20 "$work/sorvide.log" 2>/dev/null || true
-    exit 1
+    } >&2
+    [ -n "${E2E_SOFT:-}" ] || exit 1
 }
 
 ok() {
@@ -87,8 +91,16 @@ e2e_start() {
     for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
-    # Without a window manager no window gets the keyboard focus.
-    openbox ${E2E_OPENBOX_CONFIG:+--config-file "$E2E_OPENBOX_CONFIG"} >/dev/null 2>&1 &
+    # Without a window manager no window gets the keyboard focus. With
+    # E2E_WM_KEYS=none it takes no keys for itself, so that a journey sees
+    # what the IDE does with the keys desktops usually keep.
+    local config=()
+    if [ "${E2E_WM_KEYS:-}" = none ]; then
+        echo '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' \
+            >"$work/openbox.xml"
+        config=(--config-file "$work/openbox.xml")
+    fi
+    openbox "${config[@]}" >/dev/null 2>&1 &
     e2e_pids+=($!)
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -195,12 +207,12 @@ menu() {
 }
 
 # answer_file_dialog TITLE_REGEX PATH: in the real file dialog with that
-# title, types PATH into the file name field and presses Enter.
+# title, types PATH over whatever the file name field holds and presses Enter.
 answer_file_dialog() {
-    local id
-    id=$(wait_window "$1")
+    wait_window "$1" >/dev/null
     wait_active "$1"
     sleep 0.3
+    chord Control_L a
     type_text "$2"
     sleep 0.3
     press Return
@@ -222,13 +234,22 @@ e2e_od() {
     od -An -c | tr -s ' \n' ' '
 }
 
+# mark_input: from now on expect_input and input_stays look only at what the
+# interpreter reads after this point.
+input_mark=0
+mark_input() {
+    input_mark=$(stat -c %s "$work/stdin.bin" 2>/dev/null || echo 0)
+}
+
 # expect_input BYTES [SECONDS]: waits until everything the interpreter has
-# read equals BYTES (printf %b escapes), and fails when it does not in time.
+# read (since mark_input) equals BYTES (printf %b escapes), and fails when it
+# does not in time.
 expect_input() {
     local expected seconds=${2:-5}
     expected=$(printf '%b' "$1" | e2e_od)
     for _ in $(seq $((seconds * 10))); do
-        [ "$(e2e_od <"$work/stdin.bin" 2>/dev/null)" = "$expected" ] && return 0
+        [ "$(tail -c +$((input_mark + 1)) "$work/stdin.bin" 2>/dev/null | e2e_od)" = \
+            "$expected" ] && return 0
         sleep 0.1
     done
     echo "--- expected interpreter input:"
@@ -279,6 +300,7 @@ screenshot() {
 e2e_finish() {
     ide_alive
     ok "the IDE is still running"
+    [ "$e2e_failures" -eq 0 ] || exit 1
 }
 
 # input_ends BYTES [SECONDS]: waits until the interpreter's input so far ends
@@ -362,4 +384,32 @@ box_field() {
     local w h x y
     IFS='x+' read -r w h x y <<<"$1"
     case $2 in w) echo "$w" ;; h) echo "$h" ;; x) echo "$x" ;; y) echo "$y" ;; esac
+}
+
+# drag X Y X Y...: presses the left button at the first point, moves through
+# the others at a hand's pace, and releases at the last.
+drag() {
+    xdotool mousemove --sync "$1" "$2"
+    xdotool mousedown 1
+    shift 2
+    while [ $# -gt 1 ]; do
+        xdotool mousemove --sync "$1" "$2"
+        sleep 0.15
+        shift 2
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.8
+}
+
+# inside_screen WINDOW_ID: fails unless the window lies fully on the screen.
+inside_screen() {
+    local x y w h sw sh
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+    w=$(xwininfo -id "$1" | awk '/Width:/ { print $2 }')
+    h=$(xwininfo -id "$1" | awk '/Height:/ { print $2 }')
+    read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] ||
+        fail "the window '$(xdotool getwindowname "$1")' at ${w}x$h+$x+$y leaves the ${sw}x$sh screen"
 }
