@@ -36,10 +36,14 @@ input_ends '(list (+ 1 2))\r\n'
 ok "after Open, the command pane sent the text as typed"
 click_during_flash "after Open"
 
+# Typing on: a plot (its window takes the focus), then back in the pane.
 type_text '(s-plot (osc 60))'
 press Return
+input_ends '(s-plot (osc 60))\r\n'
+sleep 1
+click_at "$PANE_X" "$PANE_Y"
 type_text '(top)'
 press Return
-input_ends '(s-plot (osc 60))\r\n(top)\r\n'
+input_ends '(top)\r\n'
 sleep 1
 e2e_finish

@@ -65,15 +65,14 @@ ok() {
     echo "ok: $*"
 }
 
-# e2e_start SORVIDE STANDIN EVIDENCE_DIR [XVFB_SCREEN]: a display of our own,
-# a window manager, and the IDE started from the work folder with its main
-# window active.
+# e2e_start SORVIDE STANDIN EVIDENCE_DIR: a display of our own, a window
+# manager, and the IDE started from the work folder with its main window
+# active.
 e2e_start() {
     local sorvide standin
     sorvide=$(realpath "$1")
     standin=$(realpath "$2")
     e2e_evidence=$3
-    local screen=${4:-1280x800x24}
     work=$(mktemp -d "${TMPDIR:-/tmp}/$e2e_name.XXXXXX")
     trap e2e_cleanup EXIT
     mkdir -p "$work/home/.config" "$work/songs"
@@ -85,7 +84,7 @@ e2e_start() {
 
     # Xvfb writes the display number it took on the descriptor it is given.
     exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
     e2e_pids+=($!)
     exec 5>&-
     for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -229,7 +228,7 @@ answer_box() {
     wait_no_window "$1"
 }
 
-# input_bytes: the interpreter's standard input so far, as od escapes.
+# e2e_od: standard input as one line of od escapes, for comparing bytes.
 e2e_od() {
     od -An -c | tr -s ' \n' ' '
 }
@@ -266,6 +265,21 @@ input_stays() {
     expect_input "$1" 1
 }
 
+# input_ends BYTES [SECONDS]: waits until the interpreter's input so far ends
+# with BYTES (printf %b escapes).
+input_ends() {
+    local expected seconds=${2:-5} size
+    expected=$(printf '%b' "$1" | e2e_od)
+    size=$(printf '%b' "$1" | wc -c)
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(tail -c "$size" "$work/stdin.bin" 2>/dev/null | e2e_od)" = "$expected" ] && return 0
+        sleep 0.1
+    done
+    echo "--- expected the interpreter's input to end with:"
+    printf '%b' "$1" | od -c
+    fail "the interpreter's input does not end with $(printf '%q' "$(printf '%b' "$1")")"
+}
+
 # expect_file PATH BYTES: the file holds exactly BYTES (printf %b escapes).
 expect_file() {
     local actual expected
@@ -285,7 +299,7 @@ put_file() {
     printf '%b' "$2" >"$1"
 }
 
-# ide_alive: fails unless the IDE and its interpreter still run.
+# ide_alive: fails unless the IDE still runs with its main window.
 ide_alive() {
     kill -0 "$ide" 2>/dev/null || fail "the IDE ended: $(tail -3 "$work/sorvide.log")"
     window_shown '^Sorvane IDE$' || fail "the main window has gone"
@@ -294,28 +308,6 @@ ide_alive() {
 # screenshot NAME: a picture of the whole screen in the work folder.
 screenshot() {
     import -window root "$work/$1.png"
-}
-
-# e2e_finish: the IDE must still be running at the end of every journey.
-e2e_finish() {
-    ide_alive
-    ok "the IDE is still running"
-    [ "$e2e_failures" -eq 0 ] || exit 1
-}
-
-# input_ends BYTES [SECONDS]: waits until the interpreter's input so far ends
-# with BYTES (printf %b escapes).
-input_ends() {
-    local expected seconds=${2:-5} size
-    expected=$(printf '%b' "$1" | e2e_od)
-    size=$(printf '%b' "$1" | wc -c)
-    for _ in $(seq $((seconds * 10))); do
-        [ "$(tail -c "$size" "$work/stdin.bin" 2>/dev/null | e2e_od)" = "$expected" ] && return 0
-        sleep 0.1
-    done
-    echo "--- expected the interpreter's input to end with:"
-    printf '%b' "$1" | od -c
-    fail "the interpreter's input does not end with $(printf '%q' "$(printf '%b' "$1")")"
 }
 
 # The mouse, at screen coordinates.
@@ -412,4 +404,11 @@ inside_screen() {
     read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
     [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] ||
         fail "the window '$(xdotool getwindowname "$1")' at ${w}x$h+$x+$y leaves the ${sw}x$sh screen"
+}
+
+# e2e_finish: the IDE must still be running at the end of every journey.
+e2e_finish() {
+    ide_alive
+    ok "the IDE is still running"
+    [ "$e2e_failures" -eq 0 ] || exit 1
 }
