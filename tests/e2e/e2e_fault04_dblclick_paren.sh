@@ -15,7 +15,6 @@ screenshot one
 box=$(changed_box empty one)
 [ -n "$box" ] || fail "typing did not show in the command pane"
 left=$(box_field "$box" x)
-echo "first character at $box"
 middle=$(($(box_field "$box" y) + $(box_field "$box" h) / 2))
 type_text 'f (g 1) 2)'
 # Past the flash of the last ")".
