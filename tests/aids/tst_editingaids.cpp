@@ -490,6 +490,8 @@ void TestEditingAids::selectParagraphShortcut() {
     QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);
     QCOMPARE(selectedText(*editor_), QStringLiteral("(a\n(b))"));
     QCOMPARE(caretPos(*editor_), (TextPos{3, 1}));
+    // The editor's own selection, which Cut and Copy go by.
+    QVERIFY(editor_->hasSelectedText());
     // With a selection the item is disabled: the key does nothing more.
     editor_->setSelection(0, 0, 0, 1);
     QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);

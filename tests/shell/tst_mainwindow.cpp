@@ -198,6 +198,16 @@ void TestMainWindow::editActionsFollowTheFocus() {
     QVERIFY(form.action("EditSelectAllItem")->isEnabled());
     form.action("EditSelectAllItem")->trigger();
     QVERIFY(form.action("EditCopyItem")->isEnabled());
+
+    // The menu bar taking the keyboard (Alt+E) leaves them on the editor.
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setSelection(0, 0, 0, 6);
+    form.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QTRY_VERIFY(form.menuBar()->hasFocus());
+    QVERIFY(form.action("EditCutItem")->isEnabled());
+    form.action("EditCutItem")->trigger();
+    QCOMPARE(editor->text(), QString("world"));
 }
 
 void TestMainWindow::windowMenuListsChildren() {

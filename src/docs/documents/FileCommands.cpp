@@ -9,7 +9,9 @@
 #include "RecentFilesMenu.h"
 #include "TextFile.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +43,17 @@ QFileDialog* makeFileDialog(QWidget* parent, const QString& name, QFileDialog::A
     dialog->setNameFilters(kFileFilters);
     dialog->setSizeGripEnabled(true);
     return dialog;
+}
+
+// Runs a file dialog and closes its name field's completion list with it:
+// left open, the list stays on the screen and takes the next click.
+int runFileDialog(QFileDialog& dialog) {
+    int result = dialog.exec();
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (completer->popup()->isVisible())
+            completer->popup()->hide();
+    }
+    return result;
 }
 
 } // namespace
@@ -142,11 +155,12 @@ void FileCommands::fileNew() {
 }
 
 void FileCommands::fileOpen() {
-    int result = openDialog()->exec();
-    openDialogClose();
-    if (result != QDialog::Accepted || openDialog()->selectedFiles().isEmpty())
+    QFileDialog* dialog = openDialog();
+    dialog->setDirectory(dialogFolder(activeDocument()));
+    if (runFileDialog(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
-    const QString name = openDialog()->selectedFiles().constFirst();
+    const QString name = dialog->selectedFiles().constFirst();
+    openDialogClose(name);
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
         main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -160,8 +174,17 @@ void FileCommands::fileOpen() {
     createDocumentWindow(name);
 }
 
-void FileCommands::openDialogClose() {
-    main_.changeDirectory(openDialog()->directory().absolutePath());
+void FileCommands::openDialogClose(const QString& chosen) {
+    // The folder of the file chosen, however it was chosen: a full path typed
+    // into the name field leaves the dialog's own folder where it was.
+    lastFolder_ = directoryOf(chosen);
+    main_.changeDirectory(lastFolder_);
+}
+
+QString FileCommands::dialogFolder(const DocumentWindow* document) const {
+    if (document != nullptr && !document->isUntitled())
+        return directoryOf(document->caption());
+    return lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
 }
 
 void FileCommands::fileSave() {
@@ -191,15 +214,23 @@ bool FileCommands::saveDocument(DocumentWindow& document) {
 }
 
 bool FileCommands::saveDocumentAs(DocumentWindow& document) {
-    if (saveDialog()->exec() != QDialog::Accepted || saveDialog()->selectedFiles().isEmpty())
+    QFileDialog* dialog = saveDialog();
+    // A named document proposes its own name in its own folder; an untitled
+    // one the name proposed last, in the folder used last.
+    dialog->setDirectory(dialogFolder(&document));
+    if (!document.isUntitled())
+        proposedName_ = QFileInfo(document.caption()).fileName();
+    dialog->selectFile(proposedName_);
+    if (runFileDialog(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    QString name = saveDialog()->selectedFiles().constFirst();
+    QString name = dialog->selectedFiles().constFirst();
     // The extension goes on before the checks, so that an existing name.lsp is
     // never overwritten without a question.
     if (!name.contains(u'.')) {
         name += QStringLiteral(".lsp");
-        saveDialog()->selectFile(name);
+        dialog->selectFile(name);
     }
+    proposedName_ = QFileInfo(name).fileName();
     if (QFileInfo::exists(name)) {
         const QList<QMdiSubWindow*> windows =
             main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -233,7 +264,8 @@ void FileCommands::writeDocument(DocumentWindow& document, const QString& path) 
 void FileCommands::documentSaved(DocumentWindow& document) {
     if (activeDocument() == &document)
         main_.setModified(false);
-    main_.changeDirectory(directoryOf(document.caption()));
+    lastFolder_ = directoryOf(document.caption());
+    main_.changeDirectory(lastFolder_);
 }
 
 void FileCommands::showSaveError(const shell::AppError& error) {
@@ -307,7 +339,8 @@ void FileCommands::loadFile() {
 }
 
 void FileCommands::recentFileClicked(const QString& path) {
-    main_.changeDirectory(directoryOf(path));
+    lastFolder_ = directoryOf(path);
+    main_.changeDirectory(lastFolder_);
     createDocumentWindow(path);
 }
 
