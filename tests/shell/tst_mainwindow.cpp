@@ -78,6 +78,7 @@ private slots:
     void closeQueryAsksWhileInterpreterBusy();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
+    void doubleClickOnAParen();
 };
 
 // The IDE starts the interpreter it finds in its start directory: here the
@@ -329,6 +330,29 @@ void TestMainWindow::menuShortcutsWinInTheCommandPane() {
     QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w.form->clientArea()->subWindowList().size(), 1);
     QCOMPARE(pane->text(), QString("abc"));
+}
+
+// The editor's own double-click takes only word characters, so a
+// double-click on the left half of a "(" leaves the caret before it, and the
+// whole expression is selected; on its right half the word after it is.
+void TestMainWindow::doubleClickOnAParen() {
+    Window w;
+    CommandPane* pane = w.form->commandPane();
+    QTRY_VERIFY(pane->hasFocus());
+    pane->setText("(f (g 1) 2)");
+    int width = int(pane->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "("));
+    int y = int(pane->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL)) / 2;
+    auto doubleClick = [&](long position, int offset) {
+        int x = int(pane->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+        QPoint at(x + offset, y);
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return pane->selectedText();
+    };
+    QCOMPARE(doubleClick(0, 1), QString("(f (g 1) 2)"));
+    QCOMPARE(doubleClick(3, 1), QString("(g 1)"));
+    QCOMPARE(doubleClick(3, width - 1), QString("g"));
+    QCOMPARE(doubleClick(1, 1), QString("f"));
 }
 
 QTEST_MAIN(TestMainWindow)
