@@ -1,6 +1,7 @@
 // The plot window, plot capture and the plot dialogs as real widgets.
 #include "AxisLimitsDialog.h"
 #include "AxisPropertiesDialog.h"
+#include "DecimalSpinEdit.h"
 #include "FakeMain.h"
 #include "FontChooser.h"
 #include "PlotCapture.h"
@@ -108,6 +109,7 @@ private slots:
     void activationAndClosing();
     void copiesHoldTheField();
     void axisLimitsDialog();
+    void axisLimitsTakeDecimals();
     void axisLimitsCancelAndFit();
     void axisPropertiesDialog();
     void sPlotCommand();
@@ -499,8 +501,8 @@ void TestPlotWin::axisLimitsDialog() {
     bool disabled = false;
     answerModal([&](QWidget*) {
         disabled = !dialog.minYEdit()->isEnabled() && !dialog.maxYEdit()->isEnabled();
-        QCOMPARE(dialog.minYEdit()->value(), 0);
-        QCOMPARE(dialog.maxYEdit()->value(), 2);
+        QCOMPARE(dialog.minYEdit()->value(), 0.5);
+        QCOMPARE(dialog.maxYEdit()->value(), 2.5);
         dialog.autoYCheck()->click();
         dialog.autoXCheck()->click();
         dialog.minXEdit()->setValue(20);
@@ -509,12 +511,12 @@ void TestPlotWin::axisLimitsDialog() {
     });
     child->setLimitsAction()->trigger();
     QVERIFY(disabled); // "Fit to data" starts checked, yet the fields are filled
-    QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(0.0, 2.0));
+    QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(0.5, 2.5));
     QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(10.0, 30.0));
     for (const Axis* axis : {&plot.leftAxis(), &plot.bottomAxis()})
         QVERIFY(!axis->autoMin() && !axis->autoMax());
 
-    // A field left without a whole number reads as 0.
+    // A field left without a number reads as 0.
     answerModal([&](QWidget*) {
         dialog.minYEdit()->findChild<QLineEdit*>()->setText("-");
         dialog.maxYEdit()->setValue(100);
@@ -522,6 +524,35 @@ void TestPlotWin::axisLimitsDialog() {
     });
     child->setLimitsAction()->trigger();
     QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(0.0, 100.0));
+}
+
+// A 10 ms range shows as it is, in the locale's format, and takes typed
+// decimals: OK with the fields as shown leaves the axis as it was.
+void TestPlotWin::axisLimitsTakeDecimals() {
+    PlotWindow* child = plotWithPoints(*main_, 3, 0, 10);
+    XYPlot& plot = *child->plot();
+    plot.bottomAxis().setMin(0.0);
+    plot.bottomAxis().setMax(0.01);
+    AxisLimitsDialog& dialog = *child->axisLimitsDialog();
+    dialog.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    QStringList shown;
+    answerModal([&](QWidget*) {
+        shown << dialog.minXEdit()->text() << dialog.maxXEdit()->text();
+        dialog.autoXCheck()->click();
+        dialog.okButton()->click();
+    });
+    child->setLimitsAction()->trigger();
+    QCOMPARE(shown, (QStringList{"0,00", "0,01"}));
+    QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(0.0, 0.01));
+
+    answerModal([&](QWidget*) {
+        QLineEdit* min = dialog.minXEdit()->findChild<QLineEdit*>();
+        min->selectAll();
+        QTest::keyClicks(min, "0,005");
+        dialog.okButton()->click();
+    });
+    child->setLimitsAction()->trigger();
+    QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(0.005, 0.01));
 }
 
 void TestPlotWin::axisLimitsCancelAndFit() {
