@@ -190,14 +190,17 @@ void PlotWindow::setUpMenu() {
     customDrawPointAction_ =
         addItem(viewMenu_, tr("Custom draw point"), tr("Use custom procedure to draw points"),
                 &PlotWindow::customDrawPointClicked);
+    // Shift rather than Alt with F2 to F4: Linux desktops keep Alt+F2 (run),
+    // Alt+F3 (finder) and Alt+F4 (close the window) for themselves.
     const std::pair<QAction*, QKeySequence> shortcuts[] = {
-        {showPointsAction_, QKeySequence(Qt::ALT | Qt::Key_F2)},
-        {showLinesAction_, QKeySequence(Qt::ALT | Qt::Key_F3)},
-        {customDrawPointAction_, QKeySequence(Qt::ALT | Qt::Key_F4)}};
+        {showPointsAction_, QKeySequence(Qt::SHIFT | Qt::Key_F2)},
+        {showLinesAction_, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+        {customDrawPointAction_, QKeySequence(Qt::SHIFT | Qt::Key_F4)}};
     for (const auto& [action, key] : shortcuts) {
         action->setCheckable(true);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutVisibleInContextMenu(true);
         addAction(action); // the keys work while the window has the focus
     }
     showPointsAction_->setChecked(true);

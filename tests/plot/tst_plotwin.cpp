@@ -2,6 +2,7 @@
 #include "AxisLimitsDialog.h"
 #include "AxisPropertiesDialog.h"
 #include "DecimalSpinEdit.h"
+#include "DesktopKeys.h"
 #include "FakeMain.h"
 #include "FontChooser.h"
 #include "PlotCapture.h"
@@ -232,7 +233,13 @@ void TestPlotWin::newWindowSettings() {
     QVERIFY(child->showPointsAction()->isChecked() && child->showLinesAction()->isChecked());
     QVERIFY(!child->customDrawPointAction()->isChecked());
     QVERIFY(child->zoomBothAction()->isChecked());
-    QCOMPARE(child->showPointsAction()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F2));
+    QCOMPARE(child->showPointsAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    QCOMPARE(child->customDrawPointAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    QVERIFY(child->customDrawPointAction()->isShortcutVisibleInContextMenu());
+    for (const QAction* action : child->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts())
+            QVERIFY2(!desktopKeepsKey(key[0]), qPrintable(key.toString()));
+    }
     QCOMPARE(child->customDrawPointAction()->statusTip(),
              QString("Use custom procedure to draw points"));
     QCOMPARE(child->pointImages().front().size(), QSize(16, 16));
@@ -435,7 +442,7 @@ void TestPlotWin::menuSwitches() {
     main_->activateWindow();
     child->plot()->setFocus();
     QTRY_VERIFY(child->plot()->hasFocus());
-    QTest::keyClick(child->plot(), Qt::Key_F4, Qt::AltModifier);
+    QTest::keyClick(child->plot(), Qt::Key_F4, Qt::ShiftModifier);
     QCOMPARE(child->series()->pointStyle().kind, PointKind::Custom);
 }
 

@@ -1,4 +1,5 @@
 #include "CommandPane.h"
+#include "DesktopKeys.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputWindow.h"
@@ -79,6 +80,7 @@ private slots:
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
     void doubleClickOnAParen();
+    void noShortcutIsADesktopKey();
 };
 
 // The IDE starts the interpreter it finds in its start directory: here the
@@ -353,6 +355,19 @@ void TestMainWindow::doubleClickOnAParen() {
     QCOMPARE(doubleClick(3, 1), QString("(g 1)"));
     QCOMPARE(doubleClick(3, width - 1), QString("g"));
     QCOMPARE(doubleClick(1, 1), QString("f"));
+}
+
+// Every key the IDE binds reaches it under a Linux desktop.
+void TestMainWindow::noShortcutIsADesktopKey() {
+    Window w;
+    int keys = 0;
+    for (const QAction* action : w.form->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            QVERIFY2(!desktopKeepsKey(key[0]), qPrintable(key.toString()));
+            ++keys;
+        }
+    }
+    QVERIFY(keys > 30);
 }
 
 QTEST_MAIN(TestMainWindow)
