@@ -5,6 +5,7 @@
 #include "AxisRules.h"
 #include "MainWindowApi.h"
 #include "PlotPictures.h"
+#include "WindowPlacement.h"
 #include "XYPlot.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <charconv>
 #include <cmath>
@@ -106,6 +108,8 @@ PlotWindow::PlotWindow(shell::MainWindowApi& main) : main_(main) {
     buildForm();
 
     QMdiArea* area = main_.documentArea();
+    QMdiSubWindow* previous = area->activeSubWindow();
+    const QRect before = previous != nullptr ? previous->geometry() : QRect();
     area->addSubWindow(this);
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window == this)
@@ -113,6 +117,9 @@ PlotWindow::PlotWindow(shell::MainWindowApi& main) : main_(main) {
     });
     resize(548, 353);
     show();
+    // The area's own placement can put a new window below its visible part.
+    setGeometry(shell::placeNewWindow(geometry(), before, area->viewport()->rect(),
+                                      style()->pixelMetric(QStyle::PM_TitleBarHeight)));
 }
 
 void PlotWindow::setUpPlot() {

@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "RecentFilesMenu.h"
 #include "TextFile.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QStyle>
 
 namespace sorvide::docs {
 
@@ -133,8 +135,14 @@ QsciScintilla* FileCommands::activeDocumentEditor() const {
 DocumentWindow* FileCommands::createDocumentWindow(const QString& name) {
     QMdiArea* area = main_.documentArea();
     auto* child = new DocumentWindow(main_, *this);
+    QMdiSubWindow* previous = area->activeSubWindow();
+    const QRect before = previous != nullptr ? previous->geometry() : QRect();
     area->addSubWindow(child);
     child->show();
+    // The area's own placement can put a new window past its visible part.
+    child->setGeometry(
+        shell::placeNewWindow(child->geometry(), before, area->viewport()->rect(),
+                              child->style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     area->setActiveSubWindow(child);
     child->setWindowTitle(name);
     if (QFileInfo::exists(name)) {

@@ -13,4 +13,12 @@ QRect fitInside(const QRect& window, const QRect& area) {
     return QRect(QPoint(x, y), size);
 }
 
+QRect placeNewWindow(const QRect& placed, const QRect& previous, const QRect& area, int step) {
+    if (area.isEmpty() || area.contains(placed))
+        return placed;
+    const QPoint origin =
+        previous.isNull() ? area.topLeft() : previous.topLeft() + QPoint(step, step);
+    return fitInside(QRect(origin, placed.size()), area);
+}
+
 } // namespace sorvide::shell
