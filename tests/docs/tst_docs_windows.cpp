@@ -173,6 +173,7 @@ private slots:
     void yesSavesTheDocumentAsked();
     void failedSaveInCloseQuestionKeepsTheWindow();
     void closeQueryOfTheMainWindow();
+    void closingAllListsTheRecentFilesByLastUse();
     void recentFiles();
     void loadSendsTheSavedFile();
     void loadRefusesAPathWithALineBreak();
@@ -561,6 +562,16 @@ void TestDocsWindows::closeQueryOfTheMainWindow() {
     user.press(QMessageBox::No);
     user.press(QMessageBox::No);
     QVERIFY(commands_->confirmCloseAll());
+}
+
+// Exit asks the most recently focused document first, yet the recent files
+// end in the order of last use, the one used last on top.
+void TestDocsWindows::closingAllListsTheRecentFilesByLastUse() {
+    for (const char* name : {"/music/a.lsp", "/music/b.lsp", "/music/c.lsp"})
+        commands_->createDocumentWindow(QString::fromLatin1(name));
+    QVERIFY(commands_->confirmCloseAll());
+    QCOMPARE(commands_->recentFilesMenu()->items(),
+             (QStringList{"/music/c.lsp", "/music/b.lsp", "/music/a.lsp"}));
 }
 
 void TestDocsWindows::recentFiles() {

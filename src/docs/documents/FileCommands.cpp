@@ -284,12 +284,23 @@ void FileCommands::showSaveError(const shell::AppError& error) {
 }
 
 bool FileCommands::confirmCloseAll() {
+    // Asked most recently focused first; the recent files then take them least
+    // recently focused first, so that the list ends in the order of last use.
+    QList<DocumentWindow*> agreed;
+    bool all = true;
     for (QMdiSubWindow* window : windowList()) {
         auto* document = qobject_cast<DocumentWindow*>(window);
-        if (document && !document->confirmClose())
-            return false;
+        if (document == nullptr)
+            continue;
+        if (!document->askToClose()) {
+            all = false;
+            break;
+        }
+        agreed.prepend(document);
     }
-    return true;
+    for (DocumentWindow* document : std::as_const(agreed))
+        document->rememberInRecentFiles();
+    return all;
 }
 
 void FileCommands::fileCloseAllItemClick() {
