@@ -112,7 +112,12 @@ e2e_start() {
     (cd "$work" && exec "$sorvide") >"$work/sorvide.log" 2>&1 &
     ide=$!
     main_window=$(wait_window '^Sorvane IDE$')
-    xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+    # A window manager slow to start under load may miss the first request.
+    for _ in $(seq 50); do
+        xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+        [ "$(active_title)" = "Sorvane IDE" ] && break
+        sleep 0.1
+    done
     # The interpreter's first prompt: the IDE is ready for input.
     for _ in $(seq 100); do [ -s "$work/standin.pid" ] && break; sleep 0.05; done
     sleep 0.5
