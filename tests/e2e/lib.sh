@@ -372,8 +372,10 @@ changed_pixels() {
 # colour_pixels SHOT GEOMETRY COLOUR [FUZZ]: how many pixels inside GEOMETRY
 # are near COLOUR.
 colour_pixels() {
-    convert "$work/$1.png" -crop "$2" +repage -fuzz "${4:-25%}" -fill black +opaque "$3" \
-        -fill white -opaque "$3" -format '%[fx:round(mean*w*h)]' info:
+    # The pixels of that colour go transparent, and the mask of them is counted:
+    # painting them white on black would count everything for black.
+    convert "$work/$1.png" -crop "$2" +repage -alpha off -fuzz "${4:-25%}" -transparent "$3" \
+        -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
 }
 
 # box_field GEOMETRY w|h|x|y: one number of a geometry.
