@@ -30,6 +30,7 @@ InterpreterSession::~InterpreterSession() {
         char stop = 0;
         [[maybe_unused]] ssize_t written = write(stopWrite_, &stop, 1);
     }
+    backlog_.stop();
     outputThread_->setActive(false);
     process_.terminate();
     for (int fd : {stopRead_, stopWrite_})
@@ -47,6 +48,7 @@ void InterpreterSession::start(const QString& fileName) {
     inputNotifier_ = new QSocketNotifier(process_.inputFd(), QSocketNotifier::Write, this);
     inputNotifier_->setEnabled(false);
     connect(inputNotifier_, &QSocketNotifier::activated, this, &InterpreterSession::inputWritable);
+    backlog_.reset();
     outputThread_->setActive(true);
 }
 
@@ -73,7 +75,8 @@ void InterpreterSession::outputThreadActivate() {
             break;
         assembler.feed(buffer.get(), count, batch);
         size_t used = batch.units.size();
-        postBatch(std::move(batch), false);
+        if (!postBatch(std::move(batch), false))
+            return;
         batch = OutputBatch();
         batch.units.reserve(used + used / 4);
     }
@@ -81,10 +84,20 @@ void InterpreterSession::outputThreadActivate() {
     postBatch(std::move(batch), true);
 }
 
-void InterpreterSession::postBatch(OutputBatch batch, bool ended) {
+bool InterpreterSession::postBatch(OutputBatch batch, bool ended) {
+    // While the user-interface thread is behind, the reader waits here and
+    // leaves the output in the pipe.
+    const int ticket = backlog_.take();
+    if (ticket < 0)
+        return false;
     QMetaObject::invokeMethod(
-        this, [this, batch = std::move(batch), ended] { applyPiece(batch, ended); },
+        this,
+        [this, batch = std::move(batch), ended, ticket] {
+            backlog_.give(ticket);
+            applyPiece(batch, ended);
+        },
         Qt::QueuedConnection);
+    return true;
 }
 
 void InterpreterSession::applyPiece(const OutputBatch& batch, bool ended) {
@@ -106,7 +119,8 @@ void InterpreterSession::echo(const QStringList& pendingEcho) {
     refresh(true);
 }
 
-void InterpreterSession::setLineStoredHook(std::function<void(const QString&)> hook) {
+void InterpreterSession::setLineStoredHook(
+    std::function<void(QStringView line, qsizetype seen)> hook) {
     output_.lineStored = std::move(hook);
 }
 

@@ -93,8 +93,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     plot::bindSPlotCommand(*this, *plotDataDialog_);
     // Every line the reader stores passes the plot-message scanner, in order.
     plotCapture_ = new plot::PlotCapture(*this, this);
-    outputWindow_->session().setLineStoredHook(
-        [this](const QString& lastLine) { plotCapture_->scanPlotMessages(lastLine); });
+    outputWindow_->session().setLineStoredHook([this](QStringView lastLine, qsizetype seen) {
+        plotCapture_->scanPlotMessages(lastLine, seen);
+    });
 
     bindCommand(action("FileExitItem"), this, [this] { close(); });
 }

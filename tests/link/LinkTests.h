@@ -15,6 +15,7 @@ private slots:
     void endedInterpreter();
     void fullInputPipeNeverBlocks();
     void laterWriteFailureIsShown();
+    void floodWaitsInThePipeWhileTheInterfaceIsBusy();
     void closingKillsTheWholeGroup();
     void simpleThreadSuspendedStartAndStop();
 };
