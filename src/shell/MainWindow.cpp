@@ -7,6 +7,7 @@
 #include "DockPanels.h"
 #include "EditActions.h"
 #include "EditingAids.h"
+#include "ErrorBox.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
 #include "InterpreterSession.h"
@@ -367,12 +368,18 @@ bool MainWindow::confirmClose() {
                 return false;
             channel_->sendBreak();
         }
-        fileCommands_->saveRecentFiles();
-        return true;
     } catch (...) {
         // Errors of the close query keep the window open without a message.
         return false;
     }
+    // A recent-files list that cannot be written (a read-only or full config
+    // folder) is reported once and does not keep the program from closing.
+    try {
+        fileCommands_->saveRecentFiles();
+    } catch (const AppError& error) {
+        showErrorBox(this, error.message());
+    }
+    return true;
 }
 
 void MainWindow::handleClose() {

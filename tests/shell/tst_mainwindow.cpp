@@ -1,4 +1,5 @@
 #include "CommandPane.h"
+#include "FileCommands.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputWindow.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -76,6 +78,7 @@ private slots:
     void dockingAreasOpenToAThird();
     void closingTheOutputWindowAndBringingItBack();
     void closeQueryAsksWhileInterpreterBusy();
+    void closeReportsAnUnwritableRecentFilesListOnce();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
 };
@@ -275,6 +278,32 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     answerNextBox(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
+}
+
+void TestMainWindow::closeReportsAnUnwritableRecentFilesListOnce() {
+    // A folder stands where the recent-files list goes, so that it cannot be
+    // written even by root: the window tells so once and closes all the same.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString ini = sorvide::docs::FileCommands::recentFilesIniFile();
+    QFile::remove(ini);
+    QVERIFY(QDir().mkpath(ini));
+    Window w;
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    answer.start(10);
+    const bool closed = w.form->close();
+    QDir(ini).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+    QVERIFY(closed);
+    QCOMPARE(w.ended, 1);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith("Cannot create file " + ini), qPrintable(boxes[0]));
 }
 
 // Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.
