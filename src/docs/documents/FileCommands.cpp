@@ -237,10 +237,13 @@ void FileCommands::documentSaved(DocumentWindow& document) {
 }
 
 void FileCommands::showSaveError(const shell::AppError& error) {
-    showErrorMessage(main_.dialogParent(),
-                     error.message() + u'\r' +
-                         tr("The file is still opened by Sorvane process, please use (Top) to "
-                            "close the file(exit the error state)."));
+    QString text = error.message();
+    // The hint only where the interpreter holding the file can be the cause.
+    const auto* write = dynamic_cast<const FileWriteError*>(&error);
+    if (write != nullptr && write->fileBusy())
+        text += u'\r' + tr("The file is still opened by Sorvane process, please use (Top) to "
+                           "close the file(exit the error state).");
+    showErrorMessage(main_.dialogParent(), text);
 }
 
 bool FileCommands::confirmCloseAll() {
