@@ -43,7 +43,8 @@ endfunction()
 
 # sorvide_add_fuzz(NAME SOURCES src... LIBS lib...)
 # With SORVIDE_LIBFUZZER the target links libFuzzer; otherwise it links a small
-# driver that feeds it deterministic random inputs, and CTest runs it.
+# driver that runs it over its seed corpus (corpus/NAME beside its sources) and
+# a series of deterministic random inputs, and CTest runs it.
 function(sorvide_add_fuzz name)
     cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${F_SOURCES})
@@ -53,7 +54,7 @@ function(sorvide_add_fuzz name)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     else()
         target_link_libraries(${name} PRIVATE sorvide_fuzz_driver)
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
         set_tests_properties(${name} PROPERTIES TIMEOUT 300)
     endif()
 endfunction()
