@@ -8,6 +8,8 @@ packages=(
     libgl-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     xdg-utils alsa-utils python3-matplotlib ecl
+    libsndfile1-dev libsamplerate0-dev portaudio19-dev libasound2-plugins
+    pulseaudio pulseaudio-utils csound
 )
 
 missing=()
