@@ -1,7 +1,9 @@
 #include "files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sndfile.h>
 #include <stdexcept>
 #include <strings.h>
@@ -30,14 +32,21 @@ int containerOf(const std::string& path) {
     throw std::runtime_error("the name must end in .wav, .aif, .aiff or .flac");
 }
 
+// Why sf_open failed: the system's words when the system refused.
+std::string openError() {
+    int e = errno;
+    return sf_error(nullptr) == SF_ERR_SYSTEM && e != 0 ? std::strerror(e) : sf_strerror(nullptr);
+}
+
 } // namespace
 
 SignalPtr readFile(const std::string& path, double t0) {
     SF_INFO info{};
     File file;
+    errno = 0;
     file.f = sf_open(path.c_str(), SFM_READ, &info);
     if (!file.f)
-        throw std::runtime_error(sf_strerror(nullptr));
+        throw std::runtime_error(openError());
     if (info.channels < 1 || info.channels > maxChannels)
         throw std::runtime_error("only mono and stereo files can be read, this one has " +
                                  std::to_string(info.channels) + " channels");
@@ -104,9 +113,10 @@ WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, b
                                : e == Encoding::Pcm24 ? SF_FORMAT_PCM_24
                                                       : SF_FORMAT_FLOAT);
     File file;
+    errno = 0;
     file.f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file.f)
-        throw std::runtime_error(sf_strerror(nullptr));
+        throw std::runtime_error(openError());
     // Integers are written as x * 2^(bits-1), rounded and clipped, so a file
     // read back as floats (divided by the same power) gives the very samples.
     const int channels = s->span.channels;
@@ -120,11 +130,11 @@ WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, b
                 for (int c = 0; c < channels; ++c) {
                     float x = b.data[c][i];
                     peak = std::max(peak, std::abs(x));
-                    double y = std::clamp(x * k, -1.0, 1.0);
                     auto at = static_cast<size_t>(i * channels + c);
                     if (e == Encoding::Float) {
-                        fbuf[at] = static_cast<float>(y);
+                        fbuf[at] = static_cast<float>(x * k);
                     } else {
+                        double y = std::clamp(x * k, -1.0, 1.0);
                         double full = e == Encoding::Pcm16 ? 32768.0 : 8388608.0;
                         auto v = static_cast<int64_t>(std::llround(y * full));
                         v = std::clamp<int64_t>(v, static_cast<int64_t>(-full),
@@ -144,7 +154,7 @@ WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, b
     }
     file.f = nullptr;
     result.peak = peak;
-    result.clipped = !normalize && peak > 1;
+    result.clipped = !normalize && peak > 1 && e != Encoding::Float;
     return result;
 }
 

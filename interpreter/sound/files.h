@@ -28,8 +28,9 @@ struct WriteResult {
 };
 
 // Writes s; the container follows the name's extension (.wav, .aif, .aiff,
-// .flac). Samples beyond full scale are clipped, or, with normalize, the
-// whole sound is scaled so its peak is full scale.
+// .flac). Integer samples beyond full scale are clipped (floating-point
+// ones are kept), or, with normalize, the whole sound is scaled so its peak
+// is full scale.
 WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, bool normalize,
                       const std::function<void()>& poll);
 

@@ -113,7 +113,14 @@ Table bandTable(Wave wave, int n, double width) {
             t[i] += a * (cosine ? std::cos(x) : std::sin(x));
         }
     }
-    auto table = std::make_shared<std::vector<float>>(t.begin(), t.end());
+    // Scaled to a peak of 1: the partials ring past the level of the ideal
+    // wave near its edges.
+    double peak = 0;
+    for (double x : t)
+        peak = std::max(peak, std::abs(x));
+    auto table = std::make_shared<std::vector<float>>();
+    for (double x : t)
+        table->push_back(static_cast<float>(x / peak));
     cache.emplace(key, table);
     return table;
 }

@@ -21,7 +21,6 @@ struct Ring {
     size_t capacity; // frames
     int channels;
     std::atomic<size_t> written{0}, played{0};
-    std::atomic<bool> ended{false}; // nothing more will be written
     Ring(size_t frames, int ch)
         : data(frames * static_cast<size_t>(ch)), capacity(frames), channels(ch) {}
     size_t space() const { return capacity - (written.load() - played.load()); }
@@ -42,7 +41,7 @@ int callback(const void*, void* output, unsigned long frames, const PaStreamCall
     }
     std::fill(out + have * ch, out + frames * ch, 0.0f);
     ring->played.fetch_add(have);
-    return ring->ended.load() && ring->filled() == 0 ? paComplete : paContinue;
+    return paContinue;
 }
 
 std::string reason(PaError e) {
@@ -131,10 +130,14 @@ bool play(const SignalPtr& s, const std::function<bool()>& stop) {
     // A short head start, then the stream runs while the rest is computed.
     for (int k = 0; k < 4 && left > 0; ++k)
         push();
-    if (left == 0)
-        ring.ended = true;
     if ((e = Pa_StartStream(stream)) != paNoError)
         throw std::runtime_error("the audio device cannot start: " + reason(e));
+    // Stopping a stream waits for buffers deep in the sound server, which
+    // can take half a second: the end is instead the last frame handed over
+    // plus the output latency, and then the stream is cut.
+    const auto latency = std::chrono::duration<double>(
+        std::min(0.5, Pa_GetStreamInfo(stream)->outputLatency) + 0.01);
+    std::chrono::steady_clock::time_point drained{};
     for (;;) {
         if (stop()) {
             Pa_AbortStream(stream);
@@ -142,15 +145,18 @@ bool play(const SignalPtr& s, const std::function<bool()>& stop) {
         }
         if (left > 0 && ring.space() >= static_cast<size_t>(blockFrames)) {
             push();
-            if (left == 0)
-                ring.ended = true;
             continue;
         }
-        if (left == 0 && Pa_IsStreamActive(stream) != 1)
-            break;
+        if (left == 0 && ring.filled() == 0) {
+            auto now = std::chrono::steady_clock::now();
+            if (drained == std::chrono::steady_clock::time_point{})
+                drained = now;
+            else if (now - drained >= latency)
+                break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    Pa_StopStream(stream);
+    Pa_AbortStream(stream);
     return true;
 }
 
