@@ -56,6 +56,7 @@ class ShiftedSignal : public Signal {
 public:
     ShiftedSignal(const Span& s, SignalPtr in) : Signal(s), in_(std::move(in)) {}
     std::unique_ptr<Reader> open() const override { return in_->open(); }
+    const SignalPtr& inner() const { return in_; }
 
 private:
     SignalPtr in_;
@@ -159,12 +160,16 @@ int64_t offsetOf(const Span& part, double t0, double rate) {
 
 class MixSignal : public Signal {
 public:
-    MixSignal(const Span& s, std::vector<SignalPtr> parts, float add)
-        : Signal(s), parts_(std::move(parts)), add_(add) {
-        std::stable_sort(parts_.begin(), parts_.end(), [](const SignalPtr& a, const SignalPtr& b) {
+    MixSignal(const Span& s, std::vector<SignalPtr> parts, float add, int depth)
+        : Signal(s), parts_(std::move(parts)), add_(add), depth_(depth) {
+        auto earlier = [](const SignalPtr& a, const SignalPtr& b) {
             return a->span.t0 < b->span.t0;
-        });
+        };
+        if (!std::is_sorted(parts_.begin(), parts_.end(), earlier))
+            std::stable_sort(parts_.begin(), parts_.end(), earlier);
     }
+    const std::vector<SignalPtr>& parts() const { return parts_; }
+    float added() const { return add_; }
     std::unique_ptr<Reader> open() const override {
         struct Active {
             std::unique_ptr<Reader> r;
@@ -212,9 +217,12 @@ public:
         return std::make_unique<R>(this);
     }
 
+    int depth() const { return depth_; }
+
 private:
     std::vector<SignalPtr> parts_;
     float add_;
+    int depth_; // of mixes nested in this one, itself included
 };
 
 class ProductSignal : public Signal {
@@ -264,6 +272,8 @@ SignalPtr constant(double t0, double rate, int64_t frames, float value) {
 }
 
 SignalPtr shifted(const SignalPtr& s, double t0) {
+    if (auto* sh = dynamic_cast<const ShiftedSignal*>(s.get()))
+        return shifted(sh->inner(), t0);
     Span span = s->span;
     span.t0 = t0;
     return std::make_shared<ShiftedSignal>(span, s);
@@ -298,7 +308,60 @@ SignalPtr channel(const SignalPtr& s, int c) {
     return std::make_shared<ChannelSignal>(span, s, c);
 }
 
+namespace {
+
+// Mixes nested deeper than this are taken apart, so that reading a piece
+// built a note at a time recurses little, while building it copies the
+// list of parts only once every so many notes.
+constexpr int mostNestedMixes = 32;
+
+// The mix a part is, perhaps moved in time by dt.
+const MixSignal* mixIn(const SignalPtr& p, double& dt) {
+    const Signal* s = p.get();
+    dt = 0;
+    if (auto* sh = dynamic_cast<const ShiftedSignal*>(s)) {
+        dt = sh->span.t0 - sh->inner()->span.t0;
+        s = sh->inner().get();
+    }
+    return dynamic_cast<const MixSignal*>(s);
+}
+
+int depthOf(const std::vector<SignalPtr>& parts) {
+    int depth = 1;
+    double dt;
+    for (const auto& p : parts)
+        if (auto* m = mixIn(p, dt))
+            depth = std::max(depth, m->depth() + 1);
+    return depth;
+}
+
+// The parts moved by dt, with every mix among them (at any depth) that adds
+// no constant replaced by its own parts.
+void splice(const std::vector<SignalPtr>& parts, double dt, std::vector<SignalPtr>& out) {
+    for (const auto& p : parts) {
+        double inner;
+        auto* m = mixIn(p, inner);
+        if (m && m->added() == 0 && m->span.rate == p->span.rate)
+            splice(m->parts(), dt + inner, out);
+        else
+            out.push_back(dt == 0 ? p : shifted(p, p->span.t0 + dt));
+    }
+}
+
+void flatten(std::vector<SignalPtr>& parts) {
+    std::vector<SignalPtr> flat;
+    splice(parts, 0, flat);
+    parts = std::move(flat);
+}
+
+} // namespace
+
 SignalPtr mix(std::vector<SignalPtr> parts, double add) {
+    int depth = depthOf(parts);
+    if (depth > mostNestedMixes) {
+        flatten(parts);
+        depth = depthOf(parts);
+    }
     double rate = commonRate(parts);
     double t0 = parts[0]->span.t0;
     int channels = 1;
@@ -310,7 +373,7 @@ SignalPtr mix(std::vector<SignalPtr> parts, double add) {
     for (const auto& p : parts)
         frames = std::max(frames, offsetOf(p->span, t0, rate) + p->span.frames);
     Span s{t0, rate, channels, frames};
-    return std::make_shared<MixSignal>(s, std::move(parts), static_cast<float>(add));
+    return std::make_shared<MixSignal>(s, std::move(parts), static_cast<float>(add), depth);
 }
 
 SignalPtr product(std::vector<SignalPtr> parts, double k) {
@@ -355,9 +418,9 @@ void Aligned::read(float* const* out, int channels, int64_t n) {
     const int64_t frames = s_->span.frames;
     const int src = s_->span.channels;
     // A source that starts before frame 0: its first frames are passed over.
-    for (Block spare; offset_ < 0 && skipped_ < std::min(-offset_, frames);) {
+    while (offset_ < 0 && skipped_ < std::min(-offset_, frames)) {
         int64_t m = std::min({blockFrames, -offset_ - skipped_, frames - skipped_});
-        r_->read(spare.out(), m);
+        r_->read(spare_.out(), m);
         skipped_ += m;
     }
     int64_t at = 0;
@@ -375,9 +438,8 @@ void Aligned::read(float* const* out, int channels, int64_t n) {
             float* dst[maxChannels];
             for (int c = 0; c < src; ++c)
                 dst[c] = out[std::min(c, channels - 1)] + at;
-            Block spare;
             if (src > channels) // a stereo source read for one channel
-                dst[1] = spare.data[1];
+                dst[1] = spare_.data[1];
             if (firstUsed_ < firstLen_) {
                 m = std::min(m, firstLen_ - firstUsed_);
                 for (int c = 0; c < src; ++c)

@@ -100,6 +100,7 @@ private:
     bool hold_;
     bool peeked_ = false;
     Block first_; // the first block, read early when holding before the start
+    Block spare_; // frames read and not wanted
     int64_t firstLen_ = 0, firstUsed_ = 0;
     float last_[maxChannels] = {0, 0};
 };
