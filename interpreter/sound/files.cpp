@@ -136,7 +136,8 @@ WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, b
                     } else {
                         double y = std::clamp(x * k, -1.0, 1.0);
                         double full = e == Encoding::Pcm16 ? 32768.0 : 8388608.0;
-                        auto v = static_cast<int64_t>(std::llround(y * full));
+                        double scaledY = y * full; // rounded half away from zero
+                        auto v = static_cast<int64_t>(scaledY + (scaledY >= 0 ? 0.5 : -0.5));
                         v = std::clamp<int64_t>(v, static_cast<int64_t>(-full),
                                                 static_cast<int64_t>(full) - 1);
                         ibuf[at] = static_cast<int>(v << (e == Encoding::Pcm16 ? 16 : 8));

@@ -30,16 +30,22 @@ struct Phase {
     double next(int64_t i) {
         double p = phase;
         phase += modAt ? step + perHz * modAt[i] : step;
-        phase -= std::floor(phase);
+        if (phase >= 1)
+            phase = phase < 2 ? phase - 1 : phase - std::floor(phase);
+        else if (phase < 0)
+            phase = phase >= -1 ? phase + 1 : phase - std::floor(phase);
         return p;
     }
 };
 
 float lookup(const std::vector<float>& t, double phase) {
-    double x = phase * static_cast<double>(t.size());
+    const size_t n = t.size();
+    double x = phase * static_cast<double>(n);
     auto i = static_cast<size_t>(x);
     double f = x - static_cast<double>(i);
-    float a = t[i % t.size()], b = t[(i + 1) % t.size()];
+    if (i >= n) // a phase rounded up to 1
+        i -= n;
+    float a = t[i], b = t[i + 1 == n ? 0 : i + 1];
     return static_cast<float>(a + (b - a) * f);
 }
 
@@ -89,10 +95,17 @@ Table bandTable(Wave wave, int n, double width) {
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
+    // Partial k at point i is the sine (or cosine) of 2 pi (k i mod size) /
+    // size, shifted by a phase for the pulse: one period of each, looked up.
+    static std::vector<double> sines, cosines;
+    if (sines.empty())
+        for (size_t i = 0; i < tableSize; ++i) {
+            sines.push_back(std::sin(twoPi * static_cast<double>(i) / tableSize));
+            cosines.push_back(std::cos(twoPi * static_cast<double>(i) / tableSize));
+        }
     std::vector<double> t(tableSize, 0.0);
     for (int k = 1; k <= n; ++k) {
-        double a = 0, shift = 0;
-        bool cosine = false;
+        double a = 0;
         switch (wave) {
         case Wave::Saw:
             a = (k % 2 ? 2.0 : -2.0) / (M_PI * k);
@@ -102,15 +115,19 @@ Table bandTable(Wave wave, int n, double width) {
             break;
         case Wave::Pulse:
             a = 4.0 / (M_PI * k) * std::sin(M_PI * k * width);
-            shift = width / 2;
-            cosine = true;
             break;
         }
         if (a == 0)
             continue;
-        for (size_t i = 0; i < tableSize; ++i) {
-            double x = twoPi * k * (static_cast<double>(i) / tableSize - shift);
-            t[i] += a * (cosine ? std::cos(x) : std::sin(x));
+        const auto step = static_cast<size_t>(k);
+        if (wave == Wave::Pulse) {
+            // cos(x - b) with b = pi k width: the pulse centred on phase 0.
+            double cb = a * std::cos(M_PI * k * width), sb = a * std::sin(M_PI * k * width);
+            for (size_t i = 0, j = 0; i < tableSize; ++i, j = (j + step) & (tableSize - 1))
+                t[i] += cosines[j] * cb + sines[j] * sb;
+        } else {
+            for (size_t i = 0, j = 0; i < tableSize; ++i, j = (j + step) & (tableSize - 1))
+                t[i] += a * sines[j];
         }
     }
     // Scaled to a peak of 1: the partials ring past the level of the ideal
@@ -256,7 +273,15 @@ private:
 class BreakpointSignal : public Signal {
 public:
     BreakpointSignal(const Span& s, std::vector<std::pair<double, double>> p, bool e)
-        : Signal(s), points_(std::move(p)), exponential_(e) {}
+        : Signal(s), points_(std::move(p)), exponential_(e), inverse_(points_.size()),
+          logRatio_(points_.size()) {
+        // Per segment ending at point k: 1 / its length, log of its level ratio.
+        for (size_t k = 1; k < points_.size(); ++k) {
+            inverse_[k] = 1 / (points_[k].first - points_[k - 1].first);
+            if (e)
+                logRatio_[k] = std::log(points_[k].second / points_[k - 1].second);
+        }
+    }
     std::unique_ptr<Reader> open() const override {
         struct R : Reader {
             const BreakpointSignal* s;
@@ -265,20 +290,22 @@ public:
             explicit R(const BreakpointSignal* b) : s(b) {}
             void read(float* const* out, int64_t n) override {
                 const auto& p = s->points_;
+                const double perFrame = 1 / s->span.rate;
                 for (int64_t i = 0; i < n; ++i, ++pos) {
-                    double t = static_cast<double>(pos) / s->span.rate;
+                    double t = static_cast<double>(pos) * perFrame;
                     while (seg < p.size() && t >= p[seg].first)
                         ++seg;
                     double v;
-                    if (seg == 0)
+                    if (seg == 0) {
                         v = p.front().second;
-                    else if (seg == p.size())
+                    } else if (seg == p.size()) {
                         v = p.back().second;
-                    else {
+                    } else {
                         auto [t0, l0] = p[seg - 1];
                         auto [t1, l1] = p[seg];
-                        double f = (t - t0) / (t1 - t0);
-                        v = s->exponential_ ? l0 * std::pow(l1 / l0, f) : l0 + (l1 - l0) * f;
+                        double f = (t - t0) * s->inverse_[seg];
+                        v = s->exponential_ ? l0 * std::exp(s->logRatio_[seg] * f)
+                                            : l0 + (l1 - l0) * f;
                     }
                     out[0][i] = static_cast<float>(v);
                 }
@@ -290,6 +317,7 @@ public:
 private:
     std::vector<std::pair<double, double>> points_;
     bool exponential_;
+    std::vector<double> inverse_, logRatio_;
 };
 
 } // namespace
