@@ -208,13 +208,20 @@ Value sSave(Args& a) {
 Value sRead(Args& a) {
     const std::string& path = a.string(0);
     dsp::SignalPtr s;
+    size_t bytes = 0;
+    auto reserve = [&](size_t n) {
+        charge(n); // raises "out of memory" before the allocation
+        bytes = n;
+    };
     try {
-        s = dsp::readFile(path, 0);
+        s = dsp::readFile(path, 0, reserve, pollKeys);
     } catch (const std::runtime_error& err) {
+        refund(bytes);
         fail("s-read: cannot read " + path + ": " + err.what());
+    } catch (...) {
+        refund(bytes);
+        throw;
     }
-    size_t bytes = static_cast<size_t>(s->span.frames * s->span.channels) * sizeof(float);
-    charge(bytes);
     return wrap(s, bytes);
 }
 

@@ -1,6 +1,7 @@
 // The sound built-ins that make and shape sounds: oscillators, envelopes,
 // noise, filters and effects.
 #include "printer.h"
+#include "sound/files.h"
 #include "sound/filters.h"
 #include "sound/generators.h"
 #include "sound_bind.h"
@@ -33,15 +34,13 @@ dsp::Table tableArg(Args& a, size_t i) {
     auto s = dsp::channel(signalOf(a, i), 0);
     if (s->span.frames < 2)
         a.bad(i, "a table of at least two samples");
-    auto r = s->open();
+    size_t bytes = static_cast<size_t>(s->span.frames) * sizeof(float);
+    charge(bytes); // raises "out of memory" before the allocation
+    refund(bytes);
     auto t = std::make_shared<std::vector<float>>();
-    dsp::Block b;
-    for (int64_t at = 0; at < s->span.frames;) {
-        int64_t n = std::min(dsp::blockFrames, s->span.frames - at);
-        r->read(b.out(), n);
-        t->insert(t->end(), b.data[0], b.data[0] + n);
-        at += n;
-    }
+    dsp::forEachBlock(
+        s, [&](dsp::Block& b, int64_t n) { t->insert(t->end(), b.data[0], b.data[0] + n); },
+        pollKeys);
     return t;
 }
 

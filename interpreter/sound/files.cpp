@@ -40,7 +40,8 @@ std::string openError() {
 
 } // namespace
 
-SignalPtr readFile(const std::string& path, double t0) {
+SignalPtr readFile(const std::string& path, double t0, const std::function<void(size_t)>& reserve,
+                   const std::function<void()>& poll) {
     SF_INFO info{};
     File file;
     errno = 0;
@@ -50,11 +51,13 @@ SignalPtr readFile(const std::string& path, double t0) {
     if (info.channels < 1 || info.channels > maxChannels)
         throw std::runtime_error("only mono and stereo files can be read, this one has " +
                                  std::to_string(info.channels) + " channels");
+    reserve(static_cast<size_t>(info.frames * info.channels) * sizeof(float));
     std::vector<std::vector<float>> data(static_cast<size_t>(info.channels),
                                          std::vector<float>(static_cast<size_t>(info.frames)));
     std::vector<float> buf(static_cast<size_t>(blockFrames * info.channels));
     sf_count_t at = 0;
     while (at < info.frames) {
+        poll();
         sf_count_t got = sf_readf_float(file.f, buf.data(), blockFrames);
         if (got <= 0)
             break;

@@ -12,7 +12,10 @@ namespace sorvane::dsp {
 enum class Encoding { Pcm16, Pcm24, Float };
 
 // Reads a whole file; throws std::runtime_error with the reason on failure.
-SignalPtr readFile(const std::string& path, double t0);
+// reserve(bytes) runs before the samples are allocated (it may throw to
+// refuse), poll between blocks.
+SignalPtr readFile(const std::string& path, double t0, const std::function<void(size_t)>& reserve,
+                   const std::function<void()>& poll);
 
 // Calls each(block, frames) for consecutive blocks of s; poll runs between
 // blocks (it may throw to stop the pass).
