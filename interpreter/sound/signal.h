@@ -52,8 +52,13 @@ struct SignalRef {
 // A block of planar samples for up to two channels.
 struct Block {
     float data[maxChannels][blockFrames];
-    float* ptrs[maxChannels] = {data[0], data[1]};
-    float* const* out() { return ptrs; }
+    float* ptrs[maxChannels];
+    // The channel pointers, set afresh: a block may have been moved.
+    float* const* out() {
+        ptrs[0] = data[0];
+        ptrs[1] = data[1];
+        return ptrs;
+    }
 };
 
 // The number of frames of a duration at a rate.
