@@ -194,6 +194,21 @@ double positive(Args& a, size_t i, const char* what) {
     return x;
 }
 
+// Delay lines hold at most 100 seconds.
+double delayArg(Args& a, size_t i) {
+    double d = a.number(i);
+    if (!(d > 0 && d <= 100))
+        a.bad(i, "a delay above 0, at most 100 seconds");
+    return d;
+}
+
+double loopHz(Args& a, size_t i) {
+    double hz = a.number(i);
+    if (!(hz >= 0.01))
+        a.bad(i, "a frequency of at least 0.01 Hz");
+    return hz;
+}
+
 Value filter(Args& a, dsp::Design d) {
     auto in = signalOf(a, 0);
     dsp::Param hz = paramOf(a, 1);
@@ -267,17 +282,12 @@ void initSoundSources() {
     defineBuiltin("EQ-LOWSHELF", FN(return filter(a, D::LowShelf);), 3, 3);
     defineBuiltin("EQ-HIGHSHELF", FN(return filter(a, D::HighShelf);), 3, 3);
     defineBuiltin("BIQUAD", biquad, 7, 7);
-    defineBuiltin("COMB",
-                  FN(return wrap(dsp::comb(signalOf(a, 0), positive(a, 1, "a positive frequency"),
-                                           a.number(2)));),
-                  3, 3);
+    defineBuiltin("COMB", FN(return wrap(dsp::comb(signalOf(a, 0), loopHz(a, 1), a.number(2)));), 3,
+                  3);
     defineBuiltin("ALPASS",
-                  FN(return wrap(dsp::allpass(
-                      signalOf(a, 0), positive(a, 2, "a positive frequency"), a.number(1)));),
-                  3, 3);
+                  FN(return wrap(dsp::allpass(signalOf(a, 0), loopHz(a, 2), a.number(1)));), 3, 3);
     defineBuiltin("FEEDBACK-DELAY",
-                  FN(return wrap(dsp::feedbackDelay(
-                      signalOf(a, 0), positive(a, 1, "a positive delay"), a.number(2)));),
+                  FN(return wrap(dsp::feedbackDelay(signalOf(a, 0), delayArg(a, 1), a.number(2)));),
                   3, 3);
     defineBuiltin("CLIP", FN(return wrap(dsp::clip(signalOf(a, 0), std::abs(a.number(1))));), 2, 2);
     defineBuiltin("PAN", FN(return wrap(dsp::pan(signalOf(a, 0), paramOf(a, 1)));), 2, 2);

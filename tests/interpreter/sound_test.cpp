@@ -232,6 +232,12 @@ void structure() {
         {"(pwe 1 0)", "error: pwe: levels must be above 0, got 0.0"},
         {"(lp (osc 60) 0)", "error: lp: a positive frequency or a sound expected, got 0"},
         {"(hz-to-step 0)", "error: hz-to-step: a positive frequency expected, got 0"},
+        {"(comb (osc 60) 0.001 1)",
+         "error: comb: a frequency of at least 0.01 Hz expected, got 0.001"},
+        {"(feedback-delay (osc 60) 200 0.5)",
+         "error: feedback-delay: a delay above 0, at most 100 seconds expected, got 200"},
+        {"(timed-seq '((0 1 3)))", "error: timed-seq: a sound expected, got 3"},
+        {"(s-save (osc 60) \"x.wav\" :loud t)", "error: s-save: unknown keyword :LOUD"},
         {"(env 0.5 0.5 0.5)",
          "error: env: attack, decay and release must be 0 or more and fit in the duration 1.0"},
     };
