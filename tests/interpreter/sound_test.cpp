@@ -285,6 +285,10 @@ void levels() {
         {"(aref (aref (snd-fetch-array (pan (const 1) 0.25) 10 1) 1) 0)", 0, std::sin(M_PI / 8),
          1e-6},
         {"(clip (const 3) 0.5)", 10, 0.5, 1e-6},
+        // A position that is a sound moves the sound across: at 3/4 of the
+        // way from left to right, the right channel carries sin(3 pi / 8).
+        {"(aref (aref (snd-fetch-array (pan (const 1) (ramp 1)) 33075 1) 1) 0)", 0,
+         std::sin(3 * M_PI / 8), 1e-4},
     };
     TempDir dir;
     std::vector<std::string> lines;
@@ -601,6 +605,13 @@ void files() {
     }
     check(got.size() > 1 && got[1] == "1.0",
           "s-save reports the peak, got " + (got.size() > 1 ? got[1] : ""));
+    got = results(dir, {"(s-read \"h.wav\")",
+                        "(aref (aref (snd-fetch-array (s-read \"h.wav\") 1 1) 1) 0)",
+                        "(snd-srate (s-read \"g.flac\"))"});
+    check(got.size() == 3 &&
+              got[0] == "#<Sound: 200 samples x 2 channels at 44100.0 Hz from 0.0 s>" &&
+              std::abs(std::atof(got[1].c_str()) + want[1]) < 1e-9 && got[2] == "44100.0",
+          "a stereo file read back: " + (got.size() > 1 ? got[0] + " " + got[1] : std::string()));
 
     // Clipping warns with the peak; :normalize scales to full scale instead.
     got = results(dir, {"(s-save (scale 2 (hzosc 441 0.1)) \"loud.wav\")",
