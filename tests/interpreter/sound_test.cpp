@@ -710,6 +710,21 @@ void breaks() {
                   ms < 50,
               std::string(op) + ": Break took " + std::to_string(ms) + " ms, output " + out);
     }
+    // Continued, a save goes on where it stopped and completes the file.
+    Child c(g_binary, dir.path.string(), {});
+    c.readUntil("> ");
+    c.send("(s-save (stretch 300 (hzosc 441)) \"whole.wav\")\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.key(7);
+    c.readUntil("1> ", 5000);
+    c.send("(continue)\r\n");
+    std::string out = c.readUntil("\r\n> ", 20000);
+    Audio whole = readAudio(dir.file("whole.wav"));
+    bool continuous = whole.frames() == 300 * 44100;
+    for (size_t i = 0; continuous && i < whole.frames(); i += 997)
+        continuous = std::abs(whole.ch[0][i] -
+                              std::sin(2 * M_PI * 441 * static_cast<double>(i) / 44100)) < 1e-4;
+    check(out == "1.0\r\n> " && continuous, "a save continued after Break: " + out);
 }
 
 // A private sound server: a null sink whose monitor is recorded.
