@@ -69,12 +69,14 @@ public:
             void read(float* const* out, int64_t n) override {
                 ph.prepare(n);
                 float* o = out[0];
+                const double amp = s->amp_;
                 if (s->table_) {
+                    const std::vector<float>& t = *s->table_;
                     for (int64_t i = 0; i < n; ++i)
-                        o[i] = static_cast<float>(s->amp_ * lookup(*s->table_, ph.next(i)));
+                        o[i] = static_cast<float>(amp * lookup(t, ph.next(i)));
                 } else {
                     for (int64_t i = 0; i < n; ++i)
-                        o[i] = static_cast<float>(s->amp_ * std::sin(twoPi * ph.next(i)));
+                        o[i] = static_cast<float>(amp * std::sin(twoPi * ph.next(i)));
                 }
             }
         };
