@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <mutex>
 #include <portaudio.h>
 #include <stdexcept>
 #include <string>
@@ -72,22 +73,34 @@ struct QuietErrors {
 // The library stays initialised once it has found a device; while there is
 // none it is started afresh at each attempt, so a sound server that appears
 // later is found.
-void ensureDevice() {
-    static bool ready = false;
-    if (ready)
-        return;
+std::mutex g_initMutex;
+bool g_ready = false;
+
+bool tryInit() {
+    std::lock_guard<std::mutex> lock(g_initMutex);
+    if (g_ready)
+        return true;
     QuietErrors quiet;
-    PaError e = Pa_Initialize();
-    if (e != paNoError)
-        throw std::runtime_error("the audio library cannot start: " + reason(e));
+    if (Pa_Initialize() != paNoError)
+        return false;
     if (Pa_GetDefaultOutputDevice() == paNoDevice) {
         Pa_Terminate();
-        throw std::runtime_error("there is no audio output device (is a sound server running?)");
+        return false;
     }
-    ready = true;
+    g_ready = true;
+    return true;
+}
+
+void ensureDevice() {
+    if (!tryInit())
+        throw std::runtime_error("there is no audio output device (is a sound server running?)");
 }
 
 } // namespace
+
+void prepareOutput() {
+    std::thread([] { tryInit(); }).detach();
+}
 
 bool play(const SignalPtr& s, const std::function<bool()>& stop) {
     ensureDevice();

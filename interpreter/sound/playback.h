@@ -13,4 +13,8 @@ namespace sorvane::dsp {
 // output device or it cannot be opened.
 bool play(const SignalPtr& s, const std::function<bool()>& stop);
 
+// Looks for the output device on a thread of its own, so that the first
+// play starts at once rather than after the audio library's probing.
+void prepareOutput();
+
 } // namespace sorvane::dsp
