@@ -103,7 +103,7 @@ Audio readAudio(const std::string& path) {
     return a;
 }
 
-// The amplitude of the partial at f in x[from, to), Hann windowed.
+// The amplitude of the partial at f in x[from, to), under a raised-cosine window.
 double amplitudeAt(const std::vector<double>& x, double rate, double f, size_t from, size_t to) {
     std::complex<double> sum = 0;
     double wsum = 0;
