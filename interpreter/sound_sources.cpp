@@ -202,11 +202,14 @@ double delayArg(Args& a, size_t i) {
     return d;
 }
 
-double loopHz(Args& a, size_t i) {
+// The frequency of a delay loop: a number, or a sound that steers it.
+dsp::Param loopHz(Args& a, size_t i) {
+    if (isSoundArg(a[i]))
+        return paramOf(a, i);
     double hz = a.number(i);
     if (!(hz >= 0.01))
-        a.bad(i, "a frequency of at least 0.01 Hz");
-    return hz;
+        a.bad(i, "a frequency of at least 0.01 Hz or a sound");
+    return dsp::Param{hz, nullptr};
 }
 
 Value filter(Args& a, dsp::Design d) {

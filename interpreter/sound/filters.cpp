@@ -200,21 +200,37 @@ private:
     int sections_;
 };
 
-// A delay line with feedback: y = gainIn * x + x delayed (when allpass)
-// plus feedback * y delayed. Fractional delays are read between samples.
+// The feedback that decays by 60 dB in `decay` seconds, turn by turn.
+double decayGain(double delaySeconds, double decay) {
+    return decay > 0 ? std::pow(10.0, -3 * delaySeconds / decay) : 0;
+}
+
+// A steered delay loop follows frequencies down to this.
+constexpr double lowestLoopHz = 1;
+
+// A delay line with feedback: y = x + feedback * y delayed, or for the
+// allpass y = -feedback * x + x delayed + feedback * y delayed. Fractional
+// delays are read between samples. With a frequency signal the delay is one
+// period of it and the feedback follows the decay time.
 class DelaySignal : public Signal {
 public:
-    DelaySignal(SignalPtr in, double delayFrames, double feedback, bool allpass)
+    DelaySignal(SignalPtr in, double delayFrames, double feedback, bool allpass,
+                SignalPtr hz = nullptr, double decay = 0)
         : Signal(in->span), in_(std::move(in)), delay_(std::max(1.0, delayFrames)), fb_(feedback),
-          allpass_(allpass) {}
+          allpass_(allpass), hz_(std::move(hz)), decay_(decay) {}
     std::unique_ptr<Reader> open() const override {
         struct R : Reader {
             const DelaySignal* s;
             std::unique_ptr<Reader> in;
+            Control hz;
             std::vector<double> ys[maxChannels], xs[maxChannels];
             size_t size, at = 0;
-            explicit R(const DelaySignal* d) : s(d), in(d->in_->open()) {
-                size = static_cast<size_t>(std::ceil(d->delay_)) + 2;
+            double delay, g, lastHz = -1;
+            explicit R(const DelaySignal* d)
+                : s(d), in(d->in_->open()), hz(Param{0, d->hz_}, d->span), delay(d->delay_),
+                  g(d->fb_) {
+                double longest = d->hz_ ? d->span.rate / lowestLoopHz : d->delay_;
+                size = static_cast<size_t>(std::ceil(longest)) + 2;
                 for (int c = 0; c < d->span.channels; ++c) {
                     ys[c].assign(size, 0);
                     xs[c].assign(size, 0);
@@ -229,13 +245,19 @@ public:
             }
             void read(float* const* out, int64_t n) override {
                 in->read(out, n);
-                const double g = s->fb_;
+                const float* h = hz.read(n);
                 for (int64_t i = 0; i < n; ++i) {
+                    if (h && h[i] != lastHz) {
+                        lastHz = h[i];
+                        double f = std::max(lowestLoopHz, static_cast<double>(lastHz));
+                        delay = std::clamp(s->span.rate / f, 1.0, static_cast<double>(size - 2));
+                        g = decayGain(delay / s->span.rate, s->decay_);
+                    }
                     for (int c = 0; c < s->span.channels; ++c) {
                         double x = out[c][i];
-                        double y = x + g * tap(ys[c], at, s->delay_);
+                        double y = x + g * tap(ys[c], at, delay);
                         if (s->allpass_)
-                            y = -g * x + tap(xs[c], at, s->delay_) + g * tap(ys[c], at, s->delay_);
+                            y = -g * x + tap(xs[c], at, delay) + g * tap(ys[c], at, delay);
                         xs[c][at] = x;
                         ys[c][at] = y;
                         out[c][i] = static_cast<float>(y);
@@ -251,6 +273,8 @@ private:
     SignalPtr in_;
     double delay_, fb_;
     bool allpass_;
+    SignalPtr hz_;
+    double decay_;
 };
 
 class ClipSignal : public Signal {
@@ -311,10 +335,6 @@ private:
     Param where_;
 };
 
-double decayGain(double delaySeconds, double decay) {
-    return decay > 0 ? std::pow(10.0, -3 * delaySeconds / decay) : 0;
-}
-
 } // namespace
 
 SignalPtr filter(const SignalPtr& in, Design d, const Param& hz, double q, double gainDb) {
@@ -325,12 +345,18 @@ SignalPtr biquad(const SignalPtr& in, const Biquad& c) {
     return std::make_shared<FilterSignal>(in, Design::Lowpass2, Param{}, 1, 0, &c);
 }
 
-SignalPtr comb(const SignalPtr& in, double hz, double decay) {
-    return std::make_shared<DelaySignal>(in, in->span.rate / hz, decayGain(1 / hz, decay), false);
+SignalPtr comb(const SignalPtr& in, const Param& hz, double decay) {
+    if (hz.signal)
+        return std::make_shared<DelaySignal>(in, 1, 0, false, hz.signal, decay);
+    return std::make_shared<DelaySignal>(in, in->span.rate / hz.value,
+                                         decayGain(1 / hz.value, decay), false);
 }
 
-SignalPtr allpass(const SignalPtr& in, double hz, double decay) {
-    return std::make_shared<DelaySignal>(in, in->span.rate / hz, decayGain(1 / hz, decay), true);
+SignalPtr allpass(const SignalPtr& in, const Param& hz, double decay) {
+    if (hz.signal)
+        return std::make_shared<DelaySignal>(in, 1, 0, true, hz.signal, decay);
+    return std::make_shared<DelaySignal>(in, in->span.rate / hz.value,
+                                         decayGain(1 / hz.value, decay), true);
 }
 
 SignalPtr feedbackDelay(const SignalPtr& in, double delay, double feedback) {

@@ -38,9 +38,10 @@ int design(Design d, double hz, double rate, double q, double gainDb, Biquad out
 // q is the bandwidth in hz for Bandpass and Notch, the width in octaves for Peak.
 SignalPtr filter(const SignalPtr& in, Design d, const Param& hz, double q, double gainDb);
 SignalPtr biquad(const SignalPtr& in, const Biquad& c);
-// Feedback through a delay of 1/hz seconds that decays by 60 dB in decay seconds.
-SignalPtr comb(const SignalPtr& in, double hz, double decay);
-SignalPtr allpass(const SignalPtr& in, double hz, double decay);
+// Feedback through a delay of 1/hz seconds that decays by 60 dB in decay
+// seconds. A frequency signal steers the delay (down to 1 Hz).
+SignalPtr comb(const SignalPtr& in, const Param& hz, double decay);
+SignalPtr allpass(const SignalPtr& in, const Param& hz, double decay);
 // y = x + feedback * y delayed by `delay` seconds.
 SignalPtr feedbackDelay(const SignalPtr& in, double delay, double feedback);
 SignalPtr clip(const SignalPtr& in, double peak);

@@ -233,7 +233,7 @@ void structure() {
         {"(lp (osc 60) 0)", "error: lp: a positive frequency or a sound expected, got 0"},
         {"(hz-to-step 0)", "error: hz-to-step: a positive frequency expected, got 0"},
         {"(comb (osc 60) 0.001 1)",
-         "error: comb: a frequency of at least 0.01 Hz expected, got 0.001"},
+         "error: comb: a frequency of at least 0.01 Hz or a sound expected, got 0.001"},
         {"(feedback-delay (osc 60) 200 0.5)",
          "error: feedback-delay: a delay above 0, at most 100 seconds expected, got 200"},
         {"(timed-seq '((0 1 3)))", "error: timed-seq: a sound expected, got 3"},
@@ -494,6 +494,8 @@ void filters() {
         {"(lp X (const 1000 1))", lowpass(1), {fc / 2, fc, 2 * fc}},
         {"(lowpass4 X (const 1000 1))", lowpass(4), {fc / 2, fc, 2 * fc}},
         {"(reson X (const 1000 1) 100)", band, {950, 1000, 1100}},
+        {"(comb X (const 441 1) 0.1)", combGain, {441, 661.5, 882}},
+        {"(alpass X 0.1 (const 441 1))", one, {300, 441, 1000}},
     };
     TempDir dir;
     std::vector<std::string> exprs;
