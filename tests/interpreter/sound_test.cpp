@@ -879,6 +879,28 @@ void playback() {
     }
 }
 
+// The example piece renders to a stereo file at full scale (played here
+// only when there is somewhere to play it: the play line is left out).
+void examplePiece() {
+    TempDir dir;
+    std::ifstream in(std::string(SORVANE_EXAMPLES_DIR) + "/piece.lsp");
+    std::ofstream out(dir.file("piece.lsp"));
+    for (std::string line; std::getline(in, line);)
+        if (!line.starts_with("(play "))
+            out << line << "\n";
+    out.close();
+    auto got = results(dir, {"(load \"piece.lsp\")"});
+    Audio a = readAudio(dir.file("piece.wav"));
+    double peaks[2] = {0, 0};
+    for (size_t c = 0; c < a.ch.size() && c < 2; ++c)
+        for (double x : a.ch[c])
+            peaks[c] = std::max(peaks[c], std::abs(x));
+    check(a.channels == 2 && a.rate == 44100 && a.frames() == 9 * 44100 &&
+              std::max(peaks[0], peaks[1]) > 0.999 && std::min(peaks[0], peaks[1]) > 0.3,
+          "the example piece: " + std::to_string(a.channels) + " channels, " +
+              std::to_string(a.frames()) + " frames, peaks " + num(peaks[0]) + " " + num(peaks[1]));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -891,10 +913,15 @@ int main(int argc, char** argv) {
         const char* name;
         void (*run)();
     };
-    const Area areas[] = {{"structure", structure}, {"levels", levels},
-                          {"pitch", pitch},         {"band limiting", bandLimiting},
-                          {"filters", filters},     {"files", files},
-                          {"plots", plots},         {"breaks", breaks},
+    const Area areas[] = {{"structure", structure},
+                          {"levels", levels},
+                          {"pitch", pitch},
+                          {"band limiting", bandLimiting},
+                          {"filters", filters},
+                          {"files", files},
+                          {"plots", plots},
+                          {"breaks", breaks},
+                          {"example piece", examplePiece},
                           {"playback", playback}};
     std::string only = argc > 2 ? argv[2] : "";
     for (const auto& a : areas) {
