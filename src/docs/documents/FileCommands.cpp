@@ -57,7 +57,7 @@ public:
             return;
         }
         quoted_ = path;
-        QDialog::accept();
+        done(QDialog::Accepted);
     }
 
 private:
