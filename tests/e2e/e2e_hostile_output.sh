@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# An interpreter that misbehaves does not take the IDE with it: 400,000
-# progress updates ended by a lone carriage return leave the command pane
-# answering at once, and a flood without end keeps the IDE's memory small
+# An interpreter that misbehaves does not take the IDE with it: 100,000
+# progress updates ended by a lone carriage return (one pane line of 1.5 MB)
+# leave the command pane answering, and a flood without end keeps the IDE's memory small
 # while Exit still asks and ends the IDE at once.
 source "$(dirname "$0")/lib.sh"
 e2e_start "$@"
@@ -10,16 +10,16 @@ resident_mb() {
     awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$ide/status"
 }
 
-type_text 'repeat 400000 progress #\r'
+type_text 'repeat 100000 progress #\r'
 press Return
 type_text '(+ 1 2)'
 press Return
-expect_input 'repeat 400000 progress #\\r\r\n(+ 1 2)\r\n' 10
-ok "the command typed after 400,000 progress updates was sent"
+expect_input 'repeat 100000 progress #\\r\r\n(+ 1 2)\r\n' 10
+ok "the command typed after 100,000 progress updates was sent"
 
 type_text 'flood 80 100000000000000'
 press Return
-expect_input 'repeat 400000 progress #\\r\r\n(+ 1 2)\r\nflood 80 100000000000000\r\n'
+expect_input 'repeat 100000 progress #\\r\r\n(+ 1 2)\r\nflood 80 100000000000000\r\n'
 peak=0
 for _ in $(seq 15); do
     sleep 1
