@@ -16,8 +16,6 @@ fail() {
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack could not build the package"; }
 deb=$(ls "$work"/package/*.deb)
-# Read whole before grep -q looks: with pipefail, a writer cut off by grep's
-# early exit would fail the pipe.
 info=$(dpkg-deb --info "$deb")
 grep -q "Package: sorvide" <<<"$info" || fail "the package is not named sorvide"
 grep -q "Depends: .*libqt6widgets6" <<<"$info" || fail "the package does not depend on Qt"
@@ -35,7 +33,7 @@ for f in usr/share/sorvide/doc/home.html usr/share/sorvide/doc/indx.html usr/sha
     [ -s "$root/$f" ] || fail "$f is missing"
 done
 for size in 16 32 48 64 128 256; do
-    grep -q "$size x $size" <<<"$(file "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png")" ||
+    file "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -q "$size x $size" ||
         fail "no $size x $size icon"
 done
 desktop-file-validate "$root/usr/share/applications/$id.desktop" | grep -v "hint:" | grep . &&
@@ -45,6 +43,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$wo
 grep -q 'glob pattern="\*.lsp"' "$root/usr/share/mime/packages/$id.xml" || fail "no .lsp file type"
 
 # The interpreter in the package runs and answers.
-grep -q '> 3' <<<"$(printf '(+ 1 2)\r\n(exit)\r\n' | "$root/usr/libexec/sorvide/sorvane")" ||
+answer=$(printf '(+ 1 2)\r\n(exit)\r\n' | "$root/usr/libexec/sorvide/sorvane")
+grep -q '> 3' <<<"$answer" ||
     fail "the packaged interpreter does not answer"
 echo "install layout and package: ok"

@@ -12,21 +12,30 @@
 //   info              its process, session and group ids, key descriptor and
 //                     where its standard error goes
 //   spawn             starts a sleeping child in its group, prints its id
+//   plot N T1         writes N points of a sine from 0 to T1 seconds to a new
+//                     data file in its folder and announces it as s-plot does
+//   (s-plot EXPR)     the same with 200 points, up to the last number in EXPR
+//                     when EXPR holds two or more numbers, else up to 1
 //   anything else     read as Lisp input: the prompt again once every
 //                     parenthesis opened is closed
 //
 // Key 2 makes it exit. With SORVANE_STANDIN_LOG set to a directory it records
-// every byte of its input in stdin.bin and every key in keys.bin there.
+// every byte of its input in stdin.bin and every key in keys.bin there, and
+// its process id in standin.pid.
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numbers>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,10 +128,51 @@ std::string StderrTarget() {
     return size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string("none");
 }
 
+// Writes a data file of X Y pairs and the two lines that announce it.
+void Plot(int points, double end) {
+    static int plots = 0;
+    char folder[4096] = {};
+    if (getcwd(folder, sizeof folder - 1) == nullptr)
+        std::_Exit(3);
+    std::string path = std::string(folder) + "/plot" + std::to_string(++plots) + ".dat";
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        std::_Exit(3);
+    for (int i = 0; i < points; ++i) {
+        double x = points > 1 ? end * i / (points - 1) : 0.0;
+        std::fprintf(file, "%.9g %.9g\n", x, std::sin(2 * std::numbers::pi * 5 * x / end));
+    }
+    std::fclose(file);
+    char count[128];
+    std::snprintf(count, sizeof count, "%d points from 0 to %g\r\n", points, end);
+    Out("s-plot: writing " + path + " ...\r\n" + count);
+}
+
+// The numbers in an expression such as (osc 60 0.01), in order.
+std::vector<double> Numbers(const std::string& text) {
+    std::vector<double> numbers;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool starts = std::isdigit(static_cast<unsigned char>(text[i])) &&
+                      (i == 0 || std::strchr(" (\t", text[i - 1]) != nullptr);
+        if (!starts)
+            continue;
+        char* end = nullptr;
+        numbers.push_back(std::strtod(text.c_str() + i, &end));
+        i = static_cast<size_t>(end - text.c_str());
+    }
+    return numbers;
+}
+
 int depth = 0;
 
 // Returns false when reading stdin should pause.
 bool Run(const std::string& line, int keyFd) {
+    if (depth == 0 && line.rfind("(s-plot ", 0) == 0) {
+        std::vector<double> numbers = Numbers(line);
+        Plot(200, numbers.size() >= 2 ? numbers.back() : 1.0);
+        Prompt();
+        return true;
+    }
     if (depth > 0 || (!line.empty() && line[0] == '(')) {
         for (char c : line)
             depth += c == '(' ? 1 : (c == ')' ? -1 : 0);
@@ -143,6 +193,10 @@ bool Run(const std::string& line, int keyFd) {
     } else if (word == "exitwith") {
         Out(Unescape(rest));
         std::_Exit(0);
+    } else if (word == "plot") {
+        int points = std::atoi(rest.c_str());
+        Plot(points, std::strtod(rest.substr(rest.find(' ') + 1).c_str(), nullptr));
+        Prompt();
     } else if (word == "crash") {
         kill(getpid(), SIGKILL);
     } else if (word == "stall") {
@@ -181,6 +235,13 @@ int main() {
                         O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         keyLog = open((std::string(dir) + "/keys.bin").c_str(),
                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        std::string pid = std::to_string(getpid()) + "\n";
+        int pidFile = open((std::string(dir) + "/standin.pid").c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (pidFile >= 0) {
+            WriteAll(pidFile, pid.data(), pid.size());
+            close(pidFile);
+        }
     }
     const char* keyVariable = std::getenv("SORVANE_KEY_FD");
     int keyFd = keyVariable != nullptr ? std::atoi(keyVariable) : -1;
