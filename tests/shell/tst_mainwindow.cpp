@@ -1,4 +1,5 @@
 #include "CommandPane.h"
+#include "DialogAnswerer.h"
 #include "FileCommands.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
@@ -30,15 +31,6 @@ using namespace sorvide::shell;
 
 namespace {
 
-// Presses a button of the next modal message box, as a user would.
-void answerNextBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        box->button(button)->click();
-    });
-}
-
 struct Window {
     Window() : form(std::make_unique<MainWindow>()) {
         form->setEndProgram([this] { ++ended; });
@@ -55,6 +47,7 @@ struct Window {
         editor->setFocus();
         return editor;
     }
+    DialogAnswerer answers; // outlives the window, which may ask as it goes
     std::unique_ptr<MainWindow> form;
     int ended = 0;
 };
@@ -272,10 +265,10 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     Window w;
     w.form->sendCommand("print busy");
     QVERIFY(!w.form->interpreterReady());
-    answerNextBox(QMessageBox::Cancel);
+    w.answers.press(QMessageBox::Cancel);
     QVERIFY(!w.form->close());
     QCOMPARE(w.ended, 0);
-    answerNextBox(QMessageBox::Ok);
+    w.answers.press(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
 }
@@ -288,22 +281,16 @@ void TestMainWindow::closeReportsAnUnwritableRecentFilesListOnce() {
     QFile::remove(ini);
     QVERIFY(QDir().mkpath(ini));
     Window w;
-    QStringList boxes;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes.append(box->text());
-            box->done(QMessageBox::Ok);
-        }
-    });
-    answer.start(10);
+    // A second box would find no answer and fail the test.
+    w.answers.press(QMessageBox::Ok);
     const bool closed = w.form->close();
     QDir(ini).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);
     QVERIFY(closed);
     QCOMPARE(w.ended, 1);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes[0].startsWith("Cannot create file " + ini), qPrintable(boxes[0]));
+    const QStringList texts = w.answers.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("Cannot create file " + ini), qPrintable(texts[0]));
 }
 
 // Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.
