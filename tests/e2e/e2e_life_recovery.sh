@@ -12,6 +12,7 @@ song=$work/songs/tune.lsp
 draft=$work/songs/draft.lsp
 put_file "$song" '(a)\n'
 
+wait_active '^Sorvane IDE$'
 chord Control_L o
 answer_file_dialog '^Open$' "$song"
 press Escape
