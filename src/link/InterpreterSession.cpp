@@ -37,10 +37,6 @@ QString InterpreterSession::separatorLine() {
 }
 
 void InterpreterSession::start(const QString& fileName) {
-    startProcess(fileName);
-}
-
-void InterpreterSession::startProcess(const QString& fileName) {
     std::array<int, 2> stopPipe{};
     if (pipe2(stopPipe.data(), O_CLOEXEC) != 0)
         throw shell::systemError(errno);
@@ -103,7 +99,7 @@ void InterpreterSession::restart(const QString& fileName) {
     output_.interpreterReady = false;
     main_.updateLoadCommand();
     refresh(true);
-    startProcess(fileName);
+    start(fileName);
 }
 
 void InterpreterSession::outputThreadActivate(quint64 generation) {

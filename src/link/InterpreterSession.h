@@ -95,7 +95,6 @@ signals:
     void statusNotice(const QString& text);
 
 private:
-    void startProcess(const QString& fileName);
     void outputThreadActivate(quint64 generation);
     void postBatch(quint64 generation, OutputBatch batch, bool ended);
     void applyPiece(const OutputBatch& batch, bool ended);
