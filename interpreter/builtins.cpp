@@ -163,13 +163,63 @@ Value realResult(double r, const char* who) {
     return number(r);
 }
 
-Value toInteger(Args& a, double (*op)(double)) {
-    if (a[0].isFix())
-        return a[0];
-    double d = op(a.number(0));
-    if (!(d >= static_cast<double>(Value::fixMin) && d <= static_cast<double>(Value::fixMax)))
+enum class Rounding { Floor, Ceiling, Truncate, Round };
+
+int64_t roundQuotient(int64_t x, int64_t y, Rounding mode) {
+    int64_t q = x / y, r = x % y;
+    if (r == 0)
+        return q;
+    bool negative = (r < 0) != (y < 0);
+    switch (mode) {
+    case Rounding::Floor:
+        return negative ? q - 1 : q;
+    case Rounding::Ceiling:
+        return negative ? q : q + 1;
+    case Rounding::Truncate:
+        return q;
+    case Rounding::Round: {
+        // |r| against |y| / 2, halves to the even quotient
+        uint64_t twice = 2 * static_cast<uint64_t>(r < 0 ? -r : r);
+        uint64_t whole = static_cast<uint64_t>(y < 0 ? -y : y);
+        bool away = twice > whole || (twice == whole && (q & 1) != 0);
+        return away ? (negative ? q - 1 : q + 1) : q;
+    }
+    }
+    return q;
+}
+
+// floor, ceiling, truncate and round: the quotient as an integer and the
+// remainder as a second value.
+Value divideToInteger(Args& a, Rounding mode) {
+    checkNumbers(a);
+    if (a.size() > 1 && a.number(1) == 0)
+        fail(a.who() + ": division by zero");
+    if (allIntegers(a)) {
+        int64_t x = a[0].fixVal(), y = a.size() > 1 ? a[1].fixVal() : 1;
+        if (x == Value::fixMin && y == -1)
+            fail("integer overflow");
+        int64_t q = roundQuotient(x, y, mode);
+        return values({Value::fix(q), Value::fix(x - q * y)});
+    }
+    double x = a.number(0), y = a.size() > 1 ? a.number(1) : 1;
+    double ratio = x / y, q = 0;
+    switch (mode) {
+    case Rounding::Floor:
+        q = std::floor(ratio);
+        break;
+    case Rounding::Ceiling:
+        q = std::ceil(ratio);
+        break;
+    case Rounding::Truncate:
+        q = std::trunc(ratio);
+        break;
+    case Rounding::Round:
+        q = std::nearbyint(ratio);
+        break;
+    }
+    if (!(q >= static_cast<double>(Value::fixMin) && q <= static_cast<double>(Value::fixMax)))
         fail(a.who() + ": " + shortText(a[0]) + " does not fit an integer");
-    return Value::fix(static_cast<int64_t>(d));
+    return values({Value::fix(static_cast<int64_t>(q)), number(x - q * y)});
 }
 
 std::mt19937_64& rng() {
@@ -179,6 +229,8 @@ std::mt19937_64& rng() {
 
 Value expt(Args& a) {
     checkNumbers(a);
+    if (a.number(0) == 0 && a.number(1) < 0)
+        fail("expt: division by zero");
     if (allIntegers(a) && a[1].fixVal() >= 0) {
         int64_t base = a[0].fixVal(), e = a[1].fixVal(), r = 1;
         bool overflow = false;
@@ -323,7 +375,7 @@ Value mapLists(Args& a, bool collect) {
             args[i] = car(lists[i]);
             lists[i] = cdr(lists[i]);
         }
-        Value r = apply(a[0], args);
+        Value r = sorvane::apply(a[0], args);
         if (collect)
             results.push_back(std::move(r));
     }
@@ -333,7 +385,7 @@ Value applyFn(Args& a) {
     std::vector<Value> args(a.begin() + 1, a.end() - 1);
     for (Value p = listArg(a, a.size() - 1); isCons(p); p = cdr(p))
         args.push_back(car(p));
-    return apply(a[0], args);
+    return sorvane::apply(a[0], args);
 }
 
 Value sortList(Args& a) {
@@ -433,13 +485,9 @@ Value format(Args& a) {
         case 's':
             printValue(out, arg(), true);
             break;
-        case 'd': {
-            Value& v = arg();
-            if (!v.isFix())
-                fail("format: ~d needs an integer, got " + shortText(v));
-            out += std::to_string(v.fixVal());
+        case 'd':
+            printValue(out, arg(), false); // a non-integer prints as by ~a
             break;
-        }
         case 'f':
             out += formatReal(toNumber(arg(), "format"));
             break;
@@ -464,10 +512,10 @@ Value format(Args& a) {
 }
 
 Value printOut(Args& a, bool escape, bool newline) {
-    std::string s;
+    std::string s = newline ? "\n" : "";
     printValue(s, a[0], escape);
     if (newline)
-        s += '\n';
+        s += ' ';
     outText(s);
     return a[0];
 }
@@ -585,10 +633,17 @@ void initBuiltins() {
                      if (!(limit > 0)) fail("random: a positive limit expected");
                      return number(std::uniform_real_distribution<double>(0, limit)(rng()));),
                   1, 1);
-    defineBuiltin("TRUNCATE", FN(return toInteger(a, std::trunc);), 1, 1);
-    defineBuiltin("ROUND", FN(return toInteger(a, std::nearbyint);), 1, 1);
-    defineBuiltin("FLOOR", FN(return toInteger(a, std::floor);), 1, 1);
-    defineBuiltin("CEILING", FN(return toInteger(a, std::ceil);), 1, 1);
+    defineValuesBuiltin("TRUNCATE", FN(return divideToInteger(a, Rounding::Truncate);), 1, 2);
+    defineValuesBuiltin("ROUND", FN(return divideToInteger(a, Rounding::Round);), 1, 2);
+    defineValuesBuiltin("FLOOR", FN(return divideToInteger(a, Rounding::Floor);), 1, 2);
+    defineValuesBuiltin("CEILING", FN(return divideToInteger(a, Rounding::Ceiling);), 1, 2);
+    defineValuesBuiltin("VALUES", FN(return values(std::vector<Value>(a.begin(), a.end()));), 0,
+                        many);
+    defineValuesBuiltin("VALUES-LIST",
+                        FN(std::vector<Value> all; for (Value p = listArg(a, 0); isCons(p);
+                                                        p = cdr(p)) all.push_back(car(p));
+                           return values(std::move(all));),
+                        1, 1);
     defineBuiltin("FLOAT", FN(return a[0].is(Type::Real) ? a[0] : number(a.number(0));), 1, 1);
     defineBuiltin("ZEROP", FN(return boolean(a.number(0) == 0);), 1, 1);
     defineBuiltin("PLUSP", FN(return boolean(a.number(0) > 0);), 1, 1);
@@ -644,8 +699,8 @@ void initBuiltins() {
     defineBuiltin("REMOVE", removeItems, 2, many);
     defineBuiltin("MAPCAR", FN(return mapLists(a, true);), 2, many);
     defineBuiltin("MAPC", FN(return mapLists(a, false);), 2, many);
-    defineBuiltin("APPLY", applyFn, 2, many);
-    defineBuiltin("FUNCALL", FN(return apply(a[0], a.begin() + 1, a.size() - 1);), 1, many);
+    defineValuesBuiltin("APPLY", applyFn, 2, many);
+    defineValuesBuiltin("FUNCALL", FN(return apply(a[0], a.begin() + 1, a.size() - 1);), 1, many);
     defineBuiltin("SORT", sortList, 2, 2);
     defineBuiltin("SUBSEQ", subseq, 2, 3);
 
@@ -656,10 +711,8 @@ void initBuiltins() {
     defineBuiltin("LISTP", FN(return boolean(a[0].isNil() || isCons(a[0]));), 1, 1);
     defineBuiltin("ENDP", FN(return boolean(listArg(a, 0).isNil());), 1, 1);
     defineBuiltin("SYMBOLP", FN(return boolean(isSymbol(a[0]));), 1, 1);
-    defineBuiltin(
-        "KEYWORDP",
-        FN(return boolean(a[0].is(Type::Symbol) && a[0].as<Symbol>()->name.starts_with(":"));), 1,
-        1);
+    defineBuiltin("KEYWORDP",
+                  FN(return boolean(a[0].is(Type::Symbol) && a[0].as<Symbol>()->keyword);), 1, 1);
     defineBuiltin("NUMBERP", FN(return boolean(isNumber(a[0]));), 1, 1);
     defineBuiltin("INTEGERP", FN(return boolean(a[0].isFix());), 1, 1);
     defineBuiltin("FLOATP", FN(return boolean(a[0].is(Type::Real));), 1, 1);
@@ -704,7 +757,7 @@ void initBuiltins() {
                      for (size_t i = 1; i < a.size(); ++i) message += " " + shortText(a[i], 200);
                      fail(message);),
                   1, many);
-    defineBuiltin("THROW", FN(throw ThrowExit{a[0], a.size() > 1 ? a[1] : Value()};), 1, 2);
+    defineBuiltin("THROW", FN(throwTo(a[0], a.size() > 1 ? a[1] : Value());), 1, 2);
 
     defineBuiltin("MAKE-ARRAY", makeArray, 1, 3);
     defineBuiltin("AREF", aref, 2, 2);
@@ -727,7 +780,7 @@ void initBuiltins() {
                   FN(if (a[0].isNil()) return Value(); Symbol* s = a.symbol(0);
                      return boolean(!s->function.isNil() || s->form != 0);),
                   1, 1);
-    defineBuiltin("EVAL", FN(return eval(a[0], Value());), 1, 1);
+    defineValuesBuiltin("EVAL", FN(return eval(a[0], Value());), 1, 1);
     defineBuiltin("GC", FN(return Value::fix(static_cast<int64_t>(g_memoryInUse));), 0, 0);
     defineBuiltin("ROOM",
                   FN(outFreshLine();

@@ -3,6 +3,7 @@
 #include "output.h"
 #include "printer.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace sorvane {
@@ -13,6 +14,24 @@ int g_depth = 0;
 int g_maxDepth = 100000;
 uintptr_t g_stackBase = 0;
 size_t g_stackSize = 0;
+
+bool g_multiple = false;
+std::vector<Value> g_values;
+
+Value values(std::vector<Value> all) {
+    Value primary = all.empty() ? Value() : all[0];
+    g_values = std::move(all);
+    g_multiple = true;
+    return primary;
+}
+
+std::vector<Value> valuesOf(Value primary) {
+    if (g_multiple) {
+        g_multiple = false;
+        return std::move(g_values);
+    }
+    return {std::move(primary)};
+}
 
 void serviceKeys() {
     int key = g_pendingKey.exchange(0);
@@ -96,15 +115,22 @@ bool eql(const Value& a, const Value& b) {
 
 namespace {
 
+// Identical structure is equal at once; two distinct circular lists are an
+// error once the walk is longer than any list of distinct cells can be.
 bool equalAt(const Value& a, const Value& b, int depth) {
     if (depth > 100000)
         fail("equal: structure nested too deeply");
     const Value* x = &a;
     const Value* y = &b;
+    size_t steps = 0;
     while (isCons(*x) && isCons(*y)) {
+        if (x->eq(*y))
+            return true;
         if (!equalAt(car(*x), car(*y), depth + 1))
             return false;
         checkKeys();
+        if (++steps > g_objectsInUse)
+            fail("equal: a circular list");
         x = &cdr(*x);
         y = &cdr(*y);
     }
@@ -135,6 +161,11 @@ void defineBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs, boo
     Value b = make<Builtin>(name, fn, minArgs, maxArgs);
     b.as<Builtin>()->command = command;
     intern(name).as<Symbol>()->function = b;
+}
+
+void defineValuesBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs) {
+    defineBuiltin(name, fn, minArgs, maxArgs);
+    intern(name).as<Symbol>()->function.as<Builtin>()->values = true;
 }
 
 namespace {
@@ -177,6 +208,10 @@ enum Form : uint8_t {
     F_INCF,
     F_DECF,
     F_BACKQUOTE,
+    F_DECLARE,
+    F_MULTIPLE_VALUE_BIND,
+    F_MULTIPLE_VALUE_LIST,
+    F_DESTRUCTURING_BIND,
 };
 
 std::string nameOf(const Value& sym) {
@@ -251,6 +286,34 @@ private:
     size_t n_ = 0;
 };
 
+// The catch tags and block names in force, innermost last. A throw or a
+// return-from that nothing would catch is an error where it is raised, so
+// errset and break levels see it like any other.
+std::vector<Value> g_catchTags;
+std::vector<Value> g_blockNames;
+
+class Within {
+public:
+    Within(std::vector<Value>& stack, const Value& name) : stack_(stack) { stack_.push_back(name); }
+    ~Within() { stack_.pop_back(); }
+    Within(const Within&) = delete;
+    Within& operator=(const Within&) = delete;
+
+private:
+    std::vector<Value>& stack_;
+};
+
+bool active(const std::vector<Value>& stack, const Value& name) {
+    return std::find_if(stack.rbegin(), stack.rend(), [&](const Value& v) { return v.eq(name); }) !=
+           stack.rend();
+}
+
+[[noreturn]] void returnFrom(const Value& name, Value v) {
+    if (!active(g_blockNames, name))
+        fail("return-from: no block named " + shortText(name));
+    throw BlockExit{name, std::move(v)};
+}
+
 Value* findLexical(const Value& sym, const Value& env) {
     for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
         for (auto& [s, v] : e->as<Env>()->vars)
@@ -299,7 +362,9 @@ const Value& third(const Value& form) {
     return car(cdr(cdr(form)));
 }
 
-LambdaList parseLambdaList(const Value& params, const char* who) {
+// A lambda list. With `destructuring`, a required parameter may itself be a
+// lambda list that takes its argument apart.
+LambdaList parseLambdaList(const Value& params, const char* who, bool destructuring = false) {
     LambdaList ll;
     enum { Req, Opt, Rest, Key, Aux } mode = Req;
     const Value* p = &params;
@@ -326,15 +391,22 @@ LambdaList parseLambdaList(const Value& params, const char* who) {
             ll.allowOtherKeys = true;
             continue;
         }
+        if (mode == Req && isCons(item)) {
+            if (!destructuring)
+                fail(std::string(who) + ": bad parameter " + shortText(item));
+            ll.required.push_back(item);
+            ll.nested.push_back(
+                std::make_unique<LambdaList>(parseLambdaList(item, who, destructuring)));
+            continue;
+        }
         Value sym = isCons(item) ? car(item) : item;
         Value init = isCons(item) ? second(item) : Value();
         Value given = isCons(item) ? third(item) : Value();
         checkVariable(sym, who);
         switch (mode) {
         case Req:
-            if (isCons(item))
-                fail(std::string(who) + ": bad parameter " + shortText(item));
             ll.required.push_back(sym);
+            ll.nested.emplace_back();
             break;
         case Opt:
             ll.optional.push_back({sym, init, given});
@@ -364,7 +436,7 @@ Value makeClosure(const Value& name, const Value& params, const Value& body, con
     Value c = make<Closure>();
     auto* cl = c.as<Closure>();
     cl->name = name;
-    cl->params = parseLambdaList(params, who);
+    cl->params = parseLambdaList(params, who, macro);
     cl->body = body;
     cl->env = env;
     cl->macro = macro;
@@ -372,18 +444,38 @@ Value makeClosure(const Value& name, const Value& params, const Value& body, con
 }
 
 std::string functionName(const Closure* c) {
+    if (!c)
+        return "destructuring-bind";
     return c->name.isNil() ? "an anonymous function" : nameOf(c->name);
 }
 
-Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dyn) {
-    Value envValue = make<Env>(c->env);
+// The elements of a list that a lambda list takes apart.
+std::vector<Value> partsOf(const Value& whole, const Value& pattern, const Closure* c) {
+    std::vector<Value> parts;
+    const Value* q = &whole;
+    for (; isCons(*q); q = &cdr(*q))
+        parts.push_back(car(*q));
+    if (!q->isNil())
+        fail(functionName(c) + ": " + shortText(whole) + " does not match " + shortText(pattern));
+    return parts;
+}
+
+// Binds the parameters of ll to args in the environment envValue (an Env);
+// c names the function in messages.
+void bindParameters(const LambdaList& ll, const Closure* c, Value* args, size_t n,
+                    const Value& envValue, DynamicBindings& dyn) {
     Env* e = envValue.as<Env>();
-    const LambdaList& ll = c->params;
     if (n < ll.required.size())
         fail("too few arguments to " + functionName(c));
     size_t i = 0;
-    for (const auto& sym : ll.required)
-        bindVar(e, dyn, sym, args[i++]);
+    for (size_t r = 0; r < ll.required.size(); ++r, ++i) {
+        if (!ll.nested[r]) {
+            bindVar(e, dyn, ll.required[r], args[i]);
+            continue;
+        }
+        std::vector<Value> parts = partsOf(args[i], ll.required[r], c);
+        bindParameters(*ll.nested[r], c, parts.data(), parts.size(), envValue, dyn);
+    }
     for (const auto& opt : ll.optional) {
         bool given = i < n;
         bindVar(e, dyn, opt.sym, given ? args[i++] : eval(opt.init, envValue));
@@ -399,9 +491,13 @@ Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dy
     if (ll.hasKey) {
         if ((n - i) % 2 != 0)
             fail("odd number of keyword arguments to " + functionName(c));
-        if (!ll.allowOtherKeys)
+        bool allowOthers = ll.allowOtherKeys;
+        for (size_t j = i; j < n; j += 2)
+            if (args[j].eq(S.allowOtherKeysKey) && args[j + 1].truthy())
+                allowOthers = true;
+        if (!allowOthers)
             for (size_t j = i; j < n; j += 2) {
-                bool known = false;
+                bool known = args[j].eq(S.allowOtherKeysKey);
                 for (const auto& key : ll.keys)
                     known = known || key.keyword.eq(args[j]);
                 if (!known)
@@ -421,6 +517,11 @@ Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dy
     }
     for (const auto& [sym, init] : ll.aux)
         bindVar(e, dyn, sym, eval(init, envValue));
+}
+
+Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dyn) {
+    Value envValue = make<Env>(c->env);
+    bindParameters(c->params, c, args, n, envValue, dyn);
     return envValue;
 }
 
@@ -429,6 +530,7 @@ Value applyClosure(const Closure* c, Value* args, size_t n) {
     Value env = bindArguments(c, args, n, dyn);
     if (c->name.isNil())
         return evalBody(c->body, env);
+    Within within(g_blockNames, c->name);
     try {
         return evalBody(c->body, env);
     } catch (BlockExit& exit) {
@@ -569,6 +671,13 @@ Value backquoteList(const Value& tmpl, const Value& env, int depth) {
 
 Value backquote(const Value& tmpl, const Value& env, int depth) {
     DepthGuard guard;
+    if (tmpl.is(Type::Vector)) {
+        Value items = backquoteList(list(tmpl.as<Vector>()->items), env, depth);
+        std::vector<Value> filled;
+        for (const Value* p = &items; isCons(*p); p = &cdr(*p))
+            filled.push_back(car(*p));
+        return makeVector(std::move(filled));
+    }
     if (!isCons(tmpl))
         return tmpl;
     const Value& op = car(tmpl);
@@ -583,6 +692,7 @@ Value backquote(const Value& tmpl, const Value& env, int depth) {
 }
 
 template <class F> Value withBlock(const Value& name, F&& body) {
+    Within within(g_blockNames, name);
     try {
         return body();
     } catch (BlockExit& exit) {
@@ -690,7 +800,9 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
             const Value& clause = car(*p);
             const Value& keys = car(clause);
             bool match = keys.eq(S.t) || keys.eq(S.otherwise);
-            if (!match && isCons(keys)) {
+            if (keys.isNil()) {
+                // an empty key list matches nothing
+            } else if (!match && isCons(keys)) {
                 for (const Value* k = &keys; isCons(*k) && !match; k = &cdr(*k))
                     match = eql(car(*k), key);
             } else if (!match) {
@@ -729,6 +841,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
             v = eval(second(*p), env);
             setVariable(car(*p), v, env);
         }
+        g_multiple = false;
         return v;
     }
     case F_SETF: {
@@ -740,6 +853,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
             v = eval(second(*p), env);
             place.set(v, env);
         }
+        g_multiple = false;
         return v;
     }
     case F_DEFUN:
@@ -829,11 +943,12 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
     case F_BLOCK:
         return withBlock(car(args), [&] { return evalBody(cdr(args), env); });
     case F_RETURN:
-        throw BlockExit{Value(), eval(car(args), env)};
+        returnFrom(Value(), eval(car(args), env));
     case F_RETURN_FROM:
-        throw BlockExit{car(args), eval(second(args), env)};
+        returnFrom(car(args), eval(second(args), env));
     case F_CATCH: {
         Value tag = eval(car(args), env);
+        Within within(g_catchTags, tag);
         try {
             return evalBody(cdr(args), env);
         } catch (ThrowExit& exit) {
@@ -860,6 +975,10 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
             if (!isCons(cdr(args)) || eval(second(args), env).truthy())
                 outError(error.what());
             return Value();
+        } catch (const std::bad_alloc&) {
+            if (!isCons(cdr(args)) || eval(second(args), env).truthy())
+                outError("out of memory");
+            return Value();
         }
     }
     case F_DEFVAR:
@@ -868,7 +987,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         checkVariable(sym, id == F_DEFVAR ? "defvar" : "defparameter");
         auto* s = sym.as<Symbol>();
         s->special = true;
-        if (id == F_DEFPARAMETER || !s->bound) {
+        if (isCons(cdr(args)) && (id == F_DEFPARAMETER || !s->bound)) {
             s->value = eval(second(args), env);
             s->bound = true;
         }
@@ -900,6 +1019,30 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
     }
     case F_BACKQUOTE:
         return backquote(car(args), env, 1);
+    case F_DECLARE:
+        return Value();
+    case F_MULTIPLE_VALUE_BIND: {
+        std::vector<Value> all = valuesOf(eval(second(args), env));
+        Value newEnv = make<Env>(env);
+        DynamicBindings dyn;
+        size_t i = 0;
+        for (const Value* p = &car(args); isCons(*p); p = &cdr(*p), ++i) {
+            checkVariable(car(*p), "multiple-value-bind");
+            bindVar(newEnv.as<Env>(), dyn, car(*p), i < all.size() ? all[i] : Value());
+        }
+        return evalBody(cdr(cdr(args)), newEnv);
+    }
+    case F_MULTIPLE_VALUE_LIST:
+        return list(valuesOf(eval(car(args), env)));
+    case F_DESTRUCTURING_BIND: {
+        LambdaList ll = parseLambdaList(car(args), "destructuring-bind", true);
+        Value whole = eval(second(args), env);
+        std::vector<Value> parts = partsOf(whole, car(args), nullptr);
+        Value newEnv = make<Env>(env);
+        DynamicBindings dyn;
+        bindParameters(ll, nullptr, parts.data(), parts.size(), newEnv, dyn);
+        return evalBody(cdr(cdr(args)), newEnv);
+    }
     }
     return Value();
 }
@@ -941,11 +1084,16 @@ const std::pair<const char*, Form> specialForms[] = {
     {"INCF", F_INCF},
     {"DECF", F_DECF},
     {"BACKQUOTE", F_BACKQUOTE},
+    {"DECLARE", F_DECLARE},
+    {"MULTIPLE-VALUE-BIND", F_MULTIPLE_VALUE_BIND},
+    {"MULTIPLE-VALUE-LIST", F_MULTIPLE_VALUE_LIST},
+    {"DESTRUCTURING-BIND", F_DESTRUCTURING_BIND},
 };
 
 } // namespace
 
 Value eval(const Value& form, const Value& env) {
+    g_multiple = false;
     if (!form.isObj())
         return form;
     switch (form.obj()->type) {
@@ -991,7 +1139,11 @@ Value apply(const Value& fn, Value* args, size_t n) {
         if (b->maxArgs >= 0 && static_cast<int>(n) > b->maxArgs)
             fail(std::string("too many arguments to ") + b->name);
         Args a(args, n, b->name);
-        return b->fn(a);
+        if (b->values)
+            return b->fn(a);
+        Value r = b->fn(a);
+        g_multiple = false;
+        return r;
     }
     if (fn.is(Type::Closure)) {
         if (fn.as<Closure>()->macro)
@@ -1006,6 +1158,12 @@ Value apply(const Value& fn, Value* args, size_t n) {
     if (isCons(fn) && car(fn).eq(S.lambda))
         return apply(functionOf(fn, Value()), args, n);
     fail("not a function - " + shortText(fn));
+}
+
+void throwTo(const Value& tag, Value v) {
+    if (!active(g_catchTags, tag))
+        fail("throw: no catch for the tag " + shortText(tag));
+    throw ThrowExit{tag, std::move(v)};
 }
 
 Value apply(const Value& fn, std::vector<Value>& args) {

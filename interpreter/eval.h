@@ -35,6 +35,15 @@ private:
 
 [[noreturn]] void fail(const std::string& message);
 
+// Multiple values. A call that returns more than one value leaves them all in
+// g_values and sets g_multiple; every other evaluation clears the flag, so
+// only a form in tail position passes its values on.
+extern bool g_multiple;
+extern std::vector<Value> g_values;
+Value values(std::vector<Value> all); // sets the register, returns the primary value
+// The values of the last evaluation that gave `primary`.
+std::vector<Value> valuesOf(Value primary);
+
 Value eval(const Value& form, const Value& env);
 // Applies a function object (or the function of a symbol) to arguments.
 Value apply(const Value& fn, Value* args, size_t n);
@@ -46,11 +55,15 @@ bool equal(const Value& a, const Value& b);
 double toNumber(const Value& v, const char* who); // integers and reals
 
 void defineBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs, bool command = false);
+// A built-in whose multiple values (or those of the function it calls) are kept.
+void defineValuesBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs);
 void initEvaluator(); // symbols, special forms and every built-in
 void initBuiltins();
 void initSound();
 
-// Non-local exits. They are not errors: errset lets them pass.
+// Non-local exits to a catch or block in force; one with no target is an
+// error where it is raised.
+[[noreturn]] void throwTo(const Value& tag, Value v);
 struct BlockExit {
     Value tag;
     Value value;

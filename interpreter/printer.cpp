@@ -122,6 +122,8 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
         printList(out, v, escape, depth);
         break;
     case Type::Symbol:
+        if (escape && v.as<Symbol>()->keyword)
+            out += ':';
         out += v.as<Symbol>()->name;
         break;
     case Type::String:

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace sorvane {
@@ -83,6 +84,13 @@ std::string upper(std::string s) {
     return s;
 }
 
+Value readReal(const std::string& token) {
+    double d = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(d))
+        throw LispError("a number out of range: " + token.substr(0, 40));
+    return makeReal(d);
+}
+
 } // namespace
 
 Value parseAtom(const std::string& token) {
@@ -91,10 +99,10 @@ Value parseAtom(const std::string& token) {
         long long n = std::strtoll(token.c_str(), nullptr, 10);
         if (errno == 0 && n <= Value::fixMax && n >= Value::fixMin)
             return Value::fix(n);
-        return makeReal(std::strtod(token.c_str(), nullptr));
+        return readReal(token);
     }
     if (looksReal(token))
-        return makeReal(std::strtod(token.c_str(), nullptr));
+        return readReal(token);
     std::string name = upper(token);
     if (name == "NIL")
         return Value();

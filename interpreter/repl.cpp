@@ -204,7 +204,8 @@ void repl(int base, bool continuable) {
             Value result = eval(form, Value());
             if (!isCommand(form)) {
                 outFreshLine();
-                outText(toString(result) + "\n");
+                for (const Value& v : valuesOf(std::move(result)))
+                    outText(toString(v) + "\n");
             }
             continue;
         } catch (const LispError& e) {

@@ -1,5 +1,6 @@
 #include "value.h"
 
+#include <cmath>
 #include <new>
 #include <unordered_map>
 
@@ -110,7 +111,12 @@ Value makeString(std::string s) {
     }
 }
 
+// Reals are finite: an overflow or an undefined result is an error, so every
+// real printed reads back.
 Value makeReal(double d) {
+    if (!std::isfinite(d))
+        throw LispError(std::isnan(d) ? "arithmetic: the result is not a number"
+                                      : "arithmetic: floating-point overflow");
     return make<Real>(d);
 }
 
@@ -151,12 +157,14 @@ Value intern(const std::string& upperName) {
     auto it = table.find(upperName);
     if (it != table.end())
         return it->second;
-    Value sym = makeUninternedSymbol(upperName);
-    if (!upperName.empty() && upperName[0] == ':') {
+    bool keyword = !upperName.empty() && upperName[0] == ':';
+    Value sym = makeUninternedSymbol(keyword ? upperName.substr(1) : upperName);
+    if (keyword) {
         auto* s = sym.as<Symbol>();
         s->value = sym;
         s->bound = true;
         s->constant = true;
+        s->keyword = true;
     }
     table.emplace(upperName, sym);
     return sym;
@@ -185,6 +193,7 @@ void initSymbols() {
     S.aux = intern("&AUX");
     S.body = intern("&BODY");
     S.allowOtherKeys = intern("&ALLOW-OTHER-KEYS");
+    S.allowOtherKeysKey = intern(":ALLOW-OTHER-KEYS");
     S.otherwise = intern("OTHERWISE");
     S.test = intern(":TEST");
     S.testNot = intern(":TEST-NOT");

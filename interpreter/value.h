@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -102,6 +103,7 @@ struct Symbol : Obj {
     bool bound = false;
     bool constant = false;
     bool special = false; // bound dynamically by let and lambda lists
+    bool keyword = false; // named without its colon, printed with it
     uint8_t form = 0;     // special-form number, 0 when none
     explicit Symbol(std::string n) : Obj(Type::Symbol), name(std::move(n)) {}
 };
@@ -135,6 +137,9 @@ struct LambdaList {
         Value sym, keyword, init, given;
     };
     std::vector<Value> required;
+    // For each required parameter, the lambda list it destructures (macros
+    // and destructuring-bind), or null for a plain variable.
+    std::vector<std::unique_ptr<LambdaList>> nested;
     std::vector<Opt> optional;
     Value rest;
     bool hasKey = false;
@@ -160,6 +165,7 @@ struct Builtin : Obj {
     BuiltinFn fn;
     int minArgs, maxArgs; // maxArgs -1: any number
     bool command = false; // a session command: the REPL prints no value for it
+    bool values = false;  // leaves multiple values as it returns
     Builtin(const char* n, BuiltinFn f, int lo, int hi)
         : Obj(Type::Builtin), name(n), fn(f), minArgs(lo), maxArgs(hi) {}
 };
@@ -229,7 +235,8 @@ Value makeReal(double d);
 Value makeVector(std::vector<Value> items);
 Value makeSound(double rate, double start, std::vector<float> samples);
 
-// Symbols. Interned symbols live as long as the program.
+// Symbols. Interned symbols live as long as the program. A name that starts
+// with a colon interns the keyword of the rest of the name.
 Value intern(const std::string& upperName);
 Value makeUninternedSymbol(std::string name);
 Value findSymbol(const std::string& upperName);
@@ -252,7 +259,7 @@ inline const Value& cdr(const Value& v) {
 // Symbols the evaluator and reader use by identity.
 struct Syms {
     Value t, quote, function, lambda, backquote, comma, commaAt, optional, rest, key, aux, body,
-        allowOtherKeys, otherwise, test, testNot, key_, initialElement;
+        allowOtherKeys, allowOtherKeysKey, otherwise, test, testNot, key_, initialElement;
 };
 extern Syms S;
 void initSymbols();

@@ -1,5 +1,6 @@
 // Runs the real sorvane program through pipes: input bytes in, exact output
 // bytes out, plus the key channel on file descriptor 3, plot files and WAV files.
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -323,6 +324,99 @@ void transcripts() {
     checkEqual(transcript("(+ 1 2)\n"), crlf("> 3\n> "), "LF line ends");
 }
 
+// One row: a program and what the interpreter prints for it, from after the
+// first prompt up to the last prompt (left out).
+struct Row {
+    std::string program; // "\n" is sent as CR LF
+    std::string printed; // "\n" is expected as CR LF
+};
+
+std::string withoutLastPrompt(std::string out) {
+    if (!out.ends_with("> "))
+        return out + " [no final prompt]";
+    out.resize(out.size() - 2);
+    while (!out.empty() && std::isdigit(static_cast<unsigned char>(out.back())))
+        out.pop_back();
+    return out;
+}
+
+void table(const char* area, const std::vector<Row>& rows) {
+    for (const auto& row : rows) {
+        std::string out = transcript(crlf(row.program + "\n"));
+        if (!out.starts_with("> ")) {
+            check(false, std::string(area) + ": no first prompt for " + row.program);
+            continue;
+        }
+        checkEqual(withoutLastPrompt(out.substr(2)), crlf(row.printed),
+                   std::string(area) + ": " + row.program);
+    }
+}
+
+void languageFixes() {
+    table("reader and printer",
+          {
+              {"(let ((x 1)) `#(a ,x (b ,@(list x x))))", "#(A 1 (B 1 1))\n"},
+              {"(list (symbol-name :foo) (format nil \"~a ~s\" :foo :foo) (keywordp :foo) :foo)",
+               "(\"FOO\" \"FOO :FOO\" T :FOO)\n"},
+              {"(eq :foo (intern \":FOO\"))", "T\n"},
+              {"(progn (princ \"a\") (print 1) (princ \"b\") (terpri))", "a\n1 b\nNIL\n"},
+              {"(list (format nil \"~d|~d|~d\" 3 2.5 'x) (format nil \"~a\" 1.5))",
+               "(\"3|2.5|X\" \"1.5\")\n"},
+              {"1e999", "error: a number out of range: 1e999\n"},
+          });
+    table(
+        "control",
+        {
+            {"(list (case nil (nil 'a) (t 'b)) (case 'x ((x) 1)) (case 3 ((1 2) 'low) (otherwise "
+             "'high)))",
+             "(B 1 HIGH)\n"},
+            {"(list (errset (throw 'nope 1) nil) (errset (return-from nob 1) nil))", "(NIL NIL)\n"},
+            {"(errset (throw 'nope 1))", "error: throw: no catch for the tag NOPE\nNIL\n"},
+            {"(list (block b (errset (return-from b 5)) 6) (catch 'c (errset (throw 'c 7)) 8))",
+             "(5 7)\n"},
+            {"(return-from nowhere 1)\n(+ 1 1)",
+             "error: return-from: no block named NOWHERE\n1> 2\n"},
+            {"(defvar *u*)\n(list (boundp '*u*) (defvar *u* 1) *u* (defvar *u* 2) *u*)",
+             "*U*\n> (NIL *U* 1 *U* 1)\n"},
+            {"(defun f (x) (declare (ignore x)) \"doc\" 1)\n(f 2)", "F\n> 1\n"},
+            {"(defmacro m ((a b) &body c) `(list ,a ,b ,@c))\n(m (1 2) 3 4)", "M\n> (1 2 3 4)\n"},
+            {"(destructuring-bind (a (b c) &rest d) '(1 (2 3) 4 5) (list a b c d))",
+             "(1 2 3 (4 5))\n"},
+            {"(destructuring-bind (a b) '(1) a)",
+             "error: too few arguments to destructuring-bind\n"},
+        });
+    table("numbers",
+          {
+              {"(list (multiple-value-list (floor 7 2)) (multiple-value-list (floor -7 2)) "
+               "(multiple-value-list (ceiling 7 2)) (multiple-value-list (truncate -7 2)))",
+               "((3 1) (-4 1) (4 -1) (-3 -1))\n"},
+              {"(list (multiple-value-list (round 5 2)) (multiple-value-list (round 7 2)) "
+               "(multiple-value-list (round -2.5)) (multiple-value-list (floor 7.5 2)))",
+               "((2 1) (4 -1) (-2 -0.5) (3 1.5))\n"},
+              {"(floor 17 5)", "3\n2\n"},
+              {"(floor 1 0)", "error: floor: division by zero\n"},
+              {"(expt 0 -1)", "error: expt: division by zero\n"},
+              {"(* 1e308 10)", "error: arithmetic: floating-point overflow\n"},
+              {"(exp 1000)", "error: arithmetic: floating-point overflow\n"},
+              {"(list (values 1 2) (multiple-value-list (values)) (multiple-value-list (progn "
+               "(floor 7 2) 5)))",
+               "(1 NIL (5))\n"},
+              {"(multiple-value-bind (q r extra) (floor 17 5) (list q r extra))", "(3 2 NIL)\n"},
+              {"(multiple-value-list (let ((x 1)) (if x (values x 2))))", "(1 2)\n"},
+              {"(multiple-value-list (mapcar #'floor '(7)))", "((7))\n"},
+              {"(multiple-value-list (funcall #'floor 7 2))", "(3 1)\n"},
+          });
+    table(
+        "equality",
+        {
+            {"(let ((c (list 1 2))) (setf (cdr (cdr c)) c) (list (equal c c) (eq c c)))",
+             "(T T)\n"},
+            {"(let ((c (list 1 2)) (d (list 1 2))) (setf (cdr (cdr c)) c (cdr (cdr d)) d) (equal c "
+             "d))",
+             "error: equal: a circular list\n"},
+        });
+}
+
 void loadAndSetdir() {
     TempDir dir;
     fs::create_directory(dir.path / "sub");
@@ -555,6 +649,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     const std::pair<const char*, std::function<void()>> groups[] = {
         {"transcripts", transcripts},
+        {"language fixes", languageFixes},
         {"load and setdir", loadAndSetdir},
         {"plots and sounds", plotsAndSounds},
         {"bad input", badInput},
