@@ -282,7 +282,7 @@ size_t lengthOf(const Value& v, const char* who) {
     if (!v.isNil() && !isCons(v))
         fail(std::string(who) + ": a sequence expected, got " + shortText(v));
     size_t n = 0;
-    for (const Value* p = &v; isCons(*p); p = &cdr(*p)) {
+    for (const Value* p = &v; isCons(*p); p = &nextCell(*p)) {
         ++n;
         checkKeys();
     }
@@ -295,7 +295,7 @@ Value appendLists(Args& a) {
     ListBuilder list;
     for (size_t i = 0; i + 1 < a.size(); ++i) {
         listArg(a, i);
-        for (const Value* p = &a[i]; isCons(*p); p = &cdr(*p)) {
+        for (const Value* p = &a[i]; isCons(*p); p = &nextCell(*p)) {
             list.push(car(*p));
             checkKeys();
         }
@@ -339,7 +339,7 @@ Test testFrom(Args& a, size_t from) {
 
 Value member(Args& a) {
     Test test = testFrom(a, 2);
-    for (Value p = listArg(a, 1); isCons(p); p = cdr(p))
+    for (Value p = listArg(a, 1); isCons(p); p = nextCell(p))
         if (test(a[0], car(p)))
             return p;
     return Value();
@@ -347,7 +347,7 @@ Value member(Args& a) {
 
 Value assoc(Args& a) {
     Test test = testFrom(a, 2);
-    for (Value p = listArg(a, 1); isCons(p); p = cdr(p))
+    for (Value p = listArg(a, 1); isCons(p); p = nextCell(p))
         if (isCons(car(p)) && test(a[0], car(car(p))))
             return car(p);
     return Value();
@@ -356,7 +356,7 @@ Value assoc(Args& a) {
 Value removeItems(Args& a) {
     Test test = testFrom(a, 2);
     std::vector<Value> kept;
-    for (Value p = listArg(a, 1); isCons(p); p = cdr(p))
+    for (Value p = listArg(a, 1); isCons(p); p = nextCell(p))
         if (!test(a[0], car(p)))
             kept.push_back(car(p));
     return list(std::move(kept));
@@ -373,7 +373,7 @@ Value mapLists(Args& a, bool collect) {
             if (!isCons(lists[i]))
                 return collect ? list(std::move(results)) : a[1];
             args[i] = car(lists[i]);
-            lists[i] = cdr(lists[i]);
+            lists[i] = nextCell(lists[i]);
         }
         Value r = sorvane::apply(a[0], args);
         if (collect)
@@ -383,7 +383,7 @@ Value mapLists(Args& a, bool collect) {
 
 Value applyFn(Args& a) {
     std::vector<Value> args(a.begin() + 1, a.end() - 1);
-    for (Value p = listArg(a, a.size() - 1); isCons(p); p = cdr(p))
+    for (Value p = listArg(a, a.size() - 1); isCons(p); p = nextCell(p))
         args.push_back(car(p));
     return sorvane::apply(a[0], args);
 }
@@ -394,7 +394,7 @@ Value sortList(Args& a) {
     if (vector)
         items = a[0].as<Vector>()->items;
     else
-        for (Value p = listArg(a, 0); isCons(p); p = cdr(p))
+        for (Value p = listArg(a, 0); isCons(p); p = nextCell(p))
             items.push_back(car(p));
     Value pred = a[1];
     std::vector<Value> scratch(items.size());
@@ -437,7 +437,7 @@ Value subseq(Args& a) {
     }
     std::vector<Value> items;
     Value p = a[0];
-    for (int64_t i = 0; i < end; ++i, p = cdr(p))
+    for (int64_t i = 0; i < end; ++i, p = nextCell(p))
         if (i >= start)
             items.push_back(car(p));
     return list(std::move(items));
@@ -641,7 +641,7 @@ void initBuiltins() {
                         many);
     defineValuesBuiltin("VALUES-LIST",
                         FN(std::vector<Value> all; for (Value p = listArg(a, 0); isCons(p);
-                                                        p = cdr(p)) all.push_back(car(p));
+                                                        p = nextCell(p)) all.push_back(car(p));
                            return values(std::move(all));),
                         1, 1);
     defineBuiltin("FLOAT", FN(return a[0].is(Type::Real) ? a[0] : number(a.number(0));), 1, 1);
@@ -679,21 +679,23 @@ void initBuiltins() {
                       std::reverse(s.begin(), s.end());
                       return makeString(std::move(s));
                   } Value r;
-                     for (Value p = listArg(a, 0); isCons(p); p = cdr(p)) r = cons(car(p), r);
+                     for (Value p = listArg(a, 0); isCons(p); p = nextCell(p)) r = cons(car(p), r);
                      return r;),
                   1, 1);
     defineBuiltin("LENGTH", FN(return Value::fix(static_cast<int64_t>(lengthOf(a[0], "length")));),
                   1, 1);
     defineBuiltin("NTHCDR",
                   FN(int64_t n = a.integer(0); if (n < 0) a.bad(0, "a non-negative integer");
-                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = cdr(p); return p;),
+                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = nextCell(p); return p;),
                   2, 2);
     defineBuiltin("NTH",
                   FN(int64_t n = a.integer(0); if (n < 0) a.bad(0, "a non-negative integer");
-                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = cdr(p); return car(p);),
+                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = nextCell(p);
+                     return car(p);),
                   2, 2);
-    defineBuiltin("LAST", FN(Value p = listArg(a, 0); while (isCons(cdr(p))) p = cdr(p); return p;),
-                  1, 1);
+    defineBuiltin("LAST",
+                  FN(Value p = listArg(a, 0); while (isCons(cdr(p))) p = nextCell(p); return p;), 1,
+                  1);
     defineBuiltin("MEMBER", member, 2, many);
     defineBuiltin("ASSOC", assoc, 2, many);
     defineBuiltin("REMOVE", removeItems, 2, many);
@@ -781,7 +783,8 @@ void initBuiltins() {
                      return boolean(!s->function.isNil() || s->form != 0);),
                   1, 1);
     defineValuesBuiltin("EVAL", FN(return eval(a[0], Value());), 1, 1);
-    defineBuiltin("GC", FN(return Value::fix(static_cast<int64_t>(g_memoryInUse));), 0, 0);
+    defineBuiltin(
+        "GC", FN(collectGarbage(); return Value::fix(static_cast<int64_t>(g_memoryInUse));), 0, 0);
     defineBuiltin("ROOM",
                   FN(outFreshLine();
                      outText("memory: " + std::to_string(g_memoryInUse) + " bytes in " +

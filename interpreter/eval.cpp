@@ -350,7 +350,7 @@ void setVariable(const Value& sym, Value v, const Value& env) {
 
 Value evalBody(const Value& body, const Value& env) {
     Value result;
-    for (const Value* p = &body; isCons(*p); p = &cdr(*p))
+    for (const Value* p = &body; isCons(*p); p = &nextCell(*p))
         result = eval(car(*p), env);
     return result;
 }
@@ -368,7 +368,7 @@ LambdaList parseLambdaList(const Value& params, const char* who, bool destructur
     LambdaList ll;
     enum { Req, Opt, Rest, Key, Aux } mode = Req;
     const Value* p = &params;
-    for (; isCons(*p); p = &cdr(*p)) {
+    for (; isCons(*p); p = &nextCell(*p)) {
         const Value& item = car(*p);
         if (item.eq(S.optional)) {
             mode = Opt;
@@ -453,7 +453,7 @@ std::string functionName(const Closure* c) {
 std::vector<Value> partsOf(const Value& whole, const Value& pattern, const Closure* c) {
     std::vector<Value> parts;
     const Value* q = &whole;
-    for (; isCons(*q); q = &cdr(*q))
+    for (; isCons(*q); q = &nextCell(*q))
         parts.push_back(car(*q));
     if (!q->isNil())
         fail(functionName(c) + ": " + shortText(whole) + " does not match " + shortText(pattern));
@@ -554,7 +554,7 @@ Value functionOf(const Value& head, const Value& env) {
 
 Value expandMacro(const Closure* macro, const Value& form) {
     ArgBuffer args;
-    for (const Value* p = &cdr(form); isCons(*p); p = &cdr(*p))
+    for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
         args.push(car(*p));
     return applyClosure(macro, args.data(), args.size());
 }
@@ -617,7 +617,7 @@ Place resolvePlace(const Value& place, const Value& env) {
         if (!index.isFix() || index.fixVal() < 0)
             fail("setf: nth needs a non-negative integer, got " + shortText(index));
         for (int64_t i = index.fixVal(); i > 0 && isCons(target); --i)
-            target = cdr(target);
+            target = nextCell(target);
         if (!isCons(target))
             fail("setf: nth index beyond the end of the list");
         return {Place::Car, Value(), target};
@@ -653,13 +653,13 @@ Value backquote(const Value& tmpl, const Value& env, int depth);
 Value backquoteList(const Value& tmpl, const Value& env, int depth) {
     ListBuilder list;
     const Value* p = &tmpl;
-    for (; isCons(*p); p = &cdr(*p)) {
+    for (; isCons(*p); p = &nextCell(*p)) {
         const Value& item = car(*p);
         if (item.eq(S.comma) && isCons(cdr(*p)) && cdr(cdr(*p)).isNil())
             break; // `(a . ,b)
         if (isCons(item) && car(item).eq(S.commaAt) && depth == 1) {
             Value spliced = eval(second(item), env);
-            for (const Value* q = &spliced; isCons(*q); q = &cdr(*q))
+            for (const Value* q = &spliced; isCons(*q); q = &nextCell(*q))
                 list.push(car(*q));
             continue;
         }
@@ -674,7 +674,7 @@ Value backquote(const Value& tmpl, const Value& env, int depth) {
     if (tmpl.is(Type::Vector)) {
         Value items = backquoteList(list(tmpl.as<Vector>()->items), env, depth);
         std::vector<Value> filled;
-        for (const Value* p = &items; isCons(*p); p = &cdr(*p))
+        for (const Value* p = &items; isCons(*p); p = &nextCell(*p))
             filled.push_back(car(*p));
         return makeVector(std::move(filled));
     }
@@ -707,7 +707,7 @@ Value evalLet(const Value& form, const Value& env, bool sequential) {
     Env* e = newEnv.as<Env>();
     DynamicBindings dyn;
     std::vector<std::pair<Value, Value>> pending;
-    for (const Value* p = &second(form); isCons(*p); p = &cdr(*p)) {
+    for (const Value* p = &second(form); isCons(*p); p = &nextCell(*p)) {
         const Value& binding = car(*p);
         Value sym = isCons(binding) ? car(binding) : binding;
         checkVariable(sym, sequential ? "let*" : "let");
@@ -731,7 +731,7 @@ Value evalDo(const Value& form, const Value& env, bool sequential) {
     };
     std::vector<Step> steps;
     std::vector<std::pair<Value, Value>> pending;
-    for (const Value* p = &second(form); isCons(*p); p = &cdr(*p)) {
+    for (const Value* p = &second(form); isCons(*p); p = &nextCell(*p)) {
         const Value& spec = car(*p);
         Value sym = isCons(spec) ? car(spec) : spec;
         checkVariable(sym, "do");
@@ -787,7 +787,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
             return eval(second(args), env);
         return evalBody(cdr(cdr(args)), env);
     case F_COND:
-        for (const Value* p = &args; isCons(*p); p = &cdr(*p)) {
+        for (const Value* p = &args; isCons(*p); p = &nextCell(*p)) {
             const Value& clause = car(*p);
             Value test = eval(car(clause), env);
             if (test.truthy())
@@ -796,14 +796,14 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         return Value();
     case F_CASE: {
         Value key = eval(car(args), env);
-        for (const Value* p = &cdr(args); isCons(*p); p = &cdr(*p)) {
+        for (const Value* p = &cdr(args); isCons(*p); p = &nextCell(*p)) {
             const Value& clause = car(*p);
             const Value& keys = car(clause);
             bool match = keys.eq(S.t) || keys.eq(S.otherwise);
             if (keys.isNil()) {
                 // an empty key list matches nothing
             } else if (!match && isCons(keys)) {
-                for (const Value* k = &keys; isCons(*k) && !match; k = &cdr(*k))
+                for (const Value* k = &keys; isCons(*k) && !match; k = &nextCell(*k))
                     match = eql(car(*k), key);
             } else if (!match) {
                 match = eql(keys, key);
@@ -815,13 +815,13 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
     }
     case F_AND: {
         Value result = S.t;
-        for (const Value* p = &args; isCons(*p); p = &cdr(*p))
+        for (const Value* p = &args; isCons(*p); p = &nextCell(*p))
             if ((result = eval(car(*p), env)).isNil())
                 return result;
         return result;
     }
     case F_OR:
-        for (const Value* p = &args; isCons(*p); p = &cdr(*p))
+        for (const Value* p = &args; isCons(*p); p = &nextCell(*p))
             if (Value v = eval(car(*p), env); v.truthy())
                 return v;
         return Value();
@@ -835,7 +835,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         return evalLet(form, env, true);
     case F_SETQ: {
         Value v;
-        for (const Value* p = &args; isCons(*p); p = &cdr(cdr(*p))) {
+        for (const Value* p = &args; isCons(*p); p = &nextCell(cdr(*p))) {
             if (!isCons(cdr(*p)))
                 fail("setq: odd number of arguments");
             v = eval(second(*p), env);
@@ -846,7 +846,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
     }
     case F_SETF: {
         Value v;
-        for (const Value* p = &args; isCons(*p); p = &cdr(cdr(*p))) {
+        for (const Value* p = &args; isCons(*p); p = &nextCell(cdr(*p))) {
             if (!isCons(cdr(*p)))
                 fail("setf: odd number of arguments");
             Place place = resolvePlace(car(*p), env);
@@ -885,7 +885,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         bindVar(e, dyn, sym, Value());
         Value* slot = sym.as<Symbol>()->special ? nullptr : &e->vars.back().second;
         return withBlock(Value(), [&]() -> Value {
-            for (Value p = items; isCons(p); p = cdr(p)) {
+            for (Value p = items; isCons(p); p = nextCell(p)) {
                 checkKeys();
                 if (slot)
                     *slot = car(p);
@@ -1026,7 +1026,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         Value newEnv = make<Env>(env);
         DynamicBindings dyn;
         size_t i = 0;
-        for (const Value* p = &car(args); isCons(*p); p = &cdr(*p), ++i) {
+        for (const Value* p = &car(args); isCons(*p); p = &nextCell(*p), ++i) {
             checkVariable(car(*p), "multiple-value-bind");
             bindVar(newEnv.as<Env>(), dyn, car(*p), i < all.size() ? all[i] : Value());
         }
@@ -1126,7 +1126,7 @@ Value eval(const Value& form, const Value& env) {
     }
     Value fn = functionOf(head, env);
     ArgBuffer args;
-    for (const Value* p = &cdr(form); isCons(*p); p = &cdr(*p))
+    for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
         args.push(eval(car(*p), env));
     return apply(fn, args.data(), args.size());
 }

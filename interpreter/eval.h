@@ -90,6 +90,13 @@ inline void checkKeys() {
         serviceKeys();
 }
 
+// The rest of a list, polling for keys: every walk along a list that may be
+// circular steps with it.
+inline const Value& nextCell(const Value& cell) {
+    checkKeys();
+    return cdr(cell);
+}
+
 // Recursion limit: a depth count plus a check of the remaining stack.
 extern int g_depth;
 extern int g_maxDepth;

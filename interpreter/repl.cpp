@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -170,6 +169,16 @@ int skipBlanks(Input& in) {
     }
 }
 
+// Holds the memory limit while a form is read and evaluated; reporting what
+// went wrong runs after it, without the limit.
+class LimitArmed {
+public:
+    LimitArmed() { g_limitArmed = true; }
+    ~LimitArmed() { g_limitArmed = false; }
+    LimitArmed(const LimitArmed&) = delete;
+    LimitArmed& operator=(const LimitArmed&) = delete;
+};
+
 // The loop of one break level and of the error levels above it. A level
 // entered by the Break key (continuable) returns on (continue).
 void repl(int base, bool continuable) {
@@ -195,6 +204,7 @@ void repl(int base, bool continuable) {
                 continue;
             }
             prompted = false;
+            LimitArmed armed;
             Value form;
             in.readingForm = true;
             bool got = g_reader->read(form);
@@ -210,8 +220,8 @@ void repl(int base, bool continuable) {
             continue;
         } catch (const LispError& e) {
             outError(e.what());
-        } catch (const std::bad_alloc&) {
-            outError("out of memory");
+        } catch (const std::bad_alloc& e) {
+            outError(dynamic_cast<const OutOfMemory*>(&e) ? e.what() : "out of memory");
         } catch (const BlockExit& e) {
             outError("return-from: no block named " + shortText(e.tag));
         } catch (const ThrowExit& e) {
@@ -259,22 +269,50 @@ void onKey(int key) {
     g_input->discardLine();
     repl(level + 1, true);
     g_level = level;
+    g_limitArmed = true;
 }
 
-std::string readWholeFile(const std::string& path, bool& ok) {
-    std::ifstream file(path, std::ios::binary);
-    ok = static_cast<bool>(file);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+// The text of a regular file that fits the memory limit. Returns false with
+// errno set when it cannot be opened; other failures are errors.
+bool readSourceFile(const std::string& path, std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        fail("load: cannot read " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        fail("load: " + path + " is not a regular file");
+    auto size = static_cast<size_t>(st.st_size);
+    charge(size);
+    refund(size);
+    text.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        checkKeys();
+        ssize_t n = ::read(fd, text.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail("load: cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0)
+            break; // the file shrank while it was read
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    return true;
 }
 
 Value load(Args& a) {
     std::string path = a.string(0);
-    bool ok;
-    std::string text = readWholeFile(path, ok);
-    if (!ok && path.find('.', path.rfind('/') + 1) == std::string::npos) {
-        text = readWholeFile(path + ".lsp", ok);
+    std::string text;
+    bool ok = readSourceFile(path, text);
+    if (!ok && errno == ENOENT && path.find('.', path.rfind('/') + 1) == std::string::npos) {
+        ok = readSourceFile(path + ".lsp", text);
         if (ok)
             path += ".lsp";
     }

@@ -1,10 +1,17 @@
 // Values of the Sorvane interpreter: tagged words for integers and characters,
-// reference-counted heap objects for everything else. NIL is the null word.
+// collected heap objects for everything else. NIL is the null word.
+//
+// A Value is a counted handle: the count of an object is the number of Values
+// that hold it, wherever they live. The collector (heap.cpp) subtracts the
+// holds it finds inside heap objects; what is left are the holds of the C++
+// stack, temporaries and globals, the roots it marks from. Objects are freed
+// only by the collector, so cycles go as well.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -27,12 +34,9 @@ enum class Type : uint8_t {
 struct Obj {
     uint32_t rc = 0;
     Type type;
+    bool marked = false; // reached from a root in the current collection
     explicit Obj(Type t) : type(t) {}
 };
-
-// Frees an object whose count fell to zero. Members are released through a
-// work list, so freeing a long or deep structure never recurses.
-void releaseObj(Obj* o);
 
 class Value {
 public:
@@ -56,8 +60,8 @@ public:
         return *this;
     }
     ~Value() {
-        if (isObj() && --obj()->rc == 0)
-            releaseObj(obj());
+        if (isObj())
+            --obj()->rc;
     }
 
     static constexpr int64_t fixMax = INT64_MAX >> 1;
@@ -85,6 +89,9 @@ public:
     template <class T> T* as() const { return static_cast<T*>(obj()); }
     bool eq(const Value& o) const { return bits_ == o.bits_; }
     uintptr_t bits() const { return bits_; }
+    // Drops the reference without touching the object: the collector's way
+    // of emptying a field of an object it frees along with its target.
+    void forget() { bits_ = 0; }
 
 private:
     uintptr_t bits_ = 0;
@@ -184,20 +191,35 @@ struct LispError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Memory accounting. Every object charges its size; growing past the limit
-// raises "out of memory" instead of letting the process be killed.
+// Memory accounting. Every allocation of the process counts (heap.cpp
+// replaces operator new); passing the limit raises "out of memory" instead of
+// letting the process be killed.
 extern size_t g_memoryInUse;
 extern size_t g_memoryLimit;
 extern size_t g_objectsInUse;
+extern size_t g_collectAt; // the collector runs when the memory in use passes this
+// The limit holds while the session evaluates; it is lifted where an error is
+// being reported, so that reporting cannot fail in turn.
+extern bool g_limitArmed;
+// What operator new throws at the limit.
+struct OutOfMemory : std::bad_alloc {
+    const char* what() const noexcept override;
+};
+// Reserves room for an allocation about to be made, collecting garbage first
+// when it would not fit; raises "out of memory" when it still does not.
 void charge(size_t bytes);
-inline void refund(size_t bytes) {
-    g_memoryInUse -= bytes;
-}
+void refund(size_t bytes); // gives a reservation back
+// Frees every object no root reaches.
+void collectGarbage();
+// Hands a new object to the collector.
+void adopt(Obj* o);
 
 template <class T, class... A> Value make(A&&... a) {
-    charge(sizeof(T));
-    ++g_objectsInUse;
-    return Value(new T(std::forward<A>(a)...));
+    if (g_memoryInUse > g_collectAt)
+        collectGarbage();
+    T* o = new T(std::forward<A>(a)...);
+    adopt(o);
+    return Value(o);
 }
 
 inline Value cons(Value a, Value d) {

@@ -638,6 +638,82 @@ void keyChannel() {
     }
 }
 
+// Every built-in that walks a list answers Break on a circular one.
+void breakOnCircularLists() {
+    Options o;
+    o.keyChannel = true;
+    Child c(o);
+    c.readUntil("> ");
+    c.send("(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) (setq d (list 'x)) 'ready)\r\n");
+    checkEqual(c.readUntil("> "), "READY\r\n> ", "a circular list made");
+    const char* forms[] = {
+        "(member 9 c)",
+        "(assoc 9 c)",
+        "(last c)",
+        "(nth 1000000000000 c)",
+        "(nthcdr 1000000000000 c)",
+        "(length c)",
+        "(mapc #'atom c)",
+        "(mapcar #'atom c)",
+        "(remove 9 c)",
+        "(sort c #'<)",
+        "(reverse c)",
+        "(append c d)",
+        "(apply #'list c)",
+        "(values-list c)",
+        "(subseq c 0 1)",
+        "(eval (cons 'progn c))",
+        "(dolist (x c))",
+        "(prin1 c)",
+        "(destructuring-bind (&rest r) c r)",
+        "(setf (nth 1000000000000 c) 0)",
+    };
+    for (const char* form : forms) {
+        c.send(std::string(form) + "\r\n");
+        check(c.readFor(30).empty(), std::string(form) + " runs");
+        auto sent = Clock::now();
+        c.key(7);
+        std::string out = c.readUntil("1> ", 2000);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        checkEqual(out, crlf("break: evaluation interrupted; (continue) resumes it\n1> "),
+                   std::string("Break stops ") + form);
+        check(ms.count() < 100, std::string("Break within 100 ms of ") + form + ", took " +
+                                    std::to_string(ms.count()));
+        c.send("(top)\r\n");
+        c.readUntil("> ");
+    }
+}
+
+// Every allocation counts against the 1 GB limit, and dropped cycles go.
+void memory() {
+    table(
+        "memory",
+        {
+            {"(let ((s \"ab\")) (loop (setq s (strcat s s))))",
+             "error: out of memory (the limit is 1024 MB)\n"},
+            {"(let ((s \"x\")) (dotimes (i 20) (setq s (strcat s s))) (loop (intern (strcat s "
+             "(symbol-name (gensym))))))",
+             "error: out of memory (the limit is 1024 MB)\n"},
+            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(remove 9 c)\n(sort c "
+             "#'<)\n(mapcar #'atom c)",
+             "NIL\n> error: out of memory (the limit is 1024 MB)\n1> error: out of memory (the "
+             "limit is 1024 MB)\n2> error: out of memory (the limit is 1024 MB)\n"},
+            {"(load \"/dev/zero\")\n(load \"/tmp\")",
+             "error: load: /dev/zero is not a regular file\n1> error: load: /tmp is not a regular "
+             "file\n"},
+            {"(let ((before (gc))) (dotimes (i 200000) (let ((f nil)) (setq f (lambda () f)))) (< "
+             "(- (gc) before) 100000))",
+             "T\n"},
+            {"(let ((before (gc))) (let ((l (list 0))) (dotimes (i 100000) (push i l)) (setf (cdr "
+             "(last l)) l) nil) (< (- (gc) before) 100000))",
+             "T\n"},
+            {"(defun build (n) (let ((v (make-array n))) (dotimes (i n) (setf (aref v i) (list v "
+             "i))) v))\n(let ((before (gc))) (dotimes (i 20) (build 10000)) (< (- (gc) before) "
+             "100000))",
+             "BUILD\n> T\n"},
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -653,7 +729,9 @@ int main(int argc, char** argv) {
         {"load and setdir", loadAndSetdir},
         {"plots and sounds", plotsAndSounds},
         {"bad input", badInput},
-        {"key channel", keyChannel}};
+        {"key channel", keyChannel},
+        {"Break on circular lists", breakOnCircularLists},
+        {"memory", memory}};
     for (const auto& [name, run] : groups) {
         int before = g_failures;
         auto start = Clock::now();
