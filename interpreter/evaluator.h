@@ -1,0 +1,186 @@
+// What the files of the evaluator share: scopes, bindings, lambda lists,
+// places and the special forms.
+#pragma once
+
+#include "eval.h"
+
+#include <vector>
+
+namespace sorvane {
+
+std::string nameOf(const Value& sym);
+
+// One level of nesting, refused past the depth limit or near the end of the stack.
+class DepthGuard {
+public:
+    DepthGuard() {
+        char probe;
+        if (++g_depth > g_maxDepth ||
+            (g_stackSize != 0 && g_stackBase - reinterpret_cast<uintptr_t>(&probe) > g_stackSize)) {
+            --g_depth;
+            fail("recursion too deep (the limit is " + std::to_string(g_maxDepth) +
+                 " nested evaluations)");
+        }
+    }
+    ~DepthGuard() { --g_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// Dynamic bindings of special variables, undone when the scope ends.
+class DynamicBindings {
+public:
+    DynamicBindings() = default;
+    DynamicBindings(const DynamicBindings&) = delete;
+    DynamicBindings& operator=(const DynamicBindings&) = delete;
+    ~DynamicBindings() {
+        for (size_t i = saved_.size(); i-- > 0;) {
+            auto* s = saved_[i].sym.as<Symbol>();
+            s->value = std::move(saved_[i].value);
+            s->bound = saved_[i].bound;
+        }
+    }
+    void bind(const Value& sym, Value v) {
+        auto* s = sym.as<Symbol>();
+        saved_.push_back({sym, s->value, s->bound});
+        s->value = std::move(v);
+        s->bound = true;
+    }
+
+private:
+    struct Saved {
+        Value sym, value;
+        bool bound;
+    };
+    std::vector<Saved> saved_;
+};
+
+// Up to six arguments live on the stack.
+class ArgBuffer {
+public:
+    void push(Value v) {
+        if (n_ < inlineSize) {
+            inline_[n_++] = std::move(v);
+            return;
+        }
+        if (heap_.empty())
+            for (auto& x : inline_)
+                heap_.push_back(std::move(x));
+        heap_.push_back(std::move(v));
+        ++n_;
+    }
+    Value* data() { return n_ <= inlineSize ? inline_ : heap_.data(); }
+    size_t size() const { return n_; }
+
+private:
+    static constexpr size_t inlineSize = 6;
+    Value inline_[inlineSize];
+    std::vector<Value> heap_;
+    size_t n_ = 0;
+};
+
+// The catch tags and block names in force, innermost last. A throw or a
+// return-from that nothing would catch is an error where it is raised, so
+// errset and break levels see it like any other.
+extern std::vector<Value> g_catchTags;
+extern std::vector<Value> g_blockNames;
+
+// Keeps a name in one of those stacks for as long as it lives.
+class Within {
+public:
+    Within(std::vector<Value>& stack, const Value& name) : stack_(stack) { stack_.push_back(name); }
+    ~Within() { stack_.pop_back(); }
+    Within(const Within&) = delete;
+    Within& operator=(const Within&) = delete;
+
+private:
+    std::vector<Value>& stack_;
+};
+
+bool active(const std::vector<Value>& stack, const Value& name);
+[[noreturn]] void returnFrom(const Value& name, Value v);
+
+template <class F> Value withBlock(const Value& name, F&& body) {
+    Within within(g_blockNames, name);
+    try {
+        return body();
+    } catch (BlockExit& exit) {
+        if (!exit.tag.eq(name))
+            throw;
+        return std::move(exit.value);
+    }
+}
+
+// Variables.
+Value* findLexical(const Value& sym, const Value& env);
+void checkVariable(const Value& sym, const char* who);
+void bindVar(Env* e, DynamicBindings& dyn, const Value& sym, Value v);
+void setVariable(const Value& sym, Value v, const Value& env);
+
+Value evalBody(const Value& body, const Value& env);
+const Value& second(const Value& form);
+const Value& third(const Value& form);
+
+// Lambda lists (lambda_list.cpp). With `destructuring`, a required parameter
+// may itself be a lambda list that takes its argument apart.
+LambdaList parseLambdaList(const Value& params, const char* who, bool destructuring = false);
+Value makeClosure(const Value& name, const Value& params, const Value& body, const Value& env,
+                  bool macro, const char* who);
+std::string functionName(const Closure* c); // null: destructuring-bind
+std::vector<Value> partsOf(const Value& whole, const Value& pattern, const Closure* c);
+// Binds the parameters of ll to args in the environment envValue (an Env);
+// c names the function in messages.
+void bindParameters(const LambdaList& ll, const Closure* c, Value* args, size_t n,
+                    const Value& envValue, DynamicBindings& dyn);
+Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dyn);
+
+Value applyClosure(const Closure* c, Value* args, size_t n);
+Value functionOf(const Value& head, const Value& env);
+Value expandMacro(const Closure* macro, const Value& form);
+
+// Places of setf, push, pop, incf and decf (places.cpp).
+// A place with its subforms evaluated once.
+struct Place {
+    enum Kind { Variable, Car, Cdr, Element } kind;
+    Value sym;    // Variable
+    Value target; // the cons or the vector
+    size_t index = 0;
+
+    Value get(const Value& env) const {
+        switch (kind) {
+        case Variable:
+            return eval(sym, env);
+        case Car:
+            return car(target);
+        case Cdr:
+            return cdr(target);
+        case Element:
+            return target.as<Vector>()->items[index];
+        }
+        return Value();
+    }
+    void set(Value v, const Value& env) const {
+        switch (kind) {
+        case Variable:
+            setVariable(sym, std::move(v), env);
+            break;
+        case Car:
+            target.as<Cons>()->car = std::move(v);
+            break;
+        case Cdr:
+            target.as<Cons>()->cdr = std::move(v);
+            break;
+        case Element:
+            target.as<Vector>()->items[index] = std::move(v);
+            break;
+        }
+    }
+};
+Place resolvePlace(const Value& place, const Value& env);
+Value addNumbers(const Value& a, const Value& b, const char* who);
+
+// Special forms (special_forms.cpp).
+Value evalSpecial(uint8_t id, const Value& form, const Value& env);
+void defineSpecialForms();
+
+} // namespace sorvane
