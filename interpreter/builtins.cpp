@@ -304,64 +304,6 @@ Value appendLists(Args& a) {
     return list.take();
 }
 
-// The :test of member, assoc and remove, eql when none is given.
-struct Test {
-    Value fn;
-    bool negate = false;
-    bool operator()(const Value& x, const Value& y) const {
-        bool r;
-        if (fn.isNil()) {
-            r = eql(x, y);
-        } else {
-            Value args[2] = {x, y};
-            r = apply(fn, args, 2).truthy();
-        }
-        return r != negate;
-    }
-};
-
-Test testFrom(Args& a, size_t from) {
-    Test t;
-    if ((a.size() - from) % 2 != 0)
-        fail(a.who() + ": odd number of keyword arguments");
-    for (size_t i = from; i < a.size(); i += 2) {
-        if (a[i].eq(S.test)) {
-            t.fn = a[i + 1];
-        } else if (a[i].eq(S.testNot)) {
-            t.fn = a[i + 1];
-            t.negate = true;
-        } else {
-            fail(a.who() + ": unknown keyword " + shortText(a[i]));
-        }
-    }
-    return t;
-}
-
-Value member(Args& a) {
-    Test test = testFrom(a, 2);
-    for (Value p = listArg(a, 1); isCons(p); p = nextCell(p))
-        if (test(a[0], car(p)))
-            return p;
-    return Value();
-}
-
-Value assoc(Args& a) {
-    Test test = testFrom(a, 2);
-    for (Value p = listArg(a, 1); isCons(p); p = nextCell(p))
-        if (isCons(car(p)) && test(a[0], car(car(p))))
-            return car(p);
-    return Value();
-}
-
-Value removeItems(Args& a) {
-    Test test = testFrom(a, 2);
-    std::vector<Value> kept;
-    for (Value p = listArg(a, 1); isCons(p); p = nextCell(p))
-        if (!test(a[0], car(p)))
-            kept.push_back(car(p));
-    return list(std::move(kept));
-}
-
 Value mapLists(Args& a, bool collect) {
     std::vector<Value> lists(a.begin() + 1, a.end());
     for (size_t i = 1; i < a.size(); ++i)
@@ -696,9 +638,6 @@ void initBuiltins() {
     defineBuiltin("LAST",
                   FN(Value p = listArg(a, 0); while (isCons(cdr(p))) p = nextCell(p); return p;), 1,
                   1);
-    defineBuiltin("MEMBER", member, 2, many);
-    defineBuiltin("ASSOC", assoc, 2, many);
-    defineBuiltin("REMOVE", removeItems, 2, many);
     defineBuiltin("MAPCAR", FN(return mapLists(a, true);), 2, many);
     defineBuiltin("MAPC", FN(return mapLists(a, false);), 2, many);
     defineValuesBuiltin("APPLY", applyFn, 2, many);

@@ -192,9 +192,10 @@ bool active(const std::vector<Value>& stack, const Value& name) {
 
 Value* findLexical(const Value& sym, const Value& env) {
     for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
-        for (auto& [s, v] : e->as<Env>()->vars)
-            if (s.eq(sym))
-                return &v;
+        if (!e->as<Env>()->functions)
+            for (auto& [s, v] : e->as<Env>()->vars)
+                if (s.eq(sym))
+                    return &v;
     return nullptr;
 }
 
@@ -238,26 +239,150 @@ const Value& third(const Value& form) {
     return car(cdr(cdr(form)));
 }
 
+Frame* Frame::g_frames = nullptr;
+Value g_errorEnv;
+Value g_errorBacktrace;
+bool g_errorCaptured = false;
+
+Value backtrace() {
+    ListBuilder calls;
+    for (const Frame* f = Frame::g_frames; f; f = f->up) {
+        checkKeys();
+        ListBuilder call;
+        const Value& fn = *f->fn;
+        if (fn.is(Type::Closure))
+            call.push(fn.as<Closure>()->name.isNil() ? intern("LAMBDA") : fn.as<Closure>()->name);
+        else if (fn.is(Type::Builtin))
+            call.push(intern(fn.as<Builtin>()->name));
+        else
+            call.push(fn);
+        for (size_t i = 0; i < f->n; ++i)
+            call.push(f->args[i]);
+        calls.push(call.take());
+    }
+    return calls.take();
+}
+
+Value innermostEnvironment() {
+    for (const Frame* f = Frame::g_frames; f; f = f->up)
+        if (f->env && f->env->isObj())
+            return *f->env;
+    return Value();
+}
+
+namespace {
+
+// Keeps the calls in progress and the bindings of the innermost one when an
+// error is raised, for the break level it leads to.
+void captureErrorContext() {
+    if (g_errorCaptured)
+        return;
+    g_errorCaptured = true;
+    bool armed = g_limitArmed;
+    g_limitArmed = false;
+    g_errorEnv = innermostEnvironment();
+    g_errorBacktrace = backtrace();
+    g_limitArmed = armed;
+}
+
+int g_traceDepth = 0;
+
+void traceLine(int depth, const std::string& text) {
+    outFreshLine();
+    outText(std::string(static_cast<size_t>(2 * (depth + 1)), ' ') + std::to_string(depth) + ": " +
+            text + "\n");
+}
+
+std::string callText(const Value& fn, Value* args, size_t n) {
+    std::string s = "(";
+    s += fn.is(Type::Builtin) ? fn.as<Builtin>()->name : functionName(fn.as<Closure>());
+    for (size_t i = 0; i < n; ++i)
+        s += " " + shortText(args[i], 200);
+    return s + ")";
+}
+
+// Block names of the functions a chain of tail calls has passed through,
+// all in force until the chain returns.
+class TailBlocks {
+public:
+    TailBlocks() : base_(g_blockNames.size()) {}
+    ~TailBlocks() { g_blockNames.resize(base_); }
+    TailBlocks(const TailBlocks&) = delete;
+    TailBlocks& operator=(const TailBlocks&) = delete;
+    void add(const Value& name) {
+        if (!name.isNil() && !has(name))
+            g_blockNames.push_back(name);
+    }
+    bool has(const Value& name) const {
+        for (size_t i = base_; i < g_blockNames.size(); ++i)
+            if (g_blockNames[i].eq(name))
+                return true;
+        return false;
+    }
+
+private:
+    size_t base_;
+};
+
+} // namespace
+
 Value applyClosure(const Closure* c, Value* args, size_t n) {
-    DynamicBindings dyn;
-    Value env = bindArguments(c, args, n, dyn);
-    if (c->name.isNil())
-        return evalBody(c->body, env);
-    Within within(g_blockNames, c->name);
-    try {
-        return evalBody(c->body, env);
-    } catch (BlockExit& exit) {
-        if (!exit.tag.eq(c->name))
+    Value current(const_cast<Closure*>(c)); // the closure running, after a tail call its callee
+    ArgBuffer currentArgs;                  // the arguments of a tail call
+    TailBlocks blocks;
+    TailCall tail;
+    Frame frame(&current, args, n);
+    for (;;) {
+        DynamicBindings dyn;
+        Value env = bindArguments(c, args, n, dyn);
+        frame.env = &env;
+        blocks.add(c->name);
+        // A call in tail position reuses this frame, unless bindings of
+        // special variables or a trace must be undone when it returns.
+        TailCall* t = dyn.empty() && !c->traced ? &tail : nullptr;
+        Value result;
+        try {
+            result = evalBodyTail(c->body, env, t);
+        } catch (BlockExit& exit) {
+            if (!blocks.has(exit.tag))
+                throw;
+            return std::move(exit.value);
+        } catch (const LispError&) {
+            captureErrorContext();
             throw;
-        return std::move(exit.value);
+        }
+        if (!tail.pending)
+            return result;
+        tail.pending = false;
+        current = std::move(tail.fn);
+        currentArgs.takeFrom(tail.args);
+        c = current.as<Closure>();
+        args = currentArgs.data();
+        n = currentArgs.size();
+        frame.args = args;
+        frame.n = n;
+        checkKeys();
     }
 }
+
+Value* findLexicalFunction(const Value& sym, const Value& env) {
+    for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
+        if (e->as<Env>()->functions)
+            for (auto& [s, v] : e->as<Env>()->vars)
+                if (s.eq(sym))
+                    return &v;
+    return nullptr;
+}
+
 Value functionOf(const Value& head, const Value& env) {
     if (head.is(Type::Symbol)) {
-        const Value& fn = head.as<Symbol>()->function;
-        if (fn.isNil())
+        auto* s = head.as<Symbol>();
+        if (s->lexicalFunction)
+            if (Value* local = findLexicalFunction(head, env))
+                return *local;
+        if (s->function.isNil())
             fail("unbound function - " + shortText(head));
-        return fn;
+        return s->function;
     }
     if (isCons(head) && car(head).eq(S.lambda))
         return makeClosure(Value(), second(head), cdr(cdr(head)), env, false, "lambda");
@@ -269,6 +394,56 @@ Value expandMacro(const Closure* macro, const Value& form) {
     for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
         args.push(car(*p));
     return applyClosure(macro, args.data(), args.size());
+}
+
+// The macro a form calls, or null.
+const Closure* macroOf(const Value& head, const Value& env) {
+    auto* s = head.as<Symbol>();
+    const Value* fn = &s->function;
+    if (s->lexicalFunction)
+        if (Value* local = findLexicalFunction(head, env))
+            fn = local;
+    return fn->is(Type::Closure) && fn->as<Closure>()->macro ? fn->as<Closure>() : nullptr;
+}
+
+Value evalBodyTail(const Value& body, const Value& env, TailCall* tail) {
+    if (!tail)
+        return evalBody(body, env);
+    Value result;
+    for (const Value* p = &body; isCons(*p); p = &nextCell(*p)) {
+        if (!isCons(cdr(*p)))
+            return evalTail(car(*p), env, *tail);
+        result = eval(car(*p), env);
+    }
+    return result;
+}
+
+Value evalTail(const Value& form, const Value& env, TailCall& tail) {
+    if (!isCons(form))
+        return eval(form, env);
+    checkKeys();
+    const Value& head = car(form);
+    if (head.is(Type::Symbol)) {
+        auto* s = head.as<Symbol>();
+        if (s->form)
+            return evalSpecialTail(s->form, form, env, tail);
+        if (const Closure* macro = macroOf(head, env)) {
+            DepthGuard guard;
+            Value expansion = expandMacro(macro, form);
+            return evalTail(expansion, env, tail);
+        }
+    }
+    Value fn = functionOf(head, env);
+    if (!fn.is(Type::Closure) || fn.as<Closure>()->macro || fn.as<Closure>()->traced)
+        return eval(form, env);
+    g_multiple = false;
+    ArgBuffer args;
+    for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
+        args.push(eval(car(*p), env));
+    tail.fn = std::move(fn);
+    tail.args.takeFrom(args);
+    tail.pending = true;
+    return Value();
 }
 
 Value eval(const Value& form, const Value& env) {
@@ -297,9 +472,8 @@ Value eval(const Value& form, const Value& env) {
         auto* s = head.as<Symbol>();
         if (s->form)
             return evalSpecial(s->form, form, env);
-        const Value& fn = s->function;
-        if (fn.is(Type::Closure) && fn.as<Closure>()->macro) {
-            Value expansion = expandMacro(fn.as<Closure>(), form);
+        if (const Closure* macro = macroOf(head, env)) {
+            Value expansion = expandMacro(macro, form);
             return eval(expansion, env);
         }
     }
@@ -310,7 +484,29 @@ Value eval(const Value& form, const Value& env) {
     return apply(fn, args.data(), args.size());
 }
 
-Value apply(const Value& fn, Value* args, size_t n) {
+namespace {
+
+Value applyUntraced(const Value& fn, Value* args, size_t n);
+
+Value applyTraced(const Value& fn, Value* args, size_t n) {
+    int depth = g_traceDepth;
+    traceLine(depth, callText(fn, args, n));
+    g_traceDepth = depth + 1;
+    struct Restore {
+        int depth;
+        ~Restore() { g_traceDepth = depth; }
+    } restore{depth};
+    std::vector<Value> all = valuesOf(applyUntraced(fn, args, n));
+    std::string shown;
+    for (const auto& v : all)
+        shown += (shown.empty() ? "" : " ") + shortText(v, 200);
+    std::string name =
+        fn.is(Type::Builtin) ? fn.as<Builtin>()->name : functionName(fn.as<Closure>());
+    traceLine(depth, name + " returned " + (all.empty() ? "no values" : shown));
+    return values(std::move(all));
+}
+
+Value applyUntraced(const Value& fn, Value* args, size_t n) {
     if (fn.is(Type::Builtin)) {
         auto* b = fn.as<Builtin>();
         if (static_cast<int>(n) < b->minArgs)
@@ -318,11 +514,17 @@ Value apply(const Value& fn, Value* args, size_t n) {
         if (b->maxArgs >= 0 && static_cast<int>(n) > b->maxArgs)
             fail(std::string("too many arguments to ") + b->name);
         Args a(args, n, b->name);
-        if (b->values)
-            return b->fn(a);
-        Value r = b->fn(a);
-        g_multiple = false;
-        return r;
+        Frame frame(&fn, args, n);
+        try {
+            if (b->values)
+                return b->fn(a);
+            Value r = b->fn(a);
+            g_multiple = false;
+            return r;
+        } catch (const LispError&) {
+            captureErrorContext();
+            throw;
+        }
     }
     if (fn.is(Type::Closure)) {
         if (fn.as<Closure>()->macro)
@@ -339,6 +541,14 @@ Value apply(const Value& fn, Value* args, size_t n) {
     fail("not a function - " + shortText(fn));
 }
 
+} // namespace
+
+Value apply(const Value& fn, Value* args, size_t n) {
+    if (fn.isObj() && fn.obj()->traced)
+        return applyTraced(fn, args, n);
+    return applyUntraced(fn, args, n);
+}
+
 void throwTo(const Value& tag, Value v) {
     if (!active(g_catchTags, tag))
         fail("throw: no catch for the tag " + shortText(tag));
@@ -353,6 +563,8 @@ void initEvaluator() {
     initSymbols();
     defineSpecialForms();
     initBuiltins();
+    initSequences();
+    initStreams();
     initSound();
 }
 

@@ -59,6 +59,13 @@ void defineBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs, boo
 void defineValuesBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs);
 void initEvaluator(); // symbols, special forms and every built-in
 void initBuiltins();
+void initSequences();
+void initStreams();
+
+// Property lists and hash tables, for the places of setf.
+Value getProperty(const Value& sym, const Value& indicator);
+void setProperty(const Value& sym, const Value& indicator, Value v);
+void setHash(const Value& table, const Value& key, Value v);
 void initSound();
 
 // Non-local exits to a catch or block in force; one with no target is an
@@ -96,6 +103,32 @@ inline const Value& nextCell(const Value& cell) {
     checkKeys();
     return cdr(cell);
 }
+
+// The calls in progress, innermost first: each lives on the C++ stack for as
+// long as its call runs.
+struct Frame {
+    const Value* fn;
+    const Value* args;
+    size_t n;
+    const Value* env = nullptr; // a closure's bindings, once they are made
+    Frame* up;
+    Frame(const Value* f, const Value* a, size_t count) : fn(f), args(a), n(count), up(g_frames) {
+        g_frames = this;
+    }
+    ~Frame() { g_frames = up; }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    static Frame* g_frames;
+};
+// The calls in progress as a list of (name argument...) lists, innermost first.
+Value backtrace();
+// The bindings of the innermost closure call in progress (NIL at top level).
+Value innermostEnvironment();
+// The same two as they were when the last error was raised, kept for the
+// break level it leads to; g_errorCaptured says they are waiting there.
+extern Value g_errorEnv;
+extern Value g_errorBacktrace;
+extern bool g_errorCaptured;
 
 // Recursion limit: a depth count plus a check of the remaining stack.
 extern int g_depth;

@@ -40,6 +40,7 @@ public:
             s->bound = saved_[i].bound;
         }
     }
+    bool empty() const { return saved_.empty(); }
     void bind(const Value& sym, Value v) {
         auto* s = sym.as<Symbol>();
         saved_.push_back({sym, s->value, s->bound});
@@ -71,6 +72,15 @@ public:
     }
     Value* data() { return n_ <= inlineSize ? inline_ : heap_.data(); }
     size_t size() const { return n_; }
+    // Moves the arguments of o here, leaving o empty.
+    void takeFrom(ArgBuffer& o) {
+        for (size_t i = 0; i < inlineSize; ++i)
+            inline_[i] = std::move(o.inline_[i]);
+        heap_ = std::move(o.heap_);
+        o.heap_.clear();
+        n_ = o.n_;
+        o.n_ = 0;
+    }
 
 private:
     static constexpr size_t inlineSize = 6;
@@ -111,6 +121,27 @@ template <class F> Value withBlock(const Value& name, F&& body) {
     }
 }
 
+// Makes the bindings of a new scope those of the call in progress, for the
+// break level an error in it leads to, until the scope ends.
+class Scope {
+public:
+    explicit Scope(const Value& env)
+        : frame_(Frame::g_frames), saved_(frame_ ? frame_->env : nullptr) {
+        if (frame_)
+            frame_->env = &env;
+    }
+    ~Scope() {
+        if (frame_)
+            frame_->env = saved_;
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    Frame* frame_;
+    const Value* saved_;
+};
+
 // Variables.
 Value* findLexical(const Value& sym, const Value& env);
 void checkVariable(const Value& sym, const char* who);
@@ -134,16 +165,30 @@ void bindParameters(const LambdaList& ll, const Closure* c, Value* args, size_t 
                     const Value& envValue, DynamicBindings& dyn);
 Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dyn);
 
+// A call in tail position, left for the calling closure's loop to make in
+// place of a nested call, so that tail recursion runs in constant stack.
+struct TailCall {
+    Value fn;
+    ArgBuffer args;
+    bool pending = false;
+};
+// Evaluates a form in tail position: a call of a closure is left in `tail`.
+Value evalTail(const Value& form, const Value& env, TailCall& tail);
+// A body whose last form is in tail position (none when tail is null).
+Value evalBodyTail(const Value& body, const Value& env, TailCall* tail);
+
 Value applyClosure(const Closure* c, Value* args, size_t n);
-Value functionOf(const Value& head, const Value& env);
+Value* findLexicalFunction(const Value& sym, const Value& env);
+Value functionOf(const Value& head, const Value& env); // local functions first
+const Closure* macroOf(const Value& head, const Value& env);
 Value expandMacro(const Closure* macro, const Value& form);
 
 // Places of setf, push, pop, incf and decf (places.cpp).
 // A place with its subforms evaluated once.
 struct Place {
-    enum Kind { Variable, Car, Cdr, Element } kind;
-    Value sym;    // Variable
-    Value target; // the cons or the vector
+    enum Kind { Variable, Car, Cdr, Element, Property, Hash } kind;
+    Value sym;    // Variable; the indicator of a Property, the key of a Hash
+    Value target; // the cons, the vector, the symbol or the hash table
     size_t index = 0;
 
     Value get(const Value& env) const {
@@ -156,6 +201,12 @@ struct Place {
             return cdr(target);
         case Element:
             return target.as<Vector>()->items[index];
+        case Property:
+            return getProperty(target, sym);
+        case Hash: {
+            Value args[2] = {sym, target};
+            return apply(intern("GETHASH"), args, 2);
+        }
         }
         return Value();
     }
@@ -173,6 +224,12 @@ struct Place {
         case Element:
             target.as<Vector>()->items[index] = std::move(v);
             break;
+        case Property:
+            setProperty(target, sym, std::move(v));
+            break;
+        case Hash:
+            setHash(target, sym, std::move(v));
+            break;
         }
     }
 };
@@ -181,6 +238,10 @@ Value addNumbers(const Value& a, const Value& b, const char* who);
 
 // Special forms (special_forms.cpp).
 Value evalSpecial(uint8_t id, const Value& form, const Value& env);
+// The same with the form in tail position.
+Value evalSpecialTail(uint8_t id, const Value& form, const Value& env, TailCall& tail);
 void defineSpecialForms();
+// loop with clauses: for, repeat, while, until, with, collect, sum, do... (loop.cpp)
+Value evalLoopClauses(const Value& clauses, const Value& env);
 
 } // namespace sorvane

@@ -91,10 +91,18 @@ template <class F> void forEachField(Obj* o, F&& f) {
         forEachParameter(c->params, f);
         break;
     }
+    case Type::HashTable:
+        for (auto& [hash, bucket] : static_cast<HashTable*>(o)->buckets)
+            for (auto& [key, v] : bucket) {
+                f(key);
+                f(v);
+            }
+        break;
     case Type::String:
     case Type::Real:
     case Type::Builtin:
     case Type::Sound:
+    case Type::Stream:
         break;
     }
 }
@@ -127,6 +135,12 @@ void destroy(Obj* o) {
         break;
     case Type::Env:
         delete static_cast<Env*>(o);
+        break;
+    case Type::HashTable:
+        delete static_cast<HashTable*>(o);
+        break;
+    case Type::Stream:
+        delete static_cast<Stream*>(o);
         break;
     }
 }

@@ -39,9 +39,21 @@ Place resolvePlace(const Value& place, const Value& env) {
             fail("setf: array index out of range - " + shortText(index));
         return {Place::Element, Value(), target, static_cast<size_t>(index.fixVal())};
     }
-    const Value& fn = car(place).as<Symbol>()->function;
-    if (fn.is(Type::Closure) && fn.as<Closure>()->macro)
-        return resolvePlace(expandMacro(fn.as<Closure>(), place), env);
+    if (op == "GET") {
+        Value target = eval(second(place), env);
+        if (!target.is(Type::Symbol))
+            fail("setf: get needs a symbol, got " + shortText(target));
+        return {Place::Property, eval(third(place), env), target};
+    }
+    if (op == "GETHASH") {
+        Value key = eval(second(place), env);
+        Value target = eval(third(place), env);
+        if (!target.is(Type::HashTable))
+            fail("setf: gethash needs a hash table, got " + shortText(target));
+        return {Place::Hash, key, target};
+    }
+    if (const Closure* macro = macroOf(car(place), env))
+        return resolvePlace(expandMacro(macro, place), env);
     fail("setf: not a place - " + shortText(place));
 }
 

@@ -166,6 +166,12 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
     case Type::Env:
         out += "#<Environment>";
         break;
+    case Type::HashTable:
+        out += "#<Hash-table: " + std::to_string(v.as<HashTable>()->count) + " entries>";
+        break;
+    case Type::Stream:
+        out += "#<String-stream>";
+        break;
     }
 }
 

@@ -13,6 +13,8 @@ int StringSource::get() {
     unsigned char c = static_cast<unsigned char>(text_[pos_++]);
     if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
         c = static_cast<unsigned char>(text_[pos_++]);
+    if (c == '\n')
+        ++line_;
     return c;
 }
 
@@ -154,6 +156,7 @@ bool Reader::read(Value& out) {
     int c = skipSpace();
     if (c < 0)
         return false;
+    formLine_ = src_.line();
     if (c == ')') {
         src_.get();
         throw LispError("unbalanced input: a ) without a matching (");

@@ -181,12 +181,25 @@ public:
 
 // The loop of one break level and of the error levels above it. A level
 // entered by the Break key (continuable) returns on (continue).
-void repl(int base, bool continuable) {
+//
+// Each level evaluates in the bindings of the call that failed or was
+// interrupted, and keeps the calls that were in progress for (baktrace).
+struct Level {
+    Value env;
+    Value calls;
+};
+Value g_levelCalls; // the calls of the current level
+
+void repl(int base, bool continuable, Level entry) {
     Input& in = *g_input;
     int level = base;
     bool prompted = false;
+    std::vector<Level> levels{std::move(entry)};
     for (;;) {
         g_level = level;
+        levels.resize(static_cast<size_t>(level - base + 1));
+        const Value env = levels.back().env;
+        g_levelCalls = levels.back().calls;
         try {
             if (in.atLineStart() && !prompted) {
                 printPrompt(level);
@@ -211,7 +224,7 @@ void repl(int base, bool continuable) {
             in.readingForm = false;
             if (!got)
                 throw ExitSignal{0};
-            Value result = eval(form, Value());
+            Value result = eval(form, env);
             if (!isCommand(form)) {
                 outFreshLine();
                 for (const Value& v : valuesOf(std::move(result)))
@@ -254,6 +267,11 @@ void repl(int base, bool continuable) {
         in.readingForm = false;
         in.discardLine();
         ++level;
+        levels.push_back(g_errorCaptured ? Level{std::move(g_errorEnv), std::move(g_errorBacktrace)}
+                                         : Level{});
+        g_errorCaptured = false;
+        g_errorEnv = Value();
+        g_errorBacktrace = Value();
         prompted = false;
     }
 }
@@ -267,8 +285,10 @@ void onKey(int key) {
     outFreshLine();
     outText("break: evaluation interrupted; (continue) resumes it\n");
     g_input->discardLine();
-    repl(level + 1, true);
+    Value calls = g_levelCalls;
+    repl(level + 1, true, Level{innermostEnvironment(), backtrace()});
     g_level = level;
+    g_levelCalls = calls;
     g_limitArmed = true;
 }
 
@@ -328,7 +348,16 @@ Value load(Args& a) {
         } catch (const LispError& e) {
             fail("load: " + path + ": " + e.what());
         }
-        eval(form, Value());
+        try {
+            eval(form, Value());
+        } catch (const LispError& e) {
+            if (e.located)
+                throw;
+            LispError located(std::string(e.what()) + " (" + path + ", line " +
+                              std::to_string(reader.formLine()) + ")");
+            located.located = true;
+            throw located;
+        }
     }
     outFreshLine();
     outText("; loaded " + path + "\n");
@@ -380,7 +409,18 @@ Value functionKey(Args& a) {
     return Value();
 }
 
+Value baktrace(Args&) {
+    outFreshLine();
+    if (g_levelCalls.isNil())
+        outText("baktrace: no calls in progress at this level\n");
+    int i = 0;
+    for (const Value* p = &g_levelCalls; isCons(*p); p = &nextCell(*p))
+        outText(std::to_string(i++) + ": " + shortText(car(*p), 1000) + "\n");
+    return Value();
+}
+
 void defineCommands() {
+    defineBuiltin("BAKTRACE", baktrace, 0, 0, true);
     defineBuiltin("LOAD", load, 1, -1, true);
     defineBuiltin("SETDIR", setdir, 1, 1, true);
     defineBuiltin("INFO", info, 0, 0, true);
@@ -398,6 +438,10 @@ void defineCommands() {
 int g_wakeWrite = -1;
 
 } // namespace
+
+bool readFromInput(Value& out) {
+    return g_reader && g_reader->read(out);
+}
 
 void startKeyChannel(int wakeWrite) {
     g_wakeWrite = wakeWrite;
@@ -442,7 +486,7 @@ int runSession(int wakeFd) {
     outText("Sorvane 1.0, a Lisp for music. (exit) leaves.\n");
     int status = 0;
     try {
-        repl(0, false);
+        repl(0, false, Level{});
     } catch (const ExitSignal& e) {
         status = e.code;
     }

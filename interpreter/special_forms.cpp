@@ -3,6 +3,8 @@
 #include "output.h"
 #include "printer.h"
 
+#include <algorithm>
+
 namespace sorvane {
 
 namespace {
@@ -49,6 +51,12 @@ enum Form : uint8_t {
     F_MULTIPLE_VALUE_BIND,
     F_MULTIPLE_VALUE_LIST,
     F_DESTRUCTURING_BIND,
+    F_FLET,
+    F_LABELS,
+    F_MACROLET,
+    F_TRACE,
+    F_UNTRACE,
+    F_WITH_INPUT_FROM_STRING,
 };
 
 Value backquote(const Value& tmpl, const Value& env, int depth);
@@ -94,8 +102,9 @@ Value backquote(const Value& tmpl, const Value& env, int depth) {
     return backquoteList(tmpl, env, depth);
 }
 
-Value evalLet(const Value& form, const Value& env, bool sequential) {
+Value evalLet(const Value& form, const Value& env, bool sequential, TailCall* tail = nullptr) {
     Value newEnv = make<Env>(env);
+    Scope scope(newEnv);
     Env* e = newEnv.as<Env>();
     DynamicBindings dyn;
     std::vector<std::pair<Value, Value>> pending;
@@ -111,11 +120,63 @@ Value evalLet(const Value& form, const Value& env, bool sequential) {
     }
     for (auto& [sym, v] : pending)
         bindVar(e, dyn, sym, std::move(v));
+    return evalBodyTail(cdr(cdr(form)), newEnv, dyn.empty() ? tail : nullptr);
+}
+
+// flet, labels and macrolet: local functions (or macros) in a frame of their
+// own. The functions of labels see one another and themselves.
+Value evalLocalFunctions(const Value& form, const Value& env, bool recursive, bool macros) {
+    const char* who = macros ? "macrolet" : recursive ? "labels" : "flet";
+    Value newEnv = make<Env>(env);
+    Scope scope(newEnv);
+    Env* e = newEnv.as<Env>();
+    e->functions = true;
+    for (const Value* p = &second(form); isCons(*p); p = &nextCell(*p)) {
+        const Value& def = car(*p);
+        const Value& name = car(def);
+        checkVariable(name, who);
+        Value body = cdr(cdr(def));
+        if (isCons(body) && car(body).is(Type::String) && isCons(cdr(body)))
+            body = cdr(body); // documentation string
+        Value fn =
+            makeClosure(name, second(def), body, recursive || macros ? newEnv : env, macros, who);
+        name.as<Symbol>()->lexicalFunction = true;
+        e->vars.emplace_back(name, std::move(fn));
+    }
     return evalBody(cdr(cdr(form)), newEnv);
+}
+
+// trace and untrace: the functions of the named symbols.
+std::vector<Value> g_traced;
+
+Value traceFunctions(const Value& names, bool on) {
+    if (!on && names.isNil()) {
+        for (const Value& sym : g_traced)
+            if (sym.as<Symbol>()->function.isObj())
+                sym.as<Symbol>()->function.obj()->traced = false;
+        g_traced.clear();
+        return Value();
+    }
+    ListBuilder done;
+    for (const Value* p = &names; isCons(*p); p = &nextCell(*p)) {
+        const Value& sym = car(*p);
+        if (!sym.is(Type::Symbol) || !isFunction(sym.as<Symbol>()->function))
+            fail(std::string(on ? "trace" : "untrace") + ": not a function - " + shortText(sym));
+        sym.as<Symbol>()->function.obj()->traced = on;
+        auto at = std::find_if(g_traced.begin(), g_traced.end(),
+                               [&](const Value& v) { return v.eq(sym); });
+        if (on && at == g_traced.end())
+            g_traced.push_back(sym);
+        if (!on && at != g_traced.end())
+            g_traced.erase(at);
+        done.push(sym);
+    }
+    return done.take();
 }
 
 Value evalDo(const Value& form, const Value& env, bool sequential) {
     Value newEnv = make<Env>(env);
+    Scope scope(newEnv);
     Env* e = newEnv.as<Env>();
     DynamicBindings dyn;
     struct Step {
@@ -274,6 +335,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         checkVariable(sym, "dolist");
         Value items = eval(second(spec), env);
         Value newEnv = make<Env>(env);
+        Scope scope(newEnv);
         Env* e = newEnv.as<Env>();
         DynamicBindings dyn;
         bindVar(e, dyn, sym, Value());
@@ -302,6 +364,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         if (!count.isFix())
             fail("dotimes: an integer count expected, got " + shortText(count));
         Value newEnv = make<Env>(env);
+        Scope scope(newEnv);
         Env* e = newEnv.as<Env>();
         DynamicBindings dyn;
         bindVar(e, dyn, sym, Value::fix(0));
@@ -328,6 +391,8 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
     case F_DOSTAR:
         return evalDo(form, env, true);
     case F_LOOP:
+        if (car(args).is(Type::Symbol))
+            return evalLoopClauses(args, env);
         return withBlock(Value(), [&]() -> Value {
             for (;;) {
                 checkKeys();
@@ -366,6 +431,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         try {
             return cons(eval(car(args), env), Value());
         } catch (const LispError& error) {
+            g_errorCaptured = false;
             if (!isCons(cdr(args)) || eval(second(args), env).truthy())
                 outError(error.what());
             return Value();
@@ -415,9 +481,34 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         return backquote(car(args), env, 1);
     case F_DECLARE:
         return Value();
+    case F_FLET:
+        return evalLocalFunctions(form, env, false, false);
+    case F_LABELS:
+        return evalLocalFunctions(form, env, true, false);
+    case F_MACROLET:
+        return evalLocalFunctions(form, env, false, true);
+    case F_TRACE:
+        if (args.isNil())
+            return list(g_traced);
+        return traceFunctions(args, true);
+    case F_UNTRACE:
+        return traceFunctions(args, false);
+    case F_WITH_INPUT_FROM_STRING: {
+        const Value& spec = car(args);
+        checkVariable(car(spec), "with-input-from-string");
+        Value text = eval(second(spec), env);
+        if (!text.is(Type::String))
+            fail("with-input-from-string: a string expected, got " + shortText(text));
+        Value newEnv = make<Env>(env);
+        Scope scope(newEnv);
+        DynamicBindings dyn;
+        bindVar(newEnv.as<Env>(), dyn, car(spec), make<Stream>(text.as<String>()->s));
+        return evalBody(cdr(args), newEnv);
+    }
     case F_MULTIPLE_VALUE_BIND: {
         std::vector<Value> all = valuesOf(eval(second(args), env));
         Value newEnv = make<Env>(env);
+        Scope scope(newEnv);
         DynamicBindings dyn;
         size_t i = 0;
         for (const Value* p = &car(args); isCons(*p); p = &nextCell(*p), ++i) {
@@ -433,12 +524,47 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         Value whole = eval(second(args), env);
         std::vector<Value> parts = partsOf(whole, car(args), nullptr);
         Value newEnv = make<Env>(env);
+        Scope scope(newEnv);
         DynamicBindings dyn;
         bindParameters(ll, nullptr, parts.data(), parts.size(), newEnv, dyn);
         return evalBody(cdr(cdr(args)), newEnv);
     }
     }
     return Value();
+}
+
+namespace {} // namespace
+
+Value evalSpecialTail(uint8_t id, const Value& form, const Value& env, TailCall& tail) {
+    const Value& args = cdr(form);
+    switch (static_cast<Form>(id)) {
+    case F_IF:
+        if (eval(car(args), env).truthy())
+            return evalTail(second(args), env, tail);
+        return evalBodyTail(cdr(cdr(args)), env, &tail);
+    case F_PROGN:
+        return evalBodyTail(args, env, &tail);
+    case F_WHEN:
+        return eval(car(args), env).truthy() ? evalBodyTail(cdr(args), env, &tail) : Value();
+    case F_UNLESS:
+        return eval(car(args), env).truthy() ? Value() : evalBodyTail(cdr(args), env, &tail);
+    case F_COND:
+        for (const Value* p = &args; isCons(*p); p = &nextCell(*p)) {
+            const Value& clause = car(*p);
+            Value test = eval(car(clause), env);
+            if (test.truthy())
+                return isCons(cdr(clause)) ? evalBodyTail(cdr(clause), env, &tail) : test;
+        }
+        return Value();
+    case F_LET:
+        return evalLet(form, env, false, &tail);
+    case F_LETSTAR:
+        return evalLet(form, env, true, &tail);
+    default: {
+        DepthGuard guard;
+        return evalSpecial(id, form, env);
+    }
+    }
 }
 
 namespace {
@@ -484,6 +610,12 @@ const std::pair<const char*, Form> specialForms[] = {
     {"MULTIPLE-VALUE-BIND", F_MULTIPLE_VALUE_BIND},
     {"MULTIPLE-VALUE-LIST", F_MULTIPLE_VALUE_LIST},
     {"DESTRUCTURING-BIND", F_DESTRUCTURING_BIND},
+    {"FLET", F_FLET},
+    {"LABELS", F_LABELS},
+    {"MACROLET", F_MACROLET},
+    {"TRACE", F_TRACE},
+    {"UNTRACE", F_UNTRACE},
+    {"WITH-INPUT-FROM-STRING", F_WITH_INPUT_FROM_STRING},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,12 +30,15 @@ enum class Type : uint8_t {
     Builtin,
     Sound,
     Env,
+    HashTable,
+    Stream,
 };
 
 struct Obj {
     uint32_t rc = 0;
     Type type;
     bool marked = false; // reached from a root in the current collection
+    bool traced = false; // a function whose calls and returns are printed
     explicit Obj(Type t) : type(t) {}
 };
 
@@ -109,9 +113,10 @@ struct Symbol : Obj {
     Value plist;
     bool bound = false;
     bool constant = false;
-    bool special = false; // bound dynamically by let and lambda lists
-    bool keyword = false; // named without its colon, printed with it
-    uint8_t form = 0;     // special-form number, 0 when none
+    bool special = false;         // bound dynamically by let and lambda lists
+    bool keyword = false;         // named without its colon, printed with it
+    bool lexicalFunction = false; // named by some flet, labels or macrolet
+    uint8_t form = 0;             // special-form number, 0 when none
     explicit Symbol(std::string n) : Obj(Type::Symbol), name(std::move(n)) {}
 };
 
@@ -133,6 +138,7 @@ struct Vector : Obj {
 struct Env : Obj {
     Value parent; // Env or NIL
     std::vector<std::pair<Value, Value>> vars;
+    bool functions = false; // the names are of local functions (flet, labels, macrolet)
     explicit Env(Value p) : Obj(Type::Env), parent(std::move(p)) {}
 };
 
@@ -186,9 +192,25 @@ struct Sound : Obj {
     double end() const { return start + static_cast<double>(samples.size()) / rate; }
 };
 
+// A hash table: entries in buckets by the hash of their key under the test.
+struct HashTable : Obj {
+    enum Test : uint8_t { Eq, Eql, Equal } test;
+    std::unordered_map<size_t, std::vector<std::pair<Value, Value>>> buckets;
+    size_t count = 0;
+    explicit HashTable(Test t) : Obj(Type::HashTable), test(t) {}
+};
+
+// A string read as a stream of characters.
+struct Stream : Obj {
+    std::string text;
+    size_t pos = 0;
+    explicit Stream(std::string t) : Obj(Type::Stream), text(std::move(t)) {}
+};
+
 // An error of the program being run: printed as "error: " + message.
 struct LispError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    bool located = false; // the message names the file and line it came from
 };
 
 // Memory accounting. Every allocation of the process counts (heap.cpp

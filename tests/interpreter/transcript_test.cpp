@@ -438,7 +438,7 @@ void loadAndSetdir() {
              "\n> in file\n; loaded song.lsp\n"
              "> error: load: broken.lsp: unexpected end of input: a ( without a matching )\n"
              "1> [ back to top level ]\n"
-             "> error: car: a list expected, got X\n1> (1 NIL)\n"
+             "> error: car: a list expected, got X (fails.lsp, line 2)\n1> (1 NIL)\n"
              "1> error: load: cannot open missing.lsp: No such file or directory\n"
              "2> error: setdir: cannot change to /nonexistent: No such file or directory\n3> "),
         "load and setdir");
