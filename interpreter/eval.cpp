@@ -232,13 +232,6 @@ Value evalBody(const Value& body, const Value& env) {
     return result;
 }
 
-const Value& second(const Value& form) {
-    return car(cdr(form));
-}
-const Value& third(const Value& form) {
-    return car(cdr(cdr(form)));
-}
-
 Frame* Frame::g_frames = nullptr;
 Value g_errorEnv;
 Value g_errorBacktrace;
@@ -328,7 +321,7 @@ private:
 
 Value applyClosure(const Closure* c, Value* args, size_t n) {
     Value current(const_cast<Closure*>(c)); // the closure running, after a tail call its callee
-    ArgBuffer currentArgs;                  // the arguments of a tail call
+    std::vector<Value> currentArgs;         // the arguments of a tail call
     TailBlocks blocks;
     TailCall tail;
     Frame frame(&current, args, n);
@@ -355,7 +348,8 @@ Value applyClosure(const Closure* c, Value* args, size_t n) {
             return result;
         tail.pending = false;
         current = std::move(tail.fn);
-        currentArgs.takeFrom(tail.args);
+        std::swap(currentArgs, tail.args); // the buffers are reused from call to call
+        tail.args.clear();
         c = current.as<Closure>();
         args = currentArgs.data();
         n = currentArgs.size();
@@ -437,11 +431,11 @@ Value evalTail(const Value& form, const Value& env, TailCall& tail) {
     if (!fn.is(Type::Closure) || fn.as<Closure>()->macro || fn.as<Closure>()->traced)
         return eval(form, env);
     g_multiple = false;
-    ArgBuffer args;
+    std::vector<Value> args;
     for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
-        args.push(eval(car(*p), env));
+        args.push_back(eval(car(*p), env));
     tail.fn = std::move(fn);
-    tail.args.takeFrom(args);
+    tail.args.swap(args);
     tail.pending = true;
     return Value();
 }
@@ -477,7 +471,11 @@ Value eval(const Value& form, const Value& env) {
             return eval(expansion, env);
         }
     }
-    Value fn = functionOf(head, env);
+    // A global function, the usual case, without the search for local ones.
+    Value fn = head.is(Type::Symbol) && !head.as<Symbol>()->lexicalFunction &&
+                       head.as<Symbol>()->function.isObj()
+                   ? head.as<Symbol>()->function
+                   : functionOf(head, env);
     ArgBuffer args;
     for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
         args.push(eval(car(*p), env));

@@ -59,7 +59,7 @@ private:
 // Up to six arguments live on the stack.
 class ArgBuffer {
 public:
-    void push(Value v) {
+    [[gnu::always_inline]] void push(Value v) {
         if (n_ < inlineSize) {
             inline_[n_++] = std::move(v);
             return;
@@ -72,15 +72,6 @@ public:
     }
     Value* data() { return n_ <= inlineSize ? inline_ : heap_.data(); }
     size_t size() const { return n_; }
-    // Moves the arguments of o here, leaving o empty.
-    void takeFrom(ArgBuffer& o) {
-        for (size_t i = 0; i < inlineSize; ++i)
-            inline_[i] = std::move(o.inline_[i]);
-        heap_ = std::move(o.heap_);
-        o.heap_.clear();
-        n_ = o.n_;
-        o.n_ = 0;
-    }
 
 private:
     static constexpr size_t inlineSize = 6;
@@ -149,8 +140,12 @@ void bindVar(Env* e, DynamicBindings& dyn, const Value& sym, Value v);
 void setVariable(const Value& sym, Value v, const Value& env);
 
 Value evalBody(const Value& body, const Value& env);
-const Value& second(const Value& form);
-const Value& third(const Value& form);
+inline const Value& second(const Value& form) {
+    return car(cdr(form));
+}
+inline const Value& third(const Value& form) {
+    return car(cdr(cdr(form)));
+}
 
 // Lambda lists (lambda_list.cpp). With `destructuring`, a required parameter
 // may itself be a lambda list that takes its argument apart.
@@ -169,7 +164,7 @@ Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dy
 // place of a nested call, so that tail recursion runs in constant stack.
 struct TailCall {
     Value fn;
-    ArgBuffer args;
+    std::vector<Value> args;
     bool pending = false;
 };
 // Evaluates a form in tail position: a call of a closure is left in `tail`.

@@ -267,8 +267,14 @@ void repl(int base, bool continuable, Level entry) {
         in.readingForm = false;
         in.discardLine();
         ++level;
-        levels.push_back(g_errorCaptured ? Level{std::move(g_errorEnv), std::move(g_errorBacktrace)}
-                                         : Level{});
+        // An error outside any call keeps the bindings of the level it came from.
+        Level next{env, Value()};
+        if (g_errorCaptured) {
+            if (g_errorEnv.isObj())
+                next.env = std::move(g_errorEnv);
+            next.calls = std::move(g_errorBacktrace);
+        }
+        levels.push_back(std::move(next));
         g_errorCaptured = false;
         g_errorEnv = Value();
         g_errorBacktrace = Value();

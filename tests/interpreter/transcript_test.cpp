@@ -417,6 +417,156 @@ void languageFixes() {
         });
 }
 
+// Everyday forms, each row checked against what Common Lisp prints.
+void everydayForms() {
+    table("local functions",
+          {
+              {"(flet ((f (x) (* x 2))) (f 21))", "42\n"},
+              {"(defun f (x) (list 'global x))\n(flet ((f (x) (f (+ x 1)))) (f 1))",
+               "F\n> (GLOBAL 2)\n"},
+              {"(labels ((ev (n) (if (= n 0) t (od (- n 1)))) (od (n) (if (= n 0) nil (ev (- n "
+               "1))))) (list (ev 10) (od 7)))",
+               "(T T)\n"},
+              {"(macrolet ((twice (x) `(progn ,x ,x))) (let ((n 0)) (twice (incf n)) n))", "2\n"},
+              {"(flet ((g () 1)) (funcall #'g))", "1\n"},
+              {"(list (flet ((h () 1)) (h)) (fboundp 'h))", "(1 NIL)\n"},
+          });
+    table("tail calls",
+          {
+              {"(defun steps (n acc) (if (= n 0) acc (steps (- n 1) (+ acc 1))))\n(steps 1000000 "
+               "0)",
+               "STEPS\n> 1000000\n"},
+              {"(labels ((walk (l n) (cond ((null l) n) (t (walk (cdr l) (+ n 1)))))) (walk "
+               "(loop for i below 100000 collect i) 0))",
+               "100000\n"},
+              {"(defun down (n) (when (> n 0) (let ((m (- n 1))) (down m))))\n(down 1000000)",
+               "DOWN\n> NIL\n"},
+              {"(defun g (n) (if (= n 0) (return-from g 'out) (g (- n 1))))\n(g 100000)",
+               "G\n> OUT\n"},
+              {"(defvar *d* 0)\n(defun deep (n) (let ((*d* n)) (if (= n 0) *d* (deep (- n 1)))))\n"
+               "(deep 10)",
+               "*D*\n> DEEP\n> 0\n"},
+          });
+    table(
+        "sequences",
+        {
+            {"(list (reduce #'+ '(1 2 3 4)) (reduce #'list '(1 2 3) :from-end t) (reduce #'+ nil) "
+             "(reduce #'+ '(1 2) :initial-value 10))",
+             "(10 (1 (2 3)) 0 13)\n"},
+            {"(list (find 3 '(1 2 3)) (find-if #'evenp '(1 3 4 5)) (find \"b\" '(\"a\" \"b\") "
+             ":test #'equal) (find 2 '((1 a) (2 b)) :key #'car))",
+             "(3 4 \"b\" (2 B))\n"},
+            {"(list (position 3 '(1 2 3)) (position #\\l \"hello\") (position-if #'evenp #(1 3 "
+             "4)) (count 1 '(1 2 1)) (count-if #'oddp '(1 2 3)) (position 1 '(1 2 1) :from-end t))",
+             "(2 2 2 2 2 2)\n"},
+            {"(list (remove-if #'evenp '(1 2 3 4)) (remove-if-not #'evenp #(1 2 3 4)) (remove 2 "
+             "'(1 2 3 2) :count 1) (remove #\\a \"banana\") (remove '(1) '((1) (2))) (remove '(1) "
+             "'((1) (2)) :test #'equal))",
+             "((1 3) #(2 4) (1 3 2) \"bnn\" ((1) (2)) ((2)))\n"},
+            {"(list (every #'evenp '(2 4)) (some #'evenp '(1 3)) (some #'> '(1 5) '(2 3)) (notany "
+             "#'evenp '(1 3)) (every #'< '(1 2) '(2 3 0)))",
+             "(T NIL T T T)\n"},
+            {"(list (nconc (list 1 2) nil (list 3)) (mapcan (lambda (x) (if (evenp x) (list x))) "
+             "'(1 2 3 4)))",
+             "((1 2 3) (2 4))\n"},
+            {"(list (assoc 'b '((a . 1) (b . 2))) (member 2 '((1) (2) (3)) :key #'car) (member "
+             "\"b\" '(\"a\" \"b\") :test #'equal) (assoc 2 '((1 . a) (2 . b)) :test #'<))",
+             "((B . 2) ((2) (3)) (\"b\") NIL)\n"},
+            {"(find 1 '(1) :colour 2)", "error: find: unknown keyword :COLOUR\n"},
+        });
+    table(
+        "property lists and hash tables",
+        {
+            {"(progn (putprop 'sym 5 'color) (setf (get 'sym 'size) 10) (list (get 'sym 'color) "
+             "(get 'sym 'size) (length (symbol-plist 'sym)) (remprop 'sym 'color) (get 'sym "
+             "'color) (get 'sym 'x 'dflt) (getf '(:a 1 :b 2) :b)))",
+             "(5 10 4 T NIL DFLT 2)\n"},
+            {"(let ((h (make-hash-table :test #'equal))) (setf (gethash \"a\" h) 1) (setf (gethash "
+             "'(1 2) h) 2) (incf (gethash \"a\" h)) (list (gethash \"a\" h) (gethash (list 1 2) h) "
+             "(multiple-value-list (gethash 'z h)) (hash-table-count h) (remhash \"a\" h) "
+             "(hash-table-count h)))",
+             "(2 2 (NIL NIL) 2 T 1)\n"},
+            {"(let ((h (make-hash-table)) (s 0)) (dotimes (i 10) (setf (gethash i h) (* i i))) "
+             "(maphash (lambda (k v) (setq s (+ s v))) h) (list s (gethash \"x\" h 'none)))",
+             "(285 NONE)\n"},
+            {"(let ((h (make-hash-table))) (setf (gethash (list 1) h) 1) (gethash (list 1) h))",
+             "NIL\nNIL\n"},
+        });
+    table(
+        "loop",
+        {
+            {"(loop for i from 1 to 5 collect (* i i))", "(1 4 9 16 25)\n"},
+            {"(loop for x in '(1 2 3 4) when (evenp x) sum x)", "6\n"},
+            {"(loop for i below 3 for j = 10 then (+ j 1) collect (list i j))",
+             "((0 10) (1 11) (2 12))\n"},
+            {"(list (loop repeat 3 count t) (loop for x across #(1 5 3) maximize x) (loop for i "
+             "from 10 downto 7 collect i) (loop for x on '(1 2 3) collect x))",
+             "(3 5 (10 9 8 7) ((1 2 3) (2 3) (3)))\n"},
+            {"(loop for x in '(a b) for i from 0 do (princ i) (princ x) finally (terpri))",
+             "0A1B\nNIL\n"},
+            {"(loop for i from 0 while (< i 3) collect i into xs finally (return (reverse xs)))",
+             "(2 1 0)\n"},
+            {"(list (loop with s = 0 for i to 4 do (setq s (+ s i)) finally (return s)) (loop for "
+             "i from 1 by 2 below 8 collect i) (loop for x in '(1 2 3) unless (= x 2) collect x "
+             "else collect 'two) (loop for i from 1 to 3 sum i))",
+             "(10 (1 3 5 7) (1 TWO 3) 6)\n"},
+            {"(loop for i from 1 do (when (> i 3) (return i)))", "4\n"},
+            {"(loop for i from 1 to 3 frobnicate i)", "error: loop: unknown clause FROBNICATE\n"},
+        });
+    table(
+        "strings and reading",
+        {
+            {"(list (string-trim \" \" \"  ab c  \") (string-left-trim '(#\\x) \"xxab\") "
+             "(string-right-trim \".\" \"a..\") (string-search \"lo\" \"hello\") (string-search "
+             "\"z\" \"hello\") (string-search \"l\" \"hello\" :start 3))",
+             "(\"ab c\" \"ab\" \"a\" 3 NIL 3)\n"},
+            {"(let ((s (make-string-input-stream \"(1 2) foo \\\"bar\\\"\"))) (list (read s) (read "
+             "s) (read s) (read s nil 'done)))",
+             "((1 2) FOO \"bar\" DONE)\n"},
+            {"(read-from-string \"(a b) c\")", "(A B)\n5\n"},
+            {"(with-input-from-string (s \"one\ntwo\") (list (read-line s) (read-line s) "
+             "(read-line s nil :eof)))",
+             "(\"one\" \"two\" :EOF)\n"},
+            {"(read (make-string-input-stream \"\"))", "error: read: end of input\n"},
+            {"(list (read) (read))\n(a b) \"c\"", "((A B) \"c\")\n"},
+        });
+    table("trace",
+          {
+              {"(defun fact (n) (if (< n 2) 1 (* n (fact (- n 1)))))\n(trace fact)\n(fact "
+               "3)\n(untrace fact)\n(fact 3)",
+               "FACT\n> (FACT)\n>   0: (FACT 3)\n    1: (FACT 2)\n      2: (FACT 1)\n      2: "
+               "FACT returned 1\n    1: FACT returned 2\n  0: FACT returned 6\n6\n> (FACT)\n> "
+               "6\n"},
+              {"(trace nosuch)", "error: trace: not a function - NOSUCH\n"},
+          });
+}
+
+// Errors a user can act on: where a loaded file failed, the calls in progress,
+// and a break level that sees the failed call's variables.
+void errorContext() {
+    TempDir dir;
+    dir.write("x.lsp", "; a comment\n(defun f (x)\n  (let ((y (* x 2)))\n    (car y)))\n\n(f "
+                       "5)\n(setq after 1)\n");
+    Options o;
+    o.cwd = dir.path.string();
+    checkEqual(transcript(crlf("(load \"x.lsp\")\n(baktrace)\n(list x y)\n(setq y 7)\n(list y "
+                               "(boundp 'after))\n(top)\n(baktrace)\n"),
+                          o),
+               crlf("> error: car: a list expected, got 10 (x.lsp, line 6)\n"
+                    "1> 0: (CAR 10)\n1: (F 5)\n2: (LOAD \"x.lsp\")\n"
+                    "1> (5 10)\n1> 7\n1> (7 NIL)\n1> [ back to top level ]\n"
+                    "> baktrace: no calls in progress at this level\n> "),
+               "load error with file and line, baktrace and the failed call's bindings");
+    table("break levels",
+          {
+              {"(defun g (n) (let ((k (* n 3))) (car k)))\n(g 2)\n(list n k)\n(car n)\n(list n "
+               "k)\n(up)\n(list n k)",
+               "G\n> error: car: a list expected, got 6\n1> (2 6)\n1> error: car: a list expected, "
+               "got 2\n2> (2 6)\n2> [ back to break level 1 ]\n1> (2 6)\n"},
+              {"(car 5)\n(baktrace)", "error: car: a list expected, got 5\n1> 0: (CAR 5)\n"},
+          });
+}
+
 void loadAndSetdir() {
     TempDir dir;
     fs::create_directory(dir.path / "sub");
@@ -667,6 +817,18 @@ void breakOnCircularLists() {
         "(prin1 c)",
         "(destructuring-bind (&rest r) c r)",
         "(setf (nth 1000000000000 c) 0)",
+        "(find 9 c)",
+        "(position 9 c)",
+        "(count 9 c)",
+        "(remove-if #'null c)",
+        "(reduce #'+ c)",
+        "(every #'numberp c)",
+        "(some #'null c)",
+        "(mapcan #'list c)",
+        "(nconc c d)",
+        "(getf c 9)",
+        "(member 9 c :key #'identity)",
+        "(loop for x in c count x)",
     };
     for (const char* form : forms) {
         c.send(std::string(form) + "\r\n");
@@ -726,6 +888,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, std::function<void()>> groups[] = {
         {"transcripts", transcripts},
         {"language fixes", languageFixes},
+        {"everyday forms", everydayForms},
+        {"error context", errorContext},
         {"load and setdir", loadAndSetdir},
         {"plots and sounds", plotsAndSounds},
         {"bad input", badInput},
