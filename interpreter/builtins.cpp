@@ -716,6 +716,20 @@ void initBuiltins() {
                   FN(if (a[0].isNil()) return Value(); Symbol* s = a.symbol(0);
                      if (!s->bound) fail("unbound variable - " + s->name); return s->value;),
                   1, 1);
+    defineBuiltin(
+        "APROPOS-LIST",
+        FN(std::string part = upper(textOf(a[0], "apropos-list")); std::vector<Value> found;
+           for (auto& sym
+                : internedSymbols()) if (sym.as<Symbol>()->name.find(part) != std::string::npos)
+               found.push_back(sym);
+           std::sort(found.begin(), found.end(),
+                     [](auto& x, auto& y) {
+                         return x.template as<Symbol>()->name < y.template as<Symbol>()->name;
+                     });
+           return list(std::move(found));),
+        1, 1);
+    defineBuiltin("SPECIAL-OPERATOR-P",
+                  FN(return boolean(a[0].is(Type::Symbol) && a.symbol(0)->form != 0);), 1, 1);
     defineBuiltin("BOUNDP", FN(return boolean(a[0].isNil() || a.symbol(0)->bound);), 1, 1);
     defineBuiltin("FBOUNDP",
                   FN(if (a[0].isNil()) return Value(); Symbol* s = a.symbol(0);

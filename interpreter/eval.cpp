@@ -12,7 +12,11 @@ namespace sorvane {
 std::atomic<int> g_pendingKey{0};
 void (*g_keyHandler)(int key) = nullptr;
 int g_depth = 0;
+#if defined(__SANITIZE_ADDRESS__)
+int g_maxDepth = 40000; // a sanitizer's frames are larger and it cannot unwind a deeper stack
+#else
 int g_maxDepth = 100000;
+#endif
 uintptr_t g_stackBase = 0;
 size_t g_stackSize = 0;
 

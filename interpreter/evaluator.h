@@ -14,9 +14,9 @@ std::string nameOf(const Value& sym);
 class DepthGuard {
 public:
     DepthGuard() {
-        char probe;
-        if (++g_depth > g_maxDepth ||
-            (g_stackSize != 0 && g_stackBase - reinterpret_cast<uintptr_t>(&probe) > g_stackSize)) {
+        // The frame address, not that of a local: a sanitizer may keep locals elsewhere.
+        auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (++g_depth > g_maxDepth || (g_stackSize != 0 && g_stackBase - here > g_stackSize)) {
             --g_depth;
             fail("recursion too deep (the limit is " + std::to_string(g_maxDepth) +
                  " nested evaluations)");

@@ -66,6 +66,13 @@ Value findSymbol(const std::string& upperName) {
     return it == table.end() ? Value() : it->second;
 }
 
+std::vector<Value> internedSymbols() {
+    std::vector<Value> all;
+    for (const auto& [name, sym] : obarray())
+        all.push_back(sym);
+    return all;
+}
+
 void initSymbols() {
     S.t = intern("T");
     S.t.as<Symbol>()->value = S.t;

@@ -284,6 +284,7 @@ Value makeSound(double rate, double start, std::vector<float> samples);
 Value intern(const std::string& upperName);
 Value makeUninternedSymbol(std::string name);
 Value findSymbol(const std::string& upperName);
+std::vector<Value> internedSymbols(); // in no order
 
 inline bool isCons(const Value& v) {
     return v.is(Type::Cons);

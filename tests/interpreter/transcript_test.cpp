@@ -12,6 +12,8 @@
 #include <functional>
 #include <iostream>
 #include <poll.h>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::string g_binary;
+std::string g_helpIndex;
 int g_failures = 0;
 
 void check(bool ok, const std::string& what) {
@@ -243,8 +246,13 @@ void transcripts() {
         std::string input;  // "\n" is sent as CR LF
         std::string output; // "\n" is expected as CR LF
     };
+    // The limit as the interpreter reports it (a sanitizer build sets a lower one).
+    std::string info = transcript(crlf("(info)\n"));
+    auto at = info.find("recursion limit ");
+    std::string limit =
+        at == std::string::npos ? "?" : info.substr(at + 16, info.find(';', at) - at - 16);
     const std::string depthError =
-        "error: recursion too deep (the limit is 100000 nested evaluations)\n";
+        "error: recursion too deep (the limit is " + limit + " nested evaluations)\n";
     const Case cases[] = {
         {"values and prompts", "(+ 1 2)\n(* 2 3) (- 1)\n", "> 3\n> 6\n-1\n> "},
         {"an empty line prompts again", "\n(+ 1 1)\n\n", "> \n> 2\n> \n> "},
@@ -856,10 +864,12 @@ void memory() {
             {"(let ((s \"x\")) (dotimes (i 20) (setq s (strcat s s))) (loop (intern (strcat s "
              "(symbol-name (gensym))))))",
              "error: out of memory (the limit is 1024 MB)\n"},
-            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(remove 9 c)\n(sort c "
-             "#'<)\n(mapcar #'atom c)",
-             "NIL\n> error: out of memory (the limit is 1024 MB)\n1> error: out of memory (the "
-             "limit is 1024 MB)\n2> error: out of memory (the limit is 1024 MB)\n"},
+            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(remove 9 c)",
+             "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
+            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(sort c #'<)",
+             "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
+            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(mapcar #'atom c)",
+             "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
             {"(load \"/dev/zero\")\n(load \"/tmp\")",
              "error: load: /dev/zero is not a regular file\n1> error: load: /tmp is not a regular "
              "file\n"},
@@ -876,14 +886,62 @@ void memory() {
         });
 }
 
+// The help index names exactly the interpreter's built-in functions.
+void helpIndexAgrees() {
+    std::ifstream file(g_helpIndex);
+    std::stringstream text;
+    text << file.rdbuf();
+    check(!text.str().empty(), "the help index " + g_helpIndex + " can be read");
+    std::set<std::string> documented;
+    static const std::regex cell("<tr><td><code>(.*?)</code></td>");
+    static const std::regex call("\\(([^\\s()]+)");
+    std::string page = text.str();
+    for (std::sregex_iterator c(page.begin(), page.end(), cell), end; c != end; ++c) {
+        std::string code = (*c)[1];
+        for (auto [entity, ch] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t at; (at = code.find(entity)) != std::string::npos;)
+                code.replace(at, std::strlen(entity), ch);
+        for (std::sregex_iterator n(code.begin(), code.end(), call); n != end; ++n) {
+            std::string name = (*n)[1];
+            for (auto& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            documented.insert(name);
+        }
+    }
+    std::string out = transcript(
+        crlf("(dolist (s (apropos-list \"\")) (when (and (fboundp s) (not (special-operator-p s))) "
+             "(princ (string-downcase (symbol-name s))) (terpri)))\n"));
+    std::set<std::string> builtins;
+    std::istringstream lines(withoutLastPrompt(out.substr(out.starts_with("> ") ? 2 : 0)));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            builtins.insert(line);
+    }
+    builtins.erase("NIL"); // the value of dolist
+    check(builtins.size() > 100,
+          "the interpreter lists its built-ins, got " + std::to_string(builtins.size()));
+    std::string missing, stale;
+    for (const auto& b : builtins)
+        if (!documented.contains(b))
+            missing += " " + b;
+    for (const auto& d : documented)
+        if (!builtins.contains(d))
+            stale += " " + d;
+    check(missing.empty(), "built-ins missing from the help index:" + missing);
+    check(stale.empty(), "help index entries that are no built-ins:" + stale);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: sorvane_transcript_test path/to/sorvane\n";
+    if (argc < 3) {
+        std::cerr << "usage: sorvane_transcript_test path/to/sorvane path/to/indx.html\n";
         return 2;
     }
     g_binary = fs::absolute(argv[1]).string();
+    g_helpIndex = argv[2];
     signal(SIGPIPE, SIG_IGN);
     const std::pair<const char*, std::function<void()>> groups[] = {
         {"transcripts", transcripts},
@@ -895,7 +953,8 @@ int main(int argc, char** argv) {
         {"bad input", badInput},
         {"key channel", keyChannel},
         {"Break on circular lists", breakOnCircularLists},
-        {"memory", memory}};
+        {"memory", memory},
+        {"help index", helpIndexAgrees}};
     for (const auto& [name, run] : groups) {
         int before = g_failures;
         auto start = Clock::now();
