@@ -435,11 +435,12 @@ Value evalTail(const Value& form, const Value& env, TailCall& tail) {
     if (!fn.is(Type::Closure) || fn.as<Closure>()->macro || fn.as<Closure>()->traced)
         return eval(form, env);
     g_multiple = false;
-    std::vector<Value> args;
+    // Straight into the buffer the caller's loop keeps from call to call
+    // (arguments are evaluated by eval, which never fills this one).
+    tail.args.clear();
     for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
-        args.push_back(eval(car(*p), env));
+        tail.args.push_back(eval(car(*p), env));
     tail.fn = std::move(fn);
-    tail.args.swap(args);
     tail.pending = true;
     return Value();
 }

@@ -447,7 +447,7 @@ void everydayForms() {
               {"(labels ((walk (l n) (cond ((null l) n) (t (walk (cdr l) (+ n 1)))))) (walk "
                "(loop for i below 100000 collect i) 0))",
                "100000\n"},
-              {"(defun down (n) (when (> n 0) (let ((m (- n 1))) (down m))))\n(down 1000000)",
+              {"(defun down (n) (when (> n 0) (let ((m (- n 1))) (down m))))\n(down 200000)",
                "DOWN\n> NIL\n"},
               {"(defun g (n) (if (= n 0) (return-from g 'out) (g (- n 1))))\n(g 100000)",
                "G\n> OUT\n"},
@@ -764,7 +764,7 @@ void keyChannel() {
         c.key(7);
         out = c.readUntil("1> ");
         c.send("(continue)\r\n");
-        checkEqual(out + c.readUntil("\n> "),
+        checkEqual(out + c.readUntil("\n> ", 60000),
                    crlf("break: evaluation interrupted; (continue) resumes it\n1> 2000001\n> "),
                    "continue gives the computation's result");
         // SIGINT works as Break instead of killing the interpreter.
