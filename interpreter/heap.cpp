@@ -13,7 +13,7 @@ namespace sorvane {
 size_t g_memoryInUse = 0;
 size_t g_memoryLimit = size_t{1} << 30;
 size_t g_objectsInUse = 0;
-size_t g_collectAt = size_t{32} << 20;
+size_t g_collectAt = size_t{8} << 20;
 bool g_limitArmed = false;
 
 namespace {
@@ -263,11 +263,11 @@ void collectGarbage() {
     objects.resize(kept);
     if (objects.capacity() > 4 * kept + 1024)
         objects.shrink_to_fit();
-    // The next collection after as much again as is live now (at least 32 MB),
+    // The next collection after as much again as is live now (at least 8 MB),
     // sooner when that would pass the limit.
     size_t live = g_memoryInUse;
     size_t headroom = g_memoryLimit > live ? g_memoryLimit - live : 0;
-    size_t step = std::max(live, size_t{32} << 20);
+    size_t step = std::max(live, size_t{8} << 20);
     step = std::min(step, std::max(headroom / 2, size_t{4} << 20));
     g_collectAt = live + step;
     g_collecting = false;
