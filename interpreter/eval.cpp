@@ -421,19 +421,31 @@ Value evalTail(const Value& form, const Value& env, TailCall& tail) {
         return eval(form, env);
     checkKeys();
     const Value& head = car(form);
+    Value fn;
     if (head.is(Type::Symbol)) {
         auto* s = head.as<Symbol>();
         if (s->form)
             return evalSpecialTail(s->form, form, env, tail);
-        if (const Closure* macro = macroOf(head, env)) {
+        const Value* local = s->lexicalFunction ? findLexicalFunction(head, env) : nullptr;
+        fn = local ? *local : s->function;
+        if (fn.is(Type::Closure) && fn.as<Closure>()->macro) {
             DepthGuard guard;
-            Value expansion = expandMacro(macro, form);
+            Value expansion = expandMacro(fn.as<Closure>(), form);
             return evalTail(expansion, env, tail);
         }
+        if (fn.isNil())
+            fail("unbound function - " + shortText(head));
+    } else {
+        fn = functionOf(head, env);
     }
-    Value fn = functionOf(head, env);
-    if (!fn.is(Type::Closure) || fn.as<Closure>()->macro || fn.as<Closure>()->traced)
-        return eval(form, env);
+    if (!fn.is(Type::Closure) || fn.as<Closure>()->traced) {
+        // Anything but a closure is called at once, as eval would.
+        DepthGuard guard;
+        ArgBuffer args;
+        for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
+            args.push(eval(car(*p), env));
+        return apply(fn, args.data(), args.size());
+    }
     g_multiple = false;
     // Straight into the buffer the caller's loop keeps from call to call
     // (arguments are evaluated by eval, which never fills this one).

@@ -240,22 +240,18 @@ void collectGarbage() {
             forEachField(o, reach);
         }
     }
-    for (Obj* o : objects)
-        forEachField(o, take);
-    // The garbage lets go of one another before it goes, so freeing it
-    // touches only the counts of objects that stay.
-    for (Obj* o : objects)
-        if (!o->marked)
-            forEachField(o, [](Value& v) {
-                if (v.isObj() && !v.obj()->marked)
-                    v.forget();
-            });
+    // Live objects get the holds of their fields back. Garbage lets go of its
+    // fields without touching their targets: the holds it had on live
+    // objects were taken off above and are not given back, which is what
+    // freeing it would have done.
     size_t kept = 0;
     for (Obj* o : objects) {
         if (o->marked) {
+            forEachField(o, take);
             o->marked = false;
             objects[kept++] = o;
         } else {
+            forEachField(o, [](Value& v) { v.forget(); });
             destroy(o);
             --g_objectsInUse;
         }
