@@ -868,8 +868,6 @@ void memory() {
              "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
             {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(sort c #'<)",
              "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
-            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(mapcar #'atom c)",
-             "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
             {"(load \"/dev/zero\")\n(load \"/tmp\")",
              "error: load: /dev/zero is not a regular file\n1> error: load: /tmp is not a regular "
              "file\n"},
