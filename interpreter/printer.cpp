@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include "eval.h"
+#include "sound.h"
 
 #include <cstdio>
 
@@ -122,6 +123,8 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
         printList(out, v, escape, depth);
         break;
     case Type::Symbol:
+        if (escape && v.as<Symbol>()->keyword)
+            out += ':';
         out += v.as<Symbol>()->name;
         break;
     case Type::String:
@@ -155,14 +158,17 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
         out += v.as<Builtin>()->name;
         out += '>';
         break;
-    case Type::Sound: {
-        auto* s = v.as<Sound>();
-        out += "#<Sound: " + std::to_string(s->samples.size()) + " samples at " +
-               formatReal(s->rate) + " Hz from " + formatReal(s->start) + " s>";
+    case Type::Sound:
+        out += describeSound(*v.as<Sound>());
         break;
-    }
     case Type::Env:
         out += "#<Environment>";
+        break;
+    case Type::HashTable:
+        out += "#<Hash-table: " + std::to_string(v.as<HashTable>()->count) + " entries>";
+        break;
+    case Type::Stream:
+        out += "#<String-stream>";
         break;
     }
 }

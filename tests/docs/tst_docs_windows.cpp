@@ -2,6 +2,7 @@
 // editors, real files, and dialogs answered from a timer as a user would.
 #include "AppError.h"
 #include "CodeEditor.h"
+#include "DialogAnswerer.h"
 #include "DocumentWindow.h"
 #include "FakeMain.h"
 #include "FileCommands.h"
@@ -24,8 +25,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <deque>
 #include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace sorvide::docs;
 using namespace sorvide::editor;
@@ -45,26 +49,12 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// Answers the modal dialogs that come up, one queued answer each, and records
-// what every message box said.
-class User : public QObject {
+// A user at the dialogs: the shared answerer, with the file dialog filled in
+// as a user types a name.
+class User : public DialogAnswerer {
 public:
-    User() {
-        connect(&timer_, &QTimer::timeout, this, &User::poll);
-        timer_.start(5);
-    }
-    ~User() override { QVERIFY2(answers_.empty(), "a dialog that was expected never came"); }
-
-    void answer(std::function<void(QWidget*)> answer) { answers_.push_back(std::move(answer)); }
-    void press(QMessageBox::StandardButton button) {
-        answer([button](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            QVERIFY(box);
-            box->button(button)->click();
-        });
-    }
     void choose(const QString& path) {
-        answer([path](QWidget* w) {
+        expect([path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             // As typed into the name field, with nothing picked in the list.
@@ -73,13 +63,17 @@ public:
                 view->clearSelection();
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             QVERIFY(name);
+            // Typed with the name field focused, as a user types.
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            QVERIFY(name->hasFocus());
             name->setText(QFileInfo(path).fileName());
             QMetaObject::invokeMethod(dialog, "accept");
         });
     }
     // A full path typed into the name field, the dialog's folder left as it is.
     void typePath(const QString& path) {
-        answer([path](QWidget* w) {
+        expect([path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
@@ -90,7 +84,7 @@ public:
     }
     // Cancels a file dialog, noting the folder it showed and the name it proposed.
     void look(QString& folder, QString& name) {
-        answer([&folder, &name](QWidget* w) {
+        expect([&folder, &name](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             folder = dialog->directory().absolutePath();
@@ -98,41 +92,7 @@ public:
             dialog->reject();
         });
     }
-    void cancel() {
-        answer([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    }
-
-    QStringList boxes; // "caption: text" of every message box answered
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide)
-            watched->setProperty("answered", false);
-        return false;
-    }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal->property("answered").toBool())
-            return;
-        // The shared dialogs come back: they are answered anew once hidden.
-        modal->setProperty("answered", true);
-        modal->installEventFilter(this);
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            boxes.append(box->windowTitle() + ": " + box->text());
-        if (answers_.empty()) {
-            qWarning("unexpected dialog %s", qPrintable(modal->objectName()));
-            qobject_cast<QDialog*>(modal)->reject();
-            return;
-        }
-        auto answer = std::move(answers_.front());
-        answers_.pop_front();
-        answer(modal);
-    }
-
-    QTimer timer_;
-    std::deque<std::function<void(QWidget*)>> answers_;
+    void cancel() { reject(); }
 };
 
 QStringList captions(const FileCommands& commands) {
@@ -162,6 +122,7 @@ private slots:
     void openOfAnOpenPath();
     void openOfAMissingOrUnreadableFile();
     void dialogsStartAtTheDocumentAndAnnounceItsFolder();
+    void typedNameWithAQuoteIsOneName();
     void saveWritesOnlyWhenModified();
     void unchangedRoundTripsThroughTheEditor_data();
     void unchangedRoundTripsThroughTheEditor();
@@ -169,6 +130,7 @@ private slots:
     void saveAsDoesNotOverwriteSilently();
     void saveAsOntoAnotherOpenDocument();
     void failedSaveKeepsFileAndModifiedState();
+    void saveHintOnlyWhereTheFileIsBusy();
     void closeAllAnsweredNoThenCancel();
     void yesSavesTheDocumentAsked();
     void failedSaveInCloseQuestionKeepsTheWindow();
@@ -257,7 +219,7 @@ void TestDocsWindows::activationFeedsTheStatusBar() {
     user.press(QMessageBox::No);
     first->close();
     second->close();
-    QCOMPARE(user.boxes.size(), 1);
+    QCOMPARE(user.titledTexts().size(), 1);
     QVERIFY(main_->menusEnabled);
     QVERIFY(main_->action("FileCloseItem")->isEnabled());
     plot->close();
@@ -343,6 +305,24 @@ void TestDocsWindows::dialogsStartAtTheDocumentAndAnnounceItsFolder() {
     QCOMPARE(main_->directories.size(), 2); // a cancelled dialog announces nothing
 }
 
+void TestDocsWindows::typedNameWithAQuoteIsOneName() {
+    writeAll(filePath("q\"uote.lsp"), "(q)\n");
+    writeAll(filePath("uote.lsp"), "(wrong)\n");
+    User user;
+    user.choose(filePath("q\"uote.lsp"));
+    commands_->fileOpen();
+    QCOMPARE(activeDocument()->caption(), filePath("q\"uote.lsp"));
+    QCOMPARE(activeDocument()->editor()->text(), "(q)\n");
+
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(s)");
+    user.choose(filePath("s\"ave.lsp"));
+    commands_->fileSaveAs();
+    QCOMPARE(activeDocument()->caption(), filePath("s\"ave.lsp"));
+    QCOMPARE(readAll(filePath("s\"ave.lsp")), "(s)\r\n");
+    QVERIFY(!QFile::exists(filePath("ave.lsp")));
+}
+
 void TestDocsWindows::openOfAMissingOrUnreadableFile() {
     User user;
     user.choose(filePath("new.lsp"));
@@ -426,7 +406,7 @@ void TestDocsWindows::saveAsAddsLspUnlessTheNameHasADot() {
     QCOMPARE(activeDocument()->caption(), filePath("my.dir/notes"));
     QVERIFY(QFile::exists(filePath("my.dir/notes")));
     QCOMPARE(main_->directories, (QStringList{dir_->path(), filePath("my.dir")}));
-    QVERIFY(user.boxes.isEmpty());
+    QVERIFY(user.titledTexts().isEmpty());
 }
 
 void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
@@ -437,7 +417,7 @@ void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
     user.choose(filePath("notes")); // becomes notes.lsp, which exists
     user.press(QMessageBox::No);
     commands_->fileSaveAs();
-    QCOMPARE(user.boxes, QStringList{"Confirm: OK to overwrite " + filePath("notes.lsp")});
+    QCOMPARE(user.titledTexts(), QStringList{"Confirm: OK to overwrite " + filePath("notes.lsp")});
     QCOMPARE(readAll(filePath("notes.lsp")), "precious\n");
     QCOMPARE(activeDocument()->caption(), "Untitled1");
     QVERIFY(activeDocument()->editor()->isModified());
@@ -454,7 +434,7 @@ void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
     user.press(QMessageBox::Yes);
     commands_->fileSaveAs();
     QCOMPARE(readAll(filePath("notes.lsp")), "(n)z\r\n");
-    QCOMPARE(user.boxes.size(), 3);
+    QCOMPARE(user.titledTexts().size(), 3);
 }
 
 void TestDocsWindows::saveAsOntoAnotherOpenDocument() {
@@ -466,9 +446,9 @@ void TestDocsWindows::saveAsOntoAnotherOpenDocument() {
     user.choose(filePath("other.lsp"));
     user.press(QMessageBox::Ok);
     commands_->fileSaveAs();
-    QCOMPARE(user.boxes, QStringList{"Warning: " + filePath("other.lsp") +
-                                     "\rThis file is open for editing and cannot be "
-                                     "overwritten.\rPlease use a different name."});
+    QCOMPARE(user.titledTexts(), QStringList{"Warning: " + filePath("other.lsp") +
+                                             "\rThis file is open for editing and cannot be "
+                                             "overwritten.\rPlease use a different name."});
     QCOMPARE(readAll(filePath("other.lsp")), "other\n");
     QCOMPARE(activeDocument()->caption(), "Untitled2");
 }
@@ -483,15 +463,37 @@ void TestDocsWindows::failedSaveKeepsFileAndModifiedState() {
     User user;
     user.press(QMessageBox::Ok);
     commands_->fileSave();
-    QCOMPARE(user.boxes.size(), 1);
-    QVERIFY2(user.boxes[0].startsWith("Error: Cannot create file " + filePath("d.lsp")),
-             qPrintable(user.boxes[0]));
-    QVERIFY(user.boxes[0].endsWith("\rThe file is still opened by Sorvane process, please use "
-                                   "(Top) to close the file(exit the error state)."));
+    QCOMPARE(user.titledTexts().size(), 1);
+    QVERIFY2(user.titledTexts()[0].startsWith("Error: Cannot create file " + filePath("d.lsp")),
+             qPrintable(user.titledTexts()[0]));
+    // Nothing holds the file: the hint about the interpreter would mislead.
+    QVERIFY2(!user.titledTexts()[0].contains("still opened"), qPrintable(user.titledTexts()[0]));
     QVERIFY(document->editor()->isModified());
     QVERIFY(main_->modifiedPanel);
     QCOMPARE(readAll(filePath("d.lsp/inside")), "keep");
     QVERIFY(main_->directories.isEmpty());
+}
+
+void TestDocsWindows::saveHintOnlyWhereTheFileIsBusy() {
+    // A file with another mounted over it cannot be replaced: it is busy, as
+    // a file the interpreter held could be, and the hint is added.
+    writeAll(filePath("busy.lsp"), "(old)\n");
+    writeAll(filePath("cover"), "(cover)\n");
+    if (geteuid() != 0 ||
+        mount(QFile::encodeName(filePath("cover")).constData(),
+              QFile::encodeName(filePath("busy.lsp")).constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("mounting over a file needs root");
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("busy.lsp"));
+    type(document->editor(), "(new)");
+    User user;
+    user.press(QMessageBox::Ok);
+    commands_->fileSave();
+    umount2(QFile::encodeName(filePath("busy.lsp")).constData(), MNT_DETACH);
+    QCOMPARE(user.texts().size(), 1);
+    QVERIFY2(user.texts()[0].contains(qt_error_string(EBUSY)), qPrintable(user.texts()[0]));
+    QVERIFY(user.texts()[0].endsWith("\rThe file is still opened by Sorvane process, please use "
+                                     "(Top) to close the file(exit the error state)."));
+    QCOMPARE(readAll(filePath("busy.lsp")), "(old)\n");
 }
 
 void TestDocsWindows::closeAllAnsweredNoThenCancel() {
@@ -510,8 +512,9 @@ void TestDocsWindows::closeAllAnsweredNoThenCancel() {
     user.press(QMessageBox::Cancel);
     commands_->fileCloseAllItemClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("2.lsp") + "?",
-                                      "Confirm: Save changes to " + filePath("1.lsp") + "?"}));
+    QCOMPARE(user.titledTexts(),
+             (QStringList{"Confirm: Save changes to " + filePath("2.lsp") + "?",
+                          "Confirm: Save changes to " + filePath("1.lsp") + "?"}));
     QCOMPARE(captions(*commands_), (QStringList{filePath("3.lsp"), filePath("1.lsp")}));
     QCOMPARE(commands_->recentFilesMenu()->items(), QStringList{filePath("2.lsp")});
     QVERIFY(!QFile::exists(filePath("2.lsp")));
@@ -556,8 +559,9 @@ void TestDocsWindows::closeQueryOfTheMainWindow() {
     user.press(QMessageBox::No);
     user.press(QMessageBox::Cancel);
     QVERIFY(!commands_->confirmCloseAll());
-    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("b.lsp") + "?",
-                                      "Confirm: Save changes to " + filePath("a.lsp") + "?"}));
+    QCOMPARE(user.titledTexts(),
+             (QStringList{"Confirm: Save changes to " + filePath("b.lsp") + "?",
+                          "Confirm: Save changes to " + filePath("a.lsp") + "?"}));
     QCOMPARE(main_->documentArea()->subWindowList().size(), 4); // nothing closed
     user.press(QMessageBox::No);
     user.press(QMessageBox::No);
@@ -640,8 +644,8 @@ void TestDocsWindows::loadRefusesAPathWithALineBreak() {
     User user;
     user.press(QMessageBox::Ok);
     main_->action("ProcessLoadItem")->trigger(); // through the command guard
-    QCOMPARE(user.boxes.size(), 1);
-    QVERIFY(user.boxes[0].contains("Cannot load"));
+    QCOMPARE(user.titledTexts().size(), 1);
+    QVERIFY(user.titledTexts()[0].contains("Cannot load"));
     QVERIFY(main_->sent.isEmpty());
 }
 
@@ -744,7 +748,7 @@ void TestDocsWindows::printToPdf() {
     commands_->printer()->setOutputFormat(QPrinter::PdfFormat);
     commands_->printer()->setOutputFileName(pdf);
     User user;
-    user.answer([](QWidget* w) {
+    user.expect([](QWidget* w) {
         QVERIFY(qobject_cast<QPrintDialog*>(w));
         qobject_cast<QDialog*>(w)->accept();
     });

@@ -10,21 +10,8 @@
 
 using namespace sorvide::link;
 
-ErrorBoxWatcher::ErrorBoxWatcher() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (box != nullptr && box->isVisible() &&
-                box->objectName() == QStringLiteral("ErrorBox")) {
-                texts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        }
-    });
-    timer_.start(10);
-}
-
 LinkFixture::LinkFixture(Interpreter interpreter) {
+    boxes.pressOnEveryBox(QMessageBox::Ok);
     QString path = interpreterPath();
     switch (interpreter) {
     case Interpreter::StandIn:
@@ -44,7 +31,9 @@ LinkFixture::LinkFixture(Interpreter interpreter) {
     }
     qputenv("SORVANE_STANDIN_LOG", dir.path().toLocal8Bit());
     main = std::make_unique<FakeMain>(dir.path());
-    output = new OutputWindow(*main, main.get());
+    // Only the fixture's own folder: not the folder of the test program,
+    // which holds the real interpreter.
+    output = new OutputWindow(*main, InterpreterSearch{dir.path(), {}, {}}, main.get());
     channel = new CommandChannel(*main, *output, main.get());
 }
 

@@ -14,7 +14,8 @@ private slots:
     void endedInterpreter_data();
     void endedInterpreter();
     void fullInputPipeNeverBlocks();
-    void laterWriteFailureIsShown();
+    void laterWriteToAnEndedInterpreterShowsTheEnd();
+    void floodWaitsInThePipeWhileTheInterfaceIsBusy();
     void closingKillsTheWholeGroup();
     void simpleThreadSuspendedStartAndStop();
 };

@@ -12,5 +12,5 @@ private slots:
     void onlyAReleaseWhosePressReachedThePaneCounts();
     void emptyPaneSendsOneEmptyLine();
     void historyRecall();
-    void failedWriteKeepsTheText();
+    void withoutAnInterpreterTheTextStays();
 };

@@ -3,11 +3,11 @@
 #include "AxisPropertiesDialog.h"
 #include "DecimalSpinEdit.h"
 #include "DesktopKeys.h"
+#include "DialogAnswerer.h"
 #include "FakeMain.h"
 #include "FontChooser.h"
 #include "PlotCapture.h"
 #include "PlotDataDialog.h"
-#include "PlotTestHelpers.h"
 #include "PlotWindow.h"
 #include "SpinEdit.h"
 #include "XYPlot.h"
@@ -38,20 +38,6 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     file.open(QIODevice::WriteOnly);
     file.write(text);
     return path;
-}
-
-// Closes the next message box and records its text.
-QString* catchMessage() {
-    auto* text = new QString;
-    answerModal([text](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            *text = box->text();
-            box->accept();
-        } else {
-            modal->close();
-        }
-    });
-    return text;
 }
 
 // A plot window with points (i, i) for i = 0..n-1 and both data axes fixed at
@@ -116,17 +102,20 @@ private slots:
     void sPlotCommand();
 
 private:
+    std::unique_ptr<DialogAnswerer> answers_;
     std::unique_ptr<FakeMain> main_;
     QTemporaryDir dir_;
 };
 
 void TestPlotWin::init() {
+    answers_ = std::make_unique<DialogAnswerer>();
     main_ = std::make_unique<FakeMain>();
     main_->show();
 }
 
 void TestPlotWin::cleanup() {
     main_.reset();
+    answers_.reset();
 }
 
 void TestPlotWin::captureOpensWindowAtPrompt() {
@@ -138,7 +127,7 @@ void TestPlotWin::captureOpensWindowAtPrompt() {
     capture.scanPlotMessages("s-plot: writing " + path);
     QCOMPARE(capture.plotCaptureState(), 0);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("5 points from 0 to 1");
+    capture.scanPlotMessages(u"5 points from 0 to 1");
     QCOMPARE(capture.plotCaptureState(), 2);
     QCOMPARE(capture.plotFileName(), path);
 
@@ -170,13 +159,13 @@ void TestPlotWin::captionCountsEveryChildWindow() {
 
 void TestPlotWin::missingFileShowsBox() {
     PlotCapture capture(*main_, nullptr);
-    capture.scanPlotMessages("s-plot: writing  ...");
+    capture.scanPlotMessages(u"s-plot: writing  ...");
     QCOMPARE(capture.plotFileName(), QString());
-    capture.scanPlotMessages("3 points from 0 to 1");
-    std::unique_ptr<QString> text(catchMessage());
-    QTRY_COMPARE_WITH_TIMEOUT(*text,
-                              QString("Can not find the file \rPlease make sure it is correctly "
-                                      "generated."),
+    capture.scanPlotMessages(u"3 points from 0 to 1");
+    answers_->press(QMessageBox::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(answers_->texts(),
+                              QStringList{"Can not find the file \rPlease make sure it is "
+                                          "correctly generated."},
                               2000);
     QCOMPARE(capture.plotCaptureState(), 0);
     QVERIFY(main_->documentArea()->subWindowList().isEmpty());
@@ -186,15 +175,16 @@ void TestPlotWin::hugeCountIsRefused() {
     const QString path = writeFile(dir_, "big.dat", "1 2\n");
     PlotCapture capture(*main_, nullptr);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("2147483647 points from 0 to 1");
-    std::unique_ptr<QString> text(catchMessage());
-    QTRY_VERIFY_WITH_TIMEOUT(text->contains("2147483647"), 2000);
+    capture.scanPlotMessages(u"2147483647 points from 0 to 1");
+    answers_->press(QMessageBox::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(answers_->texts().size(), 1, 2000);
+    QVERIFY(answers_->texts().front().contains("2147483647"));
     QCOMPARE(capture.plotCaptureState(), 0);
     QVERIFY(main_->documentArea()->subWindowList().isEmpty());
 
     // The capture goes on: the next announcement is taken.
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("1 points from 0 to 1");
+    capture.scanPlotMessages(u"1 points from 0 to 1");
     QTRY_COMPARE_WITH_TIMEOUT(main_->documentArea()->subWindowList().size(), 1, 2000);
 }
 
@@ -202,9 +192,9 @@ void TestPlotWin::malformedNumberKeepsEmptyWindow() {
     const QString path = writeFile(dir_, "bad.dat", "1 2\n1.5,2.5 3\n");
     PlotCapture capture(*main_, nullptr);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("2 points from 0 to 1");
-    std::unique_ptr<QString> text(catchMessage());
-    QTRY_COMPARE_WITH_TIMEOUT(*text, QString("Invalid numeric input."), 2000);
+    capture.scanPlotMessages(u"2 points from 0 to 1");
+    answers_->press(QMessageBox::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(answers_->texts(), QStringList{"Invalid numeric input."}, 2000);
     QCOMPARE(main_->documentArea()->subWindowList().size(), 1);
     auto* child = qobject_cast<PlotWindow*>(main_->documentArea()->subWindowList().front());
     QCOMPARE(child->windowTitle(), "Plot Window 1 - " + path);
@@ -506,7 +496,7 @@ void TestPlotWin::axisLimitsDialog() {
     AxisLimitsDialog& dialog = *child->axisLimitsDialog();
     QCOMPARE(dialog.windowTitle(), QString("Set Axis Limits"));
     bool disabled = false;
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         disabled = !dialog.minYEdit()->isEnabled() && !dialog.maxYEdit()->isEnabled();
         QCOMPARE(dialog.minYEdit()->value(), 0.5);
         QCOMPARE(dialog.maxYEdit()->value(), 2.5);
@@ -524,7 +514,7 @@ void TestPlotWin::axisLimitsDialog() {
         QVERIFY(!axis->autoMin() && !axis->autoMax());
 
     // A field left without a number reads as 0.
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         dialog.minYEdit()->findChild<QLineEdit*>()->setText("-");
         dialog.maxYEdit()->setValue(100);
         dialog.okButton()->click();
@@ -543,7 +533,7 @@ void TestPlotWin::axisLimitsTakeDecimals() {
     AxisLimitsDialog& dialog = *child->axisLimitsDialog();
     dialog.setLocale(QLocale(QLocale::German, QLocale::Germany));
     QStringList shown;
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         shown << dialog.minXEdit()->text() << dialog.maxXEdit()->text();
         dialog.autoXCheck()->click();
         dialog.okButton()->click();
@@ -552,7 +542,7 @@ void TestPlotWin::axisLimitsTakeDecimals() {
     QCOMPARE(shown, (QStringList{"0,00", "0,01"}));
     QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(0.0, 0.01));
 
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QLineEdit* min = dialog.minXEdit()->findChild<QLineEdit*>();
         min->selectAll();
         QTest::keyClicks(min, "0,005");
@@ -571,20 +561,20 @@ void TestPlotWin::axisLimitsCancelAndFit() {
     plot.refresh();
     AxisLimitsDialog& dialog = *child->axisLimitsDialog();
 
-    answerModal([&](QWidget*) { dialog.cancelButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.cancelButton()->click(); });
     child->setLimitsAction()->trigger();
     QVERIFY(plot.leftAxis().autoMin() && plot.bottomAxis().autoMax());
 
     // First use after a zoom: the flags are still set, so OK keeps the zoom.
     drag(&plot, Qt::ShiftModifier, fieldPoint(plot, 2, 15), fieldPoint(plot, 6, 5));
     const QPair<double, double> zoomed = rangeOf(plot.bottomAxis());
-    answerModal([&](QWidget*) { dialog.okButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.okButton()->click(); });
     child->setLimitsAction()->trigger();
     QCOMPARE(rangeOf(plot.bottomAxis()), zoomed);
     QVERIFY(!plot.bottomAxis().autoMin());
 
     // At the next use "Fit to data" refits, with the margin.
-    answerModal([&](QWidget*) { dialog.okButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.okButton()->click(); });
     child->setLimitsAction()->trigger();
     QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(-0.25, 10.25));
     QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(-0.5, 20.5));
@@ -599,7 +589,7 @@ void TestPlotWin::axisPropertiesDialog() {
     QCOMPARE(dialog.axisIndexBox()->count(), 4);
     int bottomTicks = -1;
     int bottomTicksWithoutLabels = -1;
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QCOMPARE(dialog.currentAxis(), &plot.bottomAxis());
         QCOMPARE(dialog.captionEdit()->text(), QString("X Axis"));
         QVERIFY(dialog.tickLabelsCheck()->isChecked() && !dialog.ticksCheck()->isChecked());
@@ -627,10 +617,10 @@ void TestPlotWin::axisPropertiesDialog() {
 
         // The colour chooser: Cancel changes nothing, OK sets the plot's colour.
         const QColor before = plot.backgroundColor();
-        answerModal([&](QWidget* chooser) { chooser->close(); });
+        answers_->expect([&](QWidget* chooser) { chooser->close(); });
         dialog.backgroundColorButton()->click();
         QCOMPARE(plot.backgroundColor(), before);
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             dialog.colorDialog()->setCurrentColor(Qt::red);
             dialog.colorDialog()->accept();
         });
@@ -645,16 +635,16 @@ void TestPlotWin::axisPropertiesDialog() {
         const QFont fontBefore = plot.textFont();
         QListView* families = chooser.fontPanel()->findChild<QListView*>();
         QVERIFY(families);
-        answerModal([&](QWidget*) { chooser.reject(); });
+        answers_->expect([&](QWidget*) { chooser.reject(); });
         dialog.fontButton()->click();
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             chooser.colorBox()->setCurrentIndex(chooser.colorBox()->findText("Red"));
             QTest::keyClick(families, Qt::Key_Escape);
         });
         dialog.fontButton()->click();
         QCOMPARE(plot.textFont(), fontBefore);
         QCOMPARE(plot.textColor(), QColor(Qt::black));
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             QVERIFY(families->isVisible());
             QFont font = chooser.currentFont();
             font.setPointSize(14);
@@ -670,7 +660,7 @@ void TestPlotWin::axisPropertiesDialog() {
         QCOMPARE(plot.textColor(), navy);
         QCOMPARE(plot.bottomAxis().native()->tickLabelColor(), navy);
         QCOMPARE(plot.leftAxis().native()->labelColor(), navy);
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             QCOMPARE(chooser.currentColor(), navy);
             QCOMPARE(chooser.currentFont().pointSize(), 14);
             chooser.reject();
@@ -690,16 +680,16 @@ void TestPlotWin::sPlotCommand() {
     QCOMPARE(dialog.plotLabel()->text(), QString("(s-plot )"));
     QAction* splot = main_->action("ProcessSPlotItem");
 
-    answerModal([&](QWidget*) { dialog.okButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.okButton()->click(); });
     splot->trigger();
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QTest::keyClicks(dialog.dataEdit(), "  x  ");
         QCOMPARE(dialog.plotLabel()->text(), QString("(s-plot x)"));
         dialog.cancelButton()->click();
     });
     splot->trigger();
     QCOMPARE(main_->sent, QStringList{"(s-plot )"});
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QCOMPARE(dialog.dataEdit()->text(), QString("  x  ")); // kept between uses
         dialog.dataEdit()->setText("\t(f 1 2)\r\n");
         dialog.okButton()->click();

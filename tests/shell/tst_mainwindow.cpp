@@ -1,8 +1,14 @@
+#include "CodeEditor.h"
 #include "CommandPane.h"
 #include "DesktopKeys.h"
+#include "DialogAnswerer.h"
+#include "DocumentRecovery.h"
+#include "DocumentWindow.h"
+#include "FileCommands.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputWindow.h"
+#include "SignalWatcher.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -22,21 +29,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
+#include <csignal>
 #include <memory>
 
 using namespace sorvide::link;
 using namespace sorvide::shell;
 
 namespace {
-
-// Presses a button of the next modal message box, as a user would.
-void answerNextBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        box->button(button)->click();
-    });
-}
 
 struct Window {
     Window() : form(std::make_unique<MainWindow>()) {
@@ -54,6 +53,7 @@ struct Window {
         editor->setFocus();
         return editor;
     }
+    DialogAnswerer answers; // outlives the window, which may ask as it goes
     std::unique_ptr<MainWindow> form;
     int ended = 0;
 };
@@ -77,10 +77,16 @@ private slots:
     void dockingAreasOpenToAThird();
     void closingTheOutputWindowAndBringingItBack();
     void closeQueryAsksWhileInterpreterBusy();
+    void closeReportsAnUnwritableRecentFilesListOnce();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
     void doubleClickOnAParen();
     void noShortcutIsADesktopKey();
+    void closeWithAnEndedInterpreterAsksNothing();
+    void endInOrderKillsTheGroupAndKeepsAutosaves();
+    void endingSignalsReachTheWindow_data();
+    void endingSignalsReachTheWindow();
+    void everyShortcutIsItsOwn();
 };
 
 // The IDE starts the interpreter it finds in its start directory: here the
@@ -282,12 +288,32 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     Window w;
     w.form->sendCommand("print busy");
     QVERIFY(!w.form->interpreterReady());
-    answerNextBox(QMessageBox::Cancel);
+    w.answers.press(QMessageBox::Cancel);
     QVERIFY(!w.form->close());
     QCOMPARE(w.ended, 0);
-    answerNextBox(QMessageBox::Ok);
+    w.answers.press(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
+}
+
+void TestMainWindow::closeReportsAnUnwritableRecentFilesListOnce() {
+    // A folder stands where the recent-files list goes, so that it cannot be
+    // written even by root: the window tells so once and closes all the same.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString ini = sorvide::docs::FileCommands::recentFilesIniFile();
+    QFile::remove(ini);
+    QVERIFY(QDir().mkpath(ini));
+    Window w;
+    // A second box would find no answer and fail the test.
+    w.answers.press(QMessageBox::Ok);
+    const bool closed = w.form->close();
+    QDir(ini).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+    QVERIFY(closed);
+    QCOMPARE(w.ended, 1);
+    const QStringList texts = w.answers.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("Cannot create file " + ini), qPrintable(texts[0]));
 }
 
 // Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.
@@ -368,6 +394,87 @@ void TestMainWindow::noShortcutIsADesktopKey() {
         }
     }
     QVERIFY(keys > 30);
+}
+
+void TestMainWindow::closeWithAnEndedInterpreterAsksNothing() {
+    Window w;
+    QSignalSpy ended(&w.form->outputWindow()->session(), &InterpreterSession::interpreterEnded);
+    w.form->sendCommand("crash");
+    QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
+    QVERIFY(w.form->panelText(0).contains("killed by signal 9"));
+    QVERIFY(!w.form->action("ProcessLoadItem")->isEnabled());
+    QVERIFY(!w.form->action("ProcessBreakItem")->isEnabled());
+    QVERIFY(w.form->close()); // a question here would fail the test: nobody answers it
+    QCOMPARE(w.ended, 1);
+}
+
+void TestMainWindow::endInOrderKillsTheGroupAndKeepsAutosaves() {
+    Window w;
+    w.form->sendCommand("spawn");
+    QTRY_VERIFY(w.form->interpreterReady());
+    const QStringList lines = w.form->outputWindow()->session().lines().toList();
+    const pid_t grandchild = lines.at(lines.size() - 2).toInt();
+    QVERIFY(grandchild > 0);
+    w.form->action("FileNewItem")->trigger();
+    auto* document =
+        qobject_cast<sorvide::docs::DocumentWindow*>(w.form->clientArea()->currentSubWindow());
+    document->editor()->setFocus();
+    QTest::keyClicks(document->editor(), "(kept)");
+    w.form->sendCommand("(busy");
+
+    w.form->endInOrder();
+    QCOMPARE(w.ended, 1);
+    QVERIFY(!w.form->outputWindow()->session().running());
+    QTRY_VERIFY(kill(grandchild, 0) != 0);
+    const QString folder = w.form->recovery()->folder();
+    const QStringList files = QDir(folder).entryList({"*.recovery"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(folder + '/' + files[0]);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith("(kept)\r\n"));
+}
+
+void TestMainWindow::endingSignalsReachTheWindow_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TestMainWindow::endingSignalsReachTheWindow() {
+    QFETCH(int, signalNumber);
+    SignalWatcher watcher;
+    QSignalSpy requests(&watcher, &SignalWatcher::endRequested);
+    QCOMPARE(raise(signalNumber), 0);
+    QTRY_COMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).toInt(), signalNumber);
+}
+
+// No two commands of the menus share a key, and the editors bind nothing to
+// the one Restart Interpreter took.
+void TestMainWindow::everyShortcutIsItsOwn() {
+    Window w;
+    QMap<int, QString> owners;
+    QList<QMenu*> menus;
+    for (QAction* top : w.form->menuBar()->actions())
+        menus.append(top->menu());
+    while (!menus.isEmpty()) {
+        for (QAction* action : menus.takeFirst()->actions()) {
+            if (action->menu() != nullptr)
+                menus.append(action->menu());
+            if (action->shortcut().isEmpty() || action->menu() != nullptr)
+                continue;
+            const int key = action->shortcut()[0].toCombined();
+            QVERIFY2(!owners.contains(key),
+                     qPrintable(action->objectName() + " and " + owners.value(key)));
+            owners.insert(key, action->objectName());
+        }
+    }
+    const QKeySequence restart = w.form->action("ProcessRestartItem")->shortcut();
+    QCOMPARE(restart, QKeySequence("Ctrl+Shift+R"));
+    for (const sorvide::editor::CodeEditor::KeyBinding& binding :
+         sorvide::editor::CodeEditor::defaultKeyBindings())
+        QVERIFY(binding.key != restart[0]);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CommandTexts.h"
+#include "DocumentFileWatcher.h"
 #include "DocumentWindow.h"
 #include "ErrorBox.h"
 #include "MainWindowApi.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPageSetupDialog>
@@ -36,8 +38,44 @@ QString directoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
+// A file dialog that takes a typed name whole, double quotes and all. The
+// plain dialog reads double quotes in the name field as the marks around
+// several names and keeps only what stands between them, so a typed
+// q"uote.lsp would become uote.lsp.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The file the dialog was accepted with.
+    QString chosen() const { return quoted_.isEmpty() ? selectedFiles().value(0) : quoted_; }
+
+    void accept() override {
+        quoted_.clear();
+        const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed == nullptr || !typed->text().contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = directory().absoluteFilePath(typed->text());
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            return;
+        }
+        quoted_ = path;
+        done(QDialog::Accepted);
+    }
+
+private:
+    QString quoted_;
+};
+
+QString chosenFile(const QFileDialog* dialog) {
+    const auto* ours = dynamic_cast<const FileDialog*>(dialog);
+    return ours != nullptr ? ours->chosen() : dialog->selectedFiles().value(0);
+}
+
 QFileDialog* makeFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new FileDialog(parent);
     dialog->setObjectName(name);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
@@ -61,7 +99,8 @@ int runFileDialog(QFileDialog& dialog) {
 } // namespace
 
 FileCommands::FileCommands(shell::MainWindowApi& main, QObject* parent)
-    : QObject(parent), printer_(new QPrinter(QPrinter::HighResolution)), main_(main) {
+    : QObject(parent), fileWatcher_(new DocumentFileWatcher(main, this)),
+      printer_(new QPrinter(QPrinter::HighResolution)), main_(main) {
     recentFilesMenu_ = new RecentFilesMenu(main.menu(QStringLiteral("FileMenu")),
                                            main.action(QStringLiteral("FileOpenItem")),
                                            recentFilesIniFile(), this);
@@ -145,10 +184,12 @@ DocumentWindow* FileCommands::createDocumentWindow(const QString& name) {
                               child->style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     area->setActiveSubWindow(child);
     child->setWindowTitle(name);
+    emit documentOpened(child);
     if (QFileInfo::exists(name)) {
         child->loadFromFile(name);
         main_.setCaretText(child->positionText());
     }
+    fileWatcher_->track(*child);
     area->setActiveSubWindow(child);
     child->raise();
     main_.action(QStringLiteral("FileCloseItem"))->setEnabled(true);
@@ -165,9 +206,10 @@ void FileCommands::fileNew() {
 void FileCommands::fileOpen() {
     QFileDialog* dialog = openDialog();
     dialog->setDirectory(dialogFolder(activeDocument()));
-    if (runFileDialog(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int result = runFileDialog(*dialog);
+    const QString name = chosenFile(dialog);
+    if (result != QDialog::Accepted || name.isEmpty())
         return;
-    const QString name = dialog->selectedFiles().constFirst();
     openDialogClose(name);
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
@@ -229,9 +271,11 @@ bool FileCommands::saveDocumentAs(DocumentWindow& document) {
     if (!document.isUntitled())
         proposedName_ = QFileInfo(document.caption()).fileName();
     dialog->selectFile(proposedName_);
-    if (runFileDialog(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (runFileDialog(*dialog) != QDialog::Accepted)
         return false;
-    QString name = dialog->selectedFiles().constFirst();
+    QString name = chosenFile(dialog);
+    if (name.isEmpty())
+        return false;
     // The extension goes on before the checks, so that an existing name.lsp is
     // never overwritten without a question.
     if (!name.contains(u'.')) {
@@ -262,6 +306,8 @@ bool FileCommands::saveDocumentAs(DocumentWindow& document) {
 }
 
 void FileCommands::writeDocument(DocumentWindow& document, const QString& path) {
+    if (!fileWatcher_->confirmOverwrite(document, path))
+        throw shell::SilentAbort();
     TextFormat format = document.format();
     QByteArray bytes = encodeText(document.editor()->utf8Text(), format);
     writeFileReplacing(path, bytes);
@@ -270,6 +316,7 @@ void FileCommands::writeDocument(DocumentWindow& document, const QString& path) 
 }
 
 void FileCommands::documentSaved(DocumentWindow& document) {
+    fileWatcher_->track(document);
     if (activeDocument() == &document)
         main_.setModified(false);
     lastFolder_ = directoryOf(document.caption());
@@ -277,10 +324,13 @@ void FileCommands::documentSaved(DocumentWindow& document) {
 }
 
 void FileCommands::showSaveError(const shell::AppError& error) {
-    showErrorMessage(main_.dialogParent(),
-                     error.message() + u'\r' +
-                         tr("The file is still opened by Sorvane process, please use (Top) to "
-                            "close the file(exit the error state)."));
+    QString text = error.message();
+    // The hint only where the interpreter holding the file can be the cause.
+    const auto* write = dynamic_cast<const FileWriteError*>(&error);
+    if (write != nullptr && write->fileBusy())
+        text += u'\r' + tr("The file is still opened by Sorvane process, please use (Top) to "
+                           "close the file(exit the error state).");
+    showErrorMessage(main_.dialogParent(), text);
 }
 
 bool FileCommands::confirmCloseAll() {
