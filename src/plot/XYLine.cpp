@@ -10,31 +10,14 @@ namespace sorvide::plot {
 
 namespace {
 
-// Pixel positions far outside the field are held within this bound, well
-// inside what the raster engine draws exactly.
-constexpr double kPixelLimit = 1e7;
-
-// The linear map of an axis from values to pixels, taken once per paint so
-// that a million points cost a multiply and an add each.
-struct PixelMap {
-    double lower = 0.0;
-    double origin = 0.0;
-    double scale = 0.0;
-
-    explicit PixelMap(const QCPAxis* axis) {
-        const QCPRange range = axis->range();
-        lower = range.lower;
-        origin = axis->coordToPixel(range.lower);
-        const double span = range.upper - range.lower;
-        scale = span != 0.0 ? (axis->coordToPixel(range.upper) - origin) / span : 0.0;
-    }
-    int operator()(double value) const {
-        const double pixel =
-            std::clamp(origin + scale * (value - lower), -kPixelLimit, kPixelLimit);
-        // lround's result, without the library call a million points would pay.
-        return pixel >= 0.0 ? static_cast<int>(pixel + 0.5) : -static_cast<int>(0.5 - pixel);
-    }
-};
+// The axis's map from values to pixels as it stands for this paint.
+PixelMap pixelMapOf(const QCPAxis* axis) {
+    const QCPRange range = axis->range();
+    const double origin = axis->coordToPixel(range.lower);
+    const double span = range.upper - range.lower;
+    return {range.lower, origin,
+            span != 0.0 ? (axis->coordToPixel(range.upper) - origin) / span : 0.0};
+}
 
 } // namespace
 
@@ -66,6 +49,7 @@ void XYLine::makeStamp() {
     painter.drawEllipse(QRect(0, 0, width, height));
     painter.end();
     stamp_ = StampShape(image);
+    strips_.clear();
 }
 
 void XYLine::append(const double* x, const double* y, int n) {
@@ -93,6 +77,7 @@ void XYLine::append(std::vector<double>&& x, std::vector<double>&& y) {
 }
 
 void XYLine::appended(std::size_t from) {
+    levels_.update(x_.data(), y_.data(), x_.size(), from);
     for (std::size_t i = from; i < x_.size(); ++i) {
         xExtent_.include(x_[i]);
         yExtent_.include(y_[i]);
@@ -133,13 +118,15 @@ void XYLine::draw(QCPPainter* painter) {
         drawStamps(*painter, field);
 }
 
+MappedSeries XYLine::mapped() const {
+    return {x_.data(), y_.data(), x_.size(), pixelMapOf(xAxis_.native()),
+            pixelMapOf(yAxis_.native())};
+}
+
 void XYLine::drawLines(QPainter& painter, const QRect& field) const {
-    const PixelMap px(xAxis_.native());
-    const PixelMap py(yAxis_.native());
     std::vector<QPoint> line;
     LineReducer reducer(field, line);
-    for (std::size_t i = 0; i < x_.size(); ++i)
-        reducer.add(QPoint(px(x_[i]), py(y_[i])));
+    levels_.traceLine(mapped(), field, reducer);
     reducer.finish();
     painter.setPen(QPen(lineStyle_.color, 0, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
@@ -150,65 +137,75 @@ void XYLine::drawLines(QPainter& painter, const QRect& field) const {
 }
 
 void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
-    const PixelMap px(xAxis_.native());
-    const PixelMap py(yAxis_.native());
-    const int cx = std::max(1, pointStyle_.hSize) / 2;
-    const int cy = std::max(1, pointStyle_.vSize) / 2;
+    const int width = std::max(1, pointStyle_.hSize);
+    const int height = std::max(1, pointStyle_.vSize);
+    const QPoint centre(width / 2, height / 2);
     if (!plot_.rasterTarget(painter)) {
+        // Drawn one by one in data order; a column denser than its rows gets
+        // a point on each row it spans.
         painter.setPen(QPen(pointStyle_.borderColor, 1, Qt::SolidLine));
         painter.setBrush(pointStyle_.color);
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            const QPoint p(px(x_[i]), py(y_[i]));
-            if (field.contains(p))
-                painter.drawEllipse(QRect(p.x() - cx, p.y() - cy, std::max(1, pointStyle_.hSize),
-                                          std::max(1, pointStyle_.vSize)));
-        }
+        const auto ellipse = [&](QPoint p) {
+            painter.drawEllipse(QRect(p - centre, QSize(width, height)));
+        };
+        levels_.pointsInOrder(
+            mapped(), field, [&](std::size_t, QPoint p) { ellipse(p); },
+            [&](const DetailLevels::Span& span) {
+                const int bottom = std::min(span.box.bottom(), field.bottom());
+                for (int y = std::max(span.box.top(), field.top()); y <= bottom; ++y)
+                    ellipse(QPoint(span.box.left(), y));
+            });
         return;
     }
-    // On a raster surface the points go into one image, last point first; a
-    // point whose centre a later point shares is covered whole and skipped.
-    const int width = field.width();
-    const int height = field.height();
-    if (width <= 0 || height <= 0)
+    if (field.width() <= 0 || field.height() <= 0)
         return;
     StampCanvas canvas(field.size());
-    std::vector<unsigned char> centreTaken(static_cast<std::size_t>(width) * height, 0);
-    for (std::size_t i = x_.size(); i-- > 0;) {
-        const int x = px(x_[i]) - field.left();
-        const int y = py(y_[i]) - field.top();
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            continue;
-        unsigned char& taken = centreTaken[static_cast<std::size_t>(y) * width + x];
-        if (taken)
-            continue;
-        taken = 1;
-        canvas.stamp(stamp_, x - cx, y - cy);
-    }
+    stampSeries(canvas, stamp_, strips_, centre, levels_, mapped(), field);
     painter.drawImage(field.topLeft(), canvas.image());
 }
 
 void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {
-    if (!onDrawCustomPoint_)
+    if (!onDrawCustomPoint_ || field.width() <= 0 || field.height() <= 0)
         return;
-    const PixelMap px(xAxis_.native());
-    const PixelMap py(yAxis_.native());
+    // The points to hand out: last first, the last one at each pixel, found
+    // through a mask of the centres already taken. A column holding more
+    // points than rows gives as many points as rows, evenly spread.
+    const MappedSeries series = mapped();
+    StampCanvas centres(field.size());
+    QImage dotImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    dotImage.fill(Qt::black);
+    const StampShape dot(dotImage);
+    std::vector<std::size_t> shown;
+    const auto take = [&](std::size_t i, QPoint p) {
+        const QPoint at = p - field.topLeft();
+        if (centres.covered(QRect(at, QSize(1, 1))))
+            return;
+        centres.stamp(dot, at.x(), at.y());
+        shown.push_back(i);
+    };
+    levels_.pointsLastFirst(
+        series, field,
+        [&](const QRect& box) { return centres.covered(box.translated(-field.topLeft())); }, take,
+        [&](const DetailLevels::Span& span) {
+            const std::size_t count = span.end - span.begin;
+            const auto rows = static_cast<std::size_t>(span.box.height());
+            for (std::size_t k = rows; k-- > 0;) {
+                const std::size_t i = span.begin + (k + 1) * count / rows - 1;
+                if (const QPoint p = series.at(i); field.contains(p))
+                    take(i, p);
+            }
+        });
     const QPen outline(pointStyle_.borderColor, 1, Qt::SolidLine);
     const QBrush fill(pointStyle_.color, Qt::SolidPattern);
-    // The field's edges as plain numbers: QRect::contains is a library call.
-    const int left = field.left(), right = field.right();
-    const int top = field.top(), bottom = field.bottom();
-    for (std::size_t i = 0; i < x_.size(); ++i) {
-        const int x = px(x_[i]);
-        const int y = py(y_[i]);
-        if (x < left || x > right || y < top || y > bottom)
-            continue;
+    for (auto i = shown.rbegin(); i != shown.rend(); ++i) {
         // Same pens compare by their shared data, so this costs little when
         // the handler left them as they were.
         if (painter.pen() != outline)
             painter.setPen(outline);
         if (painter.brush() != fill)
             painter.setBrush(fill);
-        onDrawCustomPoint_(*this, painter, x_[i], y_[i], x, y);
+        const QPoint p = series.at(*i);
+        onDrawCustomPoint_(*this, painter, x_[*i], y_[*i], p.x(), p.y());
     }
     if (onCustomPointsDrawn_)
         onCustomPointsDrawn_(*this, painter);

@@ -2,6 +2,7 @@
 
 #include "Axis.h"
 #include "AxisRules.h"
+#include "DetailLevels.h"
 #include "PointStamps.h"
 
 #include <QColor>
@@ -49,7 +50,9 @@ public:
     const DataExtent& yExtent() const { return yExtent_; }
 
     // Called for each point inside the field while PointStyle's kind is Custom,
-    // with the pen set to the outline and the brush to the fill.
+    // in data order, with the pen set to the outline and the brush to the
+    // fill. Of points that share a pixel only the last comes, and a pixel
+    // column holding more points than rows gives one point a row.
     void setOnDrawCustomPoint(CustomPointHandler handler) {
         onDrawCustomPoint_ = std::move(handler);
     }
@@ -73,6 +76,7 @@ private:
     CustomPointHandler onDrawCustomPoint_;
     std::function<void(XYLine& series, QPainter& painter)> onCustomPointsDrawn_;
     void appended(std::size_t from);
+    MappedSeries mapped() const;
     void drawLines(QPainter& painter, const QRect& field) const;
     void drawStamps(QPainter& painter, const QRect& field) const;
     void drawCustomPoints(QPainter& painter, const QRect& field);
@@ -87,7 +91,9 @@ private:
     DataExtent yExtent_;
     LineStyle lineStyle_{QColor(Qt::black), true};
     PointStyle pointStyle_;
+    DetailLevels levels_;
     StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
+    mutable StripCache strips_;
 };
 
 } // namespace sorvide::plot
