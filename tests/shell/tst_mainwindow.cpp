@@ -1,6 +1,7 @@
 #include "CommandPane.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -191,7 +191,7 @@ void TestMainWindow::editActionsFollowTheFocus() {
     form.action("EditUndoItem")->trigger();
     QCOMPARE(editor->text(), QString("hello world"));
 
-    QPlainTextEdit* pane = form.outputWindow()->pane();
+    OutputView* pane = form.outputWindow()->pane();
     pane->setFocus();
     QTRY_VERIFY(pane->hasFocus());
     QVERIFY(!form.action("EditCopyItem")->isEnabled());
