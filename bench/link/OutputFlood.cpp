@@ -136,6 +136,7 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The pane holds the last line once it has painted after the last store.
     const int paintsAtStore = painted->paints;
+    output->pane()->viewport()->update();
     while (painted->paints == paintsAtStore)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     double seconds = clock.nsecsElapsed() / 1e9;

@@ -32,6 +32,7 @@ OutputView::OutputView(OutputLines& lines, QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    measureFont();
     layoutWidth_ = textWidth();
     linesChanged();
 }
@@ -51,7 +52,13 @@ QStringView OutputView::segmentText(qsizetype index, qsizetype segment) const {
 }
 
 int OutputView::lineHeight() const {
-    return std::max(1, fontMetrics().lineSpacing());
+    return lineHeight_;
+}
+
+void OutputView::measureFont() {
+    const QFontMetrics metrics = fontMetrics();
+    lineHeight_ = std::max(1, metrics.lineSpacing());
+    charWidth_ = std::max(1, metrics.averageCharWidth());
 }
 
 int OutputView::textWidth() const {
@@ -59,8 +66,7 @@ int OutputView::textWidth() const {
 }
 
 int OutputView::estimatedRows(qsizetype length) const {
-    const qsizetype perRow =
-        std::max<qsizetype>(1, layoutWidth_ / std::max(1, fontMetrics().averageCharWidth()));
+    const qsizetype perRow = std::max<qsizetype>(1, layoutWidth_ / charWidth_);
     return static_cast<int>(std::max<qsizetype>(1, (length + perRow - 1) / perRow));
 }
 
@@ -246,6 +252,7 @@ void OutputView::resizeEvent(QResizeEvent* event) {
 void OutputView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        measureFont();
         for (Layout& entry : cache_)
             entry = Layout();
         reestimateAll();

@@ -99,6 +99,8 @@ private:
     void scrollToRow(qint64 row);
     void scrollToBottom();
     int lineHeight() const;
+    // Takes the row height and the average character width of the font.
+    void measureFont();
     int textWidth() const;
     // The pane position under a point of the viewport.
     Position positionAt(const QPoint& point);
@@ -126,6 +128,8 @@ private:
     std::vector<Layout> cache_;
     std::size_t cacheNext_ = 0;
     int layoutWidth_ = 0;
+    int lineHeight_ = 1;
+    int charWidth_ = 1;
 };
 
 } // namespace sorvide::link
