@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FindTarget.h"
+
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QTextLayout>
@@ -17,7 +19,7 @@ class OutputLines;
 // the bottom, and otherwise stays on the lines the user scrolled to while new
 // ones arrive. Text is selected with the mouse (a double click takes a word,
 // Shift extends) and copied as plain lines.
-class OutputView : public QAbstractScrollArea {
+class OutputView : public QAbstractScrollArea, public shell::FindTarget {
     Q_OBJECT
 public:
     // A position in the pane: a line counted from the first line ever
@@ -49,6 +51,9 @@ public:
     // backward), wrapping around no further than the pane's ends; false when
     // there is none.
     bool find(const QString& text, const FindOptions& options);
+    bool findText(const QString& text, const shell::FindTarget::Options& options) override {
+        return find(text, {options.matchCase, options.wholeWord, options.backwards});
+    }
     // Whether the view follows the last line.
     bool following() const { return following_; }
     // The first line in sight, in model numbering.
