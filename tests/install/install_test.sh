@@ -16,8 +16,9 @@ fail() {
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack could not build the package"; }
 deb=$(ls "$work"/package/*.deb)
-dpkg-deb --info "$deb" | grep -q "Package: sorvide" || fail "the package is not named sorvide"
-dpkg-deb --info "$deb" | grep -q "Depends: .*libqt6widgets6" || fail "the package does not depend on Qt"
+info=$(dpkg-deb --info "$deb")
+grep -q "Package: sorvide" <<<"$info" || fail "the package is not named sorvide"
+grep -q "Depends: .*libqt6widgets6" <<<"$info" || fail "the package does not depend on Qt"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
@@ -42,6 +43,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$wo
 grep -q 'glob pattern="\*.lsp"' "$root/usr/share/mime/packages/$id.xml" || fail "no .lsp file type"
 
 # The interpreter in the package runs and answers.
-printf '(+ 1 2)\r\n(exit)\r\n' | "$root/usr/libexec/sorvide/sorvane" | grep -q '> 3' ||
+answer=$(printf '(+ 1 2)\r\n(exit)\r\n' | "$root/usr/libexec/sorvide/sorvane")
+grep -q '> 3' <<<"$answer" ||
     fail "the packaged interpreter does not answer"
 echo "install layout and package: ok"

@@ -1,4 +1,5 @@
 #include "CommandPane.h"
+#include "DialogAnswerer.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputView.h"
@@ -28,15 +29,6 @@ using namespace sorvide::shell;
 
 namespace {
 
-// Presses a button of the next modal message box, as a user would.
-void answerNextBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        box->button(button)->click();
-    });
-}
-
 struct Window {
     Window() : form(std::make_unique<MainWindow>()) {
         form->setEndProgram([this] { ++ended; });
@@ -53,6 +45,7 @@ struct Window {
         editor->setFocus();
         return editor;
     }
+    DialogAnswerer answers; // outlives the window, which may ask as it goes
     std::unique_ptr<MainWindow> form;
     int ended = 0;
 };
@@ -269,10 +262,10 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     Window w;
     w.form->sendCommand("print busy");
     QVERIFY(!w.form->interpreterReady());
-    answerNextBox(QMessageBox::Cancel);
+    w.answers.press(QMessageBox::Cancel);
     QVERIFY(!w.form->close());
     QCOMPARE(w.ended, 0);
-    answerNextBox(QMessageBox::Ok);
+    w.answers.press(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
 }
