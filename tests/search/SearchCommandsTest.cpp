@@ -185,9 +185,10 @@ void SearchCommandsTest::findSearchesTheFocusedFindTarget() {
     find->findNextButton()->click();
     QCOMPARE(target->asked, QStringList{QStringLiteral("abc --b")});
     {
-        BoxAnswerer box;
+        DialogAnswerer box;
+        box.press(QMessageBox::Ok);
         find->findNextButton()->click();
-        QCOMPARE(box.text, QStringLiteral("Search String 'abc' not found"));
+        QCOMPARE(box.texts(), QStringList{QStringLiteral("Search String 'abc' not found")});
     }
     // The document's text is left alone.
     QCOMPARE(anchor(*editor_), caretOf(*editor_));
