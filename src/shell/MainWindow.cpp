@@ -10,6 +10,7 @@
 #include "FileCommands.h"
 #include "HelpCommands.h"
 #include "InterpreterSession.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 #include "PlotCapture.h"
 #include "PlotDataDialog.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         shortcuts_->add(action);
     qApp->installEventFilter(shortcuts_);
     editActions_ = new EditActions(*this, this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { updateFindEnabled(); });
     // The aids watch keys too, and must see them before the shortcut filter.
     editingAids_ = new docs::EditingAids(*this, this);
     windowCommands_ = new WindowCommands(*this, this);
@@ -314,10 +316,20 @@ QsciScintilla* MainWindow::activeDocumentEditor() const {
 }
 
 void MainWindow::setMenusEnabled(bool value) {
+    menusEnabled_ = value;
     action("ProcessLoadItem")->setEnabled(value && interpreterReady());
-    for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditFindItem",
-                             "EditReplaceItem", "EditGoToItem"})
+    for (const char* name :
+         {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditReplaceItem", "EditGoToItem"})
         action(QString::fromLatin1(name))->setEnabled(value);
+    updateFindEnabled();
+}
+
+void MainWindow::updateFindEnabled() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* pane = outputWindow_ != nullptr ? outputWindow_->pane() : nullptr;
+    const bool inPane =
+        pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+    action("EditFindItem")->setEnabled(menusEnabled_ || inPane);
 }
 
 void MainWindow::updateLoadCommand() {

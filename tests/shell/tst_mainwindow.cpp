@@ -6,9 +6,11 @@
 #include "OutputWindow.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -65,6 +67,7 @@ private slots:
     void longHintGoesToPanelZero();
     void menuShortcutsWinOverEditorBindings();
     void editActionsFollowTheFocus();
+    void findSearchesTheFocusedOutputPane();
     void windowMenuListsChildren();
     void dockingAreasOpenToAThird();
     void closingTheOutputWindowAndBringingItBack();
@@ -191,6 +194,25 @@ void TestMainWindow::editActionsFollowTheFocus() {
     QVERIFY(form.action("EditSelectAllItem")->isEnabled());
     form.action("EditSelectAllItem")->trigger();
     QVERIFY(form.action("EditCopyItem")->isEnabled());
+}
+
+void TestMainWindow::findSearchesTheFocusedOutputPane() {
+    Window w;
+    MainWindow& form = *w.form;
+    // No document: Find is off until the output pane has the focus.
+    QVERIFY(!form.action("EditFindItem")->isEnabled());
+    OutputView* pane = form.outputWindow()->pane();
+    pane->setFocus();
+    QTRY_VERIFY(form.action("EditFindItem")->isEnabled());
+    form.action("EditFindItem")->trigger();
+    auto* find = form.findChild<QDialog*>(QStringLiteral("FindDialog"));
+    QVERIFY(find != nullptr && find->isVisible());
+    auto* text = find->findChild<QLineEdit*>();
+    QVERIFY(text != nullptr);
+    QTest::keyClicks(text, QStringLiteral(">"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(pane->selectedText(), QStringLiteral(">"));
+    QTest::keyClick(text, Qt::Key_Escape);
 }
 
 void TestMainWindow::windowMenuListsChildren() {
