@@ -156,9 +156,7 @@ void OutputView::linesChanged() {
         // At the bottom by the estimates now; the paint lays the last lines
         // out and settles on the exact bottom, once for all the pieces that
         // arrived since the last paint.
-        const int visible = std::max(1, viewport()->height() / lineHeight());
-        scrollToRow(std::max<qint64>(0, totalRows_ - visible));
-        updateScrollBar();
+        estimateBottom();
         bottomPending_ = true;
     } else {
         updateScrollBar();
@@ -202,6 +200,29 @@ void OutputView::scrollToRow(qint64 row) {
     topRow_ = count == 0 ? 0
                          : static_cast<int>(std::clamp<qint64>(
                                row, 0, rows_[static_cast<std::size_t>(index)] - 1));
+}
+
+void OutputView::estimateBottom() {
+    // From the last line up, so that a flood costs the lines in sight.
+    const int visible = std::max(1, viewport()->height() / lineHeight());
+    qint64 rows = 0;
+    qsizetype index = lines_.count();
+    while (index > 0 && rows + rows_[static_cast<std::size_t>(index - 1)] <= visible)
+        rows += rows_[static_cast<std::size_t>(--index)];
+    if (index > 0 && rows < visible) {
+        --index;
+        topRow_ = static_cast<int>(rows_[static_cast<std::size_t>(index)] - (visible - rows));
+    } else {
+        topRow_ = 0;
+    }
+    topLine_ = base_ + index;
+    const qint64 maximum = std::max<qint64>(0, totalRows_ - visible);
+    settingScrollBar_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>(std::min<qint64>(maximum, INT_MAX)));
+    bar->setPageStep(visible);
+    bar->setValue(bar->maximum());
+    settingScrollBar_ = false;
 }
 
 void OutputView::scrollToBottom() {

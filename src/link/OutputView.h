@@ -103,6 +103,8 @@ private:
     void updateScrollBar();
     void scrollToRow(qint64 row);
     void scrollToBottom();
+    // At the bottom by the rows counted or estimated so far, without layout.
+    void estimateBottom();
     int lineHeight() const;
     // Takes the row height and the average character width of the font.
     void measureFont();
