@@ -80,8 +80,8 @@ public:
     void copyToClipboardMetafile();
 
     // Whether the points may be stamped straight into an image (a raster
-    // surface, and stamping on); vector surfaces get every point drawn one by
-    // one. Both give the same picture.
+    // surface, and stamping on); vector surfaces get each point that shows
+    // drawn one by one. Both give the same picture.
     bool rasterTarget(const QPainter& painter) const;
     bool stampedPoints() const { return stampedPoints_; }
     void setStampedPoints(bool value) { stampedPoints_ = value; }
