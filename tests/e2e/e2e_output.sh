@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The output window: what the interpreter prints shows in the pane; Ctrl+A and
-# Ctrl+C there copy every line; Window > Save Output As writes the pane's lines
-# to a file, and Window > Clear Output empties the pane.
+# Ctrl+C there copy every line; Find searches the pane while it has the focus;
+# Window > Save Output As writes the pane's lines to a file, and Window >
+# Clear Output empties the pane.
 source "$(dirname "$0")/lib.sh"
 e2e_start "$@"
 
@@ -23,6 +24,29 @@ done
     "$(printf '%b' '> print hello world\\r\\n\nhello world')" ] ||
     fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null)'"
 ok "Select All and Copy in the pane copy its lines"
+
+# clipboard_is TEXT: waits until the clipboard holds TEXT.
+clipboard_is() {
+    for _ in $(seq 30); do
+        [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null)', not '$1'"
+}
+
+# Find, with no document open, in the pane that has the focus: from a click
+# at the start of its first line.
+click_at 6 148
+chord Control_L f
+wait_active '^Find$'
+type_text world
+press Return
+sleep 0.3
+press Escape
+wait_no_window '^Find$'
+chord Control_L c
+clipboard_is world
+ok "Find selected the word in the pane"
 
 menu w s
 answer_file_dialog '^Save Output As$' "$work/output.txt"
