@@ -104,6 +104,7 @@ MainWindow::~MainWindow() {
     // The components call back into this window; they go, newest first, while
     // it is still whole, before the widgets and the action table they use.
     qApp->removeEventFilter(shortcuts_);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     qDeleteAll(clientArea_->subWindowList());
     delete plotCapture_;
     delete plotDataDialog_;
