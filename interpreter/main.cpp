@@ -22,8 +22,7 @@ void onInterrupt(int) {
 }
 
 void* evaluatorThread(void* size) {
-    char base;
-    sorvane::g_stackBase = reinterpret_cast<uintptr_t>(&base);
+    sorvane::g_stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     // Keep a margin for the frames between two depth checks.
     sorvane::g_stackSize = *static_cast<size_t*>(size) - (size_t{8} << 20);
     g_status = sorvane::runSession(g_wakePipe[0]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InterpreterLocator.h"
+
 #include <QDockWidget>
 
 namespace sorvide::shell {
@@ -20,7 +22,10 @@ class OutputView;
 class OutputWindow : public QDockWidget {
     Q_OBJECT
 public:
+    // The interpreter is looked for as search says; by default as this
+    // process finds it from the start directory.
     OutputWindow(shell::MainWindowApi& main, QWidget* parent);
+    OutputWindow(shell::MainWindowApi& main, InterpreterSearch search, QWidget* parent);
     ~OutputWindow() override;
 
     InterpreterSession& session() { return *session_; }
@@ -30,12 +35,16 @@ public:
     void refreshPane();
     void clearOutput();
     void saveOutputAs();
+    // Kills the interpreter if it runs and starts it anew from where it was
+    // found; an interpreter never found is looked for again.
+    void restartInterpreter();
 
 private:
     void buildForm();
 
     OutputView* pane_;
     shell::MainWindowApi& main_;
+    InterpreterSearch search_;
     InterpreterSession* session_;
 };
 
