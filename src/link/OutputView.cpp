@@ -34,6 +34,9 @@ OutputView::OutputView(OutputLines& lines, QWidget* parent)
     viewport()->setAutoFillBackground(true);
     measureFont();
     layoutWidth_ = textWidth();
+    paintTimer_.setSingleShot(true);
+    paintTimer_.setInterval(kPaintPause);
+    connect(&paintTimer_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     linesChanged();
 }
 
@@ -161,7 +164,9 @@ void OutputView::linesChanged() {
     } else {
         updateScrollBar();
     }
-    viewport()->update();
+    // Pieces that arrive one after another are painted together.
+    if (!paintTimer_.isActive())
+        paintTimer_.start();
 }
 
 qint64 OutputView::rowOfLine(qsizetype index) const {

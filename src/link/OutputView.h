@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QTextLayout>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -39,8 +40,10 @@ public:
     ~OutputView() override;
 
     // Takes in what changed in the model since the last call: lines cut from
-    // the top, a changed last line, new lines. Costs the lines that changed.
+    // the top, a changed last line, new lines. Costs the lines that changed;
+    // the paint follows within kPaintPause.
     void linesChanged();
+    static constexpr int kPaintPause = 15; // ms
 
     bool hasSelection() const { return anchor_ != cursor_; }
     QString selectedText() const;
@@ -135,6 +138,7 @@ private:
     std::vector<Layout> cache_;
     std::size_t cacheNext_ = 0;
     int layoutWidth_ = 0;
+    QTimer paintTimer_;
     int lineHeight_ = 1;
     int charWidth_ = 1;
 };

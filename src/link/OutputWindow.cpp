@@ -26,7 +26,12 @@ OutputWindow::OutputWindow(shell::MainWindowApi& main, InterpreterSearch search,
     pane_ = new OutputView(session_->lines(), this);
     pane_->setObjectName(QStringLiteral("OutputPane"));
     setWidget(pane_);
-    session_->setRefreshHook([this](bool) { refreshPane(); });
+    // A prompt or the end of the output shows at once.
+    session_->setRefreshHook([this](bool now) {
+        refreshPane();
+        if (now)
+            pane_->viewport()->update();
+    });
     QWidget* window = main_.dialogParent();
     shell::bindCommand(main_.action(QStringLiteral("WindowClearOutputItem")), window,
                        [this] { clearOutput(); });
