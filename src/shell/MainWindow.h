@@ -67,6 +67,7 @@ public:
     QMenu* editorPopupMenu() const override { return popupMenu_; }
     bool parenMatching() const override;
     void installEditorAids(QsciScintilla& editor) override;
+    InputRouter& inputRouter() override { return *router_; }
 
     // The status bar's panel texts, for the hint display and the tests.
     QString panelText(int panel) const;
@@ -121,6 +122,7 @@ private:
     QMap<QString, QMenu*> menus_;
     QLabel* panels_[4] = {};
     bool menusEnabled_ = false; // as the last setMenusEnabled left them
+    InputRouter* router_ = nullptr;
     ShortcutPrecedence* shortcuts_ = nullptr;
     EditActions* editActions_ = nullptr;
     WindowCommands* windowCommands_ = nullptr;
