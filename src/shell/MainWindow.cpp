@@ -15,6 +15,7 @@
 #include "HelpCommands.h"
 #include "InputRouter.h"
 #include "InterpreterSession.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 #include "PlotCapture.h"
 #include "PlotDataDialog.h"
@@ -35,7 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     for (QAction* action : std::as_const(actions_))
         shortcuts_->add(action);
     editActions_ = new EditActions(*this, this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { updateFindEnabled(); });
     editingAids_ = new docs::EditingAids(*this, this);
     windowCommands_ = new WindowCommands(*this, this);
 
@@ -123,6 +124,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     // The components call back into this window; they go, newest first, while
     // it is still whole, before the widgets and the action table they use.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     recovery_->endCleanly();
     delete recovery_;
     qDeleteAll(clientArea_->subWindowList());
@@ -341,10 +343,20 @@ QsciScintilla* MainWindow::activeDocumentEditor() const {
 }
 
 void MainWindow::setMenusEnabled(bool value) {
+    menusEnabled_ = value;
     action("ProcessLoadItem")->setEnabled(value && interpreterReady());
-    for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditFindItem",
-                             "EditReplaceItem", "EditGoToItem"})
+    for (const char* name :
+         {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditReplaceItem", "EditGoToItem"})
         action(QString::fromLatin1(name))->setEnabled(value);
+    updateFindEnabled();
+}
+
+void MainWindow::updateFindEnabled() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* pane = outputWindow_ != nullptr ? outputWindow_->pane() : nullptr;
+    const bool inPane =
+        pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+    action("EditFindItem")->setEnabled(menusEnabled_ || inPane);
 }
 
 void MainWindow::updateLoadCommand() {

@@ -113,11 +113,15 @@ private:
     void handleClose();
     bool activeChildIsDocument() const;
     QsciScintilla* activeDocumentEditor() const;
+    // Find follows the document commands, and also searches the output pane
+    // while the pane has the focus.
+    void updateFindEnabled();
 
     QString startDir_;
     QMap<QString, QAction*> actions_;
     QMap<QString, QMenu*> menus_;
     QLabel* panels_[4] = {};
+    bool menusEnabled_ = false; // as the last setMenusEnabled left them
     InputRouter* router_ = nullptr;
     ShortcutPrecedence* shortcuts_ = nullptr;
     EditActions* editActions_ = nullptr;

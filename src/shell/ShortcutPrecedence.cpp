@@ -34,7 +34,7 @@ bool ShortcutPrecedence::route(QObject* watched, QEvent* event) {
         return false;
     // Only the editors and the output pane are overruled; the controls of
     // dialogs keep their own keys.
-    if (!watched->inherits("QsciScintillaBase") && !watched->inherits("QPlainTextEdit"))
+    if (!watched->inherits("QsciScintillaBase") && !watched->inherits("sorvide::link::OutputView"))
         return false;
     if (type == QEvent::ShortcutOverride) {
         if (refresh_)

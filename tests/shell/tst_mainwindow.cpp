@@ -7,19 +7,21 @@
 #include "FileCommands.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 #include "SignalWatcher.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -73,6 +75,7 @@ private slots:
     void longHintGoesToPanelZero();
     void menuShortcutsWinOverEditorBindings();
     void editActionsFollowTheFocus();
+    void findSearchesTheFocusedOutputPane();
     void windowMenuListsChildren();
     void dockingAreasOpenToAThird();
     void closingTheOutputWindowAndBringingItBack();
@@ -200,7 +203,7 @@ void TestMainWindow::editActionsFollowTheFocus() {
     form.action("EditUndoItem")->trigger();
     QCOMPARE(editor->text(), QString("hello world"));
 
-    QPlainTextEdit* pane = form.outputWindow()->pane();
+    OutputView* pane = form.outputWindow()->pane();
     pane->setFocus();
     QTRY_VERIFY(pane->hasFocus());
     QVERIFY(!form.action("EditCopyItem")->isEnabled());
@@ -217,6 +220,25 @@ void TestMainWindow::editActionsFollowTheFocus() {
     QVERIFY(form.action("EditCutItem")->isEnabled());
     form.action("EditCutItem")->trigger();
     QCOMPARE(editor->text(), QString("world"));
+}
+
+void TestMainWindow::findSearchesTheFocusedOutputPane() {
+    Window w;
+    MainWindow& form = *w.form;
+    // No document: Find is off until the output pane has the focus.
+    QVERIFY(!form.action("EditFindItem")->isEnabled());
+    OutputView* pane = form.outputWindow()->pane();
+    pane->setFocus();
+    QTRY_VERIFY(form.action("EditFindItem")->isEnabled());
+    form.action("EditFindItem")->trigger();
+    auto* find = form.findChild<QDialog*>(QStringLiteral("FindDialog"));
+    QVERIFY(find != nullptr && find->isVisible());
+    auto* text = find->findChild<QLineEdit*>();
+    QVERIFY(text != nullptr);
+    QTest::keyClicks(text, QStringLiteral(">"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(pane->selectedText(), QStringLiteral(">"));
+    QTest::keyClick(text, Qt::Key_Escape);
 }
 
 void TestMainWindow::windowMenuListsChildren() {
