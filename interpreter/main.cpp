@@ -2,6 +2,7 @@
 // with CR LF line ends, and takes Break and Top keys from the key channel.
 #include "eval.h"
 #include "repl.h"
+#include "sound/playback.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -55,8 +56,11 @@ int main() {
             if (size < (size_t{1} << 30))
                 sorvane::g_maxDepth = static_cast<int>(size >> 14);
             pthread_join(thread, nullptr);
+            sorvane::dsp::finishOutputSearch();
             std::_Exit(g_status);
         }
     }
-    return sorvane::runSession(g_wakePipe[0]);
+    const int status = sorvane::runSession(g_wakePipe[0]);
+    sorvane::dsp::finishOutputSearch();
+    return status;
 }

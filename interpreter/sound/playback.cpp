@@ -73,11 +73,11 @@ struct QuietErrors {
 // The library stays initialised once it has found a device; while there is
 // none it is started afresh at each attempt, so a sound server that appears
 // later is found.
-std::mutex g_initMutex;
+std::timed_mutex g_initMutex;
 bool g_ready = false;
 
 bool tryInit() {
-    std::lock_guard<std::mutex> lock(g_initMutex);
+    std::lock_guard<std::timed_mutex> lock(g_initMutex);
     if (g_ready)
         return true;
     QuietErrors quiet;
@@ -100,6 +100,11 @@ void ensureDevice() {
 
 void prepareOutput() {
     std::thread([] { tryInit(); }).detach();
+}
+
+void finishOutputSearch() {
+    if (g_initMutex.try_lock_for(std::chrono::seconds(2)))
+        g_initMutex.unlock();
 }
 
 bool play(const SignalPtr& s, const std::function<bool()>& stop) {

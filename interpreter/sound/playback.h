@@ -17,4 +17,10 @@ bool play(const SignalPtr& s, const std::function<bool()>& stop);
 // play starts at once rather than after the audio library's probing.
 void prepareOutput();
 
+// Waits (two seconds at most) for a device search still in progress. A
+// process that ends in the middle of one can leave the sound server's shared
+// lock taken, and every later program's search would then wait on it: the
+// interpreter calls this before it ends.
+void finishOutputSearch();
+
 } // namespace sorvane::dsp
