@@ -64,11 +64,26 @@ function(sorvide_add_fuzz name)
     endif()
 endfunction()
 
-# sorvide_add_bench(NAME SOURCES src... LIBS lib...): built, never run by CTest.
+# sorvide_add_bench(NAME SOURCES src... LIBS lib... [DISPLAY]): built, never
+# run by CTest. Each benchmark is listed in the build's benchmarks.txt, which
+# scripts/bench.sh runs; DISPLAY marks one that runs under X (it starts Xvfb
+# and openbox itself when DISPLAY is unset) instead of offscreen.
 function(sorvide_add_bench name)
-    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(B "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS})
+    set(kind offscreen)
+    if(B_DISPLAY)
+        set(kind display)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY SORVIDE_BENCHMARKS "${name} ${kind}")
+endfunction()
+
+# Writes the list of benchmarks for scripts/bench.sh; called once all are added.
+function(sorvide_write_benchmark_list)
+    get_property(benchmarks GLOBAL PROPERTY SORVIDE_BENCHMARKS)
+    list(JOIN benchmarks "\n" text)
+    file(WRITE ${CMAKE_BINARY_DIR}/benchmarks.txt "${text}\n")
 endfunction()
 
 # sorvide_add_core_library(NAME SOURCES src... [LINKS lib...])

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds SorvIDE and runs every benchmark; each prints its figures beside a
-# baseline measured in the same run. The scanner benchmarks read a corpus of
+# Builds SorvIDE and runs every benchmark the build lists in
+# build/benchmarks.txt (each sorvide_add_bench adds itself); each prints its
+# figures as ratios to a baseline measured in the same run. Benchmarks marked
+# "display" run under X (they start Xvfb and openbox themselves when DISPLAY
+# is unset), the others offscreen. The scanner benchmarks read a corpus of
 # Common Lisp sources from the Debian package sbcl-source.
+#
+#   scripts/bench.sh [NAME...]   (default: every benchmark)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,12 +16,15 @@ if ! dpkg-query -W -f='${Status}' sbcl-source 2>/dev/null | grep -q "install ok 
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq sbcl-source
 fi
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-export QT_QPA_PLATFORM=offscreen
-for bench in bench_link_flood bench_link_send bench_link_restart bench_highlight_scanner \
-             bench_highlight_editor bench_docs_open bench_docs_memory bench_docs_autosave bench_aids \
-             bench_search bench_plot sorvane_bench; do
+while read -r bench kind; do
+    [ -n "$bench" ] || continue
+    if [ $# -gt 0 ] && [[ " $* " != *" $bench "* ]]; then
+        continue
+    fi
     echo "== $bench"
-    "build/bin/$bench"
-done
-echo "== bench_startup"
-(unset QT_QPA_PLATFORM DISPLAY; build/bin/bench_startup)
+    if [ "$kind" = display ]; then
+        (unset QT_QPA_PLATFORM DISPLAY; "build/bin/$bench")
+    else
+        QT_QPA_PLATFORM=offscreen "build/bin/$bench"
+    fi
+done < build/benchmarks.txt

@@ -1,4 +1,4 @@
-// Opening a 50 MB source file until its first screen is shown and coloured,
+// Opening a 50 MB and a 200 MB source file until the first screen is shown and coloured,
 // against reading the same bytes into a bare QsciScintilla in the same run.
 #include "DocumentWindow.h"
 #include "FakeMain.h"
@@ -80,23 +80,25 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath("big.lsp");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(sampleSource(50 * 1024 * 1024));
-    }
     FakeMain main;
     main.show();
     FileCommands commands(main, &main);
-    std::vector<double> bare, ours;
-    for (int run = 0; run < 5; ++run) {
-        bare.push_back(openBare(main, path));
-        ours.push_back(openDocument(commands, path));
+    for (int megabytes : {50, 200}) {
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return 1;
+            file.write(sampleSource(megabytes * 1024 * 1024));
+        }
+        std::vector<double> bare, ours;
+        for (int run = 0; run < 5; ++run) {
+            bare.push_back(openBare(main, path));
+            ours.push_back(openDocument(commands, path));
+        }
+        double b = median(bare), o = median(ours);
+        std::printf("open %d MB .lsp to first coloured screen: document %.1f ms, bare "
+                    "QsciScintilla %.1f ms, ratio %.2f (goal <= 1.1)\n",
+                    megabytes, o, b, o / b);
     }
-    double b = median(bare), o = median(ours);
-    std::printf("open 50 MB .lsp to first coloured screen: document %.1f ms, bare QsciScintilla "
-                "%.1f ms, ratio %.2f (goal <= 1.5)\n",
-                o, b, o / b);
     return 0;
 }

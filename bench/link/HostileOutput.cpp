@@ -14,14 +14,13 @@
 //   bench_link_hostile [SECONDS [UPDATES]]   (default: 60 and 400000)
 #include "FakeMain.h"
 #include "InterpreterSession.h"
+#include "OutputLines.h"
 #include "OutputWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +83,8 @@ struct Window {
         return clock.nsecsElapsed() / 1e6;
     }
     InterpreterSession& session() { return output->session(); }
-    QString shownLastLine() const { return output->pane()->document()->lastBlock().text(); }
+    // The pane paints the lines themselves: what it shows last is their last.
+    QString shownLastLine() const { return output->session().lines().lastLine().toString(); }
 
     FakeMain main;
     OutputWindow* output = nullptr;

@@ -1,21 +1,21 @@
-// Output flood: the stand-in interpreter prints a flood of lines; measured is
-// the time until the output window has stored the last line and shows the
-// prompt, against a plain read loop draining the same output in the same run,
-// with the worst lateness of a 10 ms timer meanwhile and the resident size
-// afterwards.
+// Output flood: the stand-in interpreter prints a flood of lines into the
+// output window, docked in a main window that is shown; measured is the time
+// until the pane has painted with the last line and the prompt in it, against
+// a plain read loop draining the same output in the same run, with the worst
+// lateness of a 10 ms timer over the whole run and the resident bytes for
+// each character the pane keeps, against the two bytes of its UTF-16.
 //
 //   bench_link_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
 #include "FakeMain.h"
 #include "InterpreterProcess.h"
 #include "InterpreterSession.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTimer>
 #include <cstdio>
 #include <poll.h>
@@ -75,18 +75,30 @@ double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
 struct IdeResult {
     double megabytesPerSecond;
     double worstTimerDelayMs;
-    double residentAtPromptMb;
-    double residentAfterCatchUpMb;
-    double catchUpSeconds;
+    double bytesPerKeptCharacter;
 };
 
-QString shownLastLine(const QPlainTextEdit& memo) {
-    return memo.document()->lastBlock().text();
-}
+// Notes each paint of the pane.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
     FakeMain main(startDir);
+    main.resize(1000, 700);
     auto* output = new OutputWindow(main, &main);
+    main.addDockWidget(Qt::LeftDockWidgetArea, output);
+    main.show();
+    auto* painted = new PaintCount(output->pane()->viewport());
     InterpreterSession& session = output->session();
     // Every stored line passes the plot-message call point, as in the IDE.
     qint64 stored = 0;
@@ -97,6 +109,8 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     });
     while (!session.interpreterReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    const double before = residentMegabytes();
 
     QElapsedTimer sinceTick;
     qint64 worst = 0;
@@ -112,28 +126,27 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     QElapsedTimer clock;
     clock.start();
     session.writeToInterpreter({QString::fromLatin1(floodCommand(lineLength, bytes).chopped(2))});
-    auto done = [&] {
+    const auto allStored = [&] {
         const OutputLines& lines = session.lines();
         return session.interpreterReady() && lines.count() >= 2 &&
                lines.lastLine() == QStringLiteral("> ") &&
-               lines.line(lines.count() - 2) == QStringLiteral("end") &&
-               shownLastLine(*output->pane()) == QStringLiteral("> ");
+               lines.line(lines.count() - 2) == QStringLiteral("end");
     };
-    while (!done())
+    while (!allStored())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The pane holds the last line once it has painted after the last store.
+    const int paintsAtStore = painted->paints;
+    output->pane()->viewport()->update();
+    while (painted->paints == paintsAtStore)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     double seconds = clock.nsecsElapsed() / 1e9;
     if (stored < bytes / (lineLength + 1))
         std::printf("  (lost lines: %lld stored)\n", stored);
-    IdeResult result{bytes / 1e6 / seconds, worst / 1e6, residentMegabytes(), 0, 0};
-
-    // The older lines are filled in above the prompt afterwards.
-    QElapsedTimer catchUp;
-    catchUp.start();
-    while (output->pane()->document()->blockCount() < session.lines().count())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    result.catchUpSeconds = catchUp.nsecsElapsed() / 1e9;
-    result.worstTimerDelayMs = worst / 1e6;
-    result.residentAfterCatchUpMb = residentMegabytes();
+    qint64 kept = 0;
+    for (qsizetype i = 0; i < session.lines().count(); ++i)
+        kept += session.lines().lineView(i).size();
+    IdeResult result{bytes / 1e6 / seconds, worst / 1e6,
+                     (residentMegabytes() - before) * 1024 * 1024 / double(kept)};
     delete output;
     return result;
 }
@@ -160,10 +173,11 @@ int main(int argc, char** argv) {
         std::printf("  plain read loop        %8.1f MB/s\n", plain);
         std::printf("  output window          %8.1f MB/s  (ratio %.2f)\n", ide.megabytesPerSecond,
                     ide.megabytesPerSecond / plain);
-        std::printf("  worst 10 ms timer delay %7.1f ms\n", ide.worstTimerDelayMs);
-        std::printf("  resident at the prompt %8.1f MB\n", ide.residentAtPromptMb);
-        std::printf("  pane complete after    %8.2f s, resident %.1f MB\n", ide.catchUpSeconds,
-                    ide.residentAfterCatchUpMb);
+        std::printf("  worst 10 ms timer delay %7.1f ms over the whole run (%.2fx the 10 ms)\n",
+                    ide.worstTimerDelayMs, ide.worstTimerDelayMs / 10.0);
+        std::printf("  resident growth        %8.2f bytes a kept character (%.2fx the 2 bytes "
+                    "of its UTF-16)\n",
+                    ide.bytesPerKeptCharacter, ide.bytesPerKeptCharacter / 2.0);
     }
     return 0;
 }

@@ -3,8 +3,9 @@
 // stand-in interpreter is stalled, so the input pipe fills at once. Measured:
 // how long sendCommand holds the user interface, the worst lateness of a
 // 10 ms timer until every byte has arrived, and whether the bytes arrived
-// whole and in order; the delivery time is set beside a plain blocking write
-// of the same bytes into a pipe drained by cat, in the same run.
+// whole and in order; the delivery time is set beside plain blocking writes
+// of the same bytes into the stand-in itself, which reads and logs them the
+// same way, in the same run. The waits run a plain event loop.
 #include "CommandChannel.h"
 #include "FakeMain.h"
 #include "InterpreterSession.h"
@@ -15,10 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,32 +36,58 @@ QString makeSelection(qsizetype bytes) {
     return text;
 }
 
+// Runs the event loop as the IDE's own does, without sleeping between
+// turns, until `done` holds or the time is up; a 1 ms timer wakes it to look.
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(1);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The baseline: the same bytes written with blocking writes straight into
+// the stand-in interpreter, which reads and logs them as it does for the IDE;
+// the time until its log holds them all.
 double plainPipeMs(const QByteArray& bytes) {
-    int fds[2];
-    if (pipe(fds) != 0)
+    QTemporaryDir dir;
+    int in[2];
+    if (pipe(in) != 0)
         return -1;
-    pid_t reader = fork();
-    if (reader == 0) {
-        dup2(fds[0], STDIN_FILENO);
+    const QByteArray logDir = dir.path().toLocal8Bit();
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], STDIN_FILENO);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        close(fds[1]);
-        execlp("cat", "cat", static_cast<char*>(nullptr));
+        close(in[1]);
+        setenv("SORVANE_STANDIN_LOG", logDir.constData(), 1);
+        execl(SORVIDE_STANDIN, SORVIDE_STANDIN, static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(fds[0]);
+    close(in[0]);
+    const QString log = dir.filePath(QStringLiteral("stdin.bin"));
     QElapsedTimer clock;
     clock.start();
     qsizetype done = 0;
     while (done < bytes.size()) {
-        ssize_t n = write(fds[1], bytes.constData() + done, size_t(bytes.size() - done));
+        ssize_t n = write(in[1], bytes.constData() + done, size_t(bytes.size() - done));
         if (n <= 0)
             break;
         done += n;
     }
-    close(fds[1]);
-    waitpid(reader, nullptr, 0);
-    return clock.nsecsElapsed() / 1e6;
+    while (QFileInfo(log).size() < bytes.size() && clock.elapsed() < 30000)
+        usleep(200);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    close(in[1]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return ms;
 }
 
 } // namespace
@@ -74,12 +102,12 @@ int main(int argc, char** argv) {
     auto* output = new OutputWindow(main, &main);
     auto* channel = new CommandChannel(main, *output, &main);
     InterpreterSession& session = output->session();
-    if (!QTest::qWaitFor([&] { return session.interpreterReady(); }, 10000)) {
+    if (!waitFor([&] { return session.interpreterReady(); }, 10000)) {
         std::fprintf(stderr, "the stand-in interpreter did not start\n");
         return 1;
     }
     channel->sendCommand(QStringLiteral("stall"));
-    QTest::qWait(200);
+    waitFor([] { return false; }, 200);
     QFile log(dir.filePath(QStringLiteral("stdin.bin")));
     qint64 before = QFileInfo(log).size();
 
@@ -104,7 +132,7 @@ int main(int argc, char** argv) {
     // The interpreter reads again half a second later.
     QTimer::singleShot(500, [&] { session.postKeyToInterpreter(1); });
     bool arrived =
-        QTest::qWaitFor([&] { return QFileInfo(log).size() >= before + expected.size(); }, 30000);
+        waitFor([&] { return QFileInfo(log).size() >= before + expected.size(); }, 30000);
     double deliveredMs = clock.nsecsElapsed() / 1e6 - 500;
     timer.stop();
 
@@ -117,9 +145,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(expected.size()));
     std::printf("  SendCommand returned after:     %8.2f ms\n", sendMs);
     std::printf("  worst lateness of a 10 ms timer: %8.2f ms (goal: under 50 ms)\n", worstMs);
-    std::printf("  delivered after reading resumed: %8.2f ms; plain blocking write to cat: "
-                "%.2f ms; ratio %.2f\n",
-                deliveredMs, plainMs, deliveredMs / plainMs);
+    std::printf(
+        "  delivered after reading resumed: %8.2f ms; plain blocking writes to the stand-in: "
+        "%.2f ms; ratio %.2f\n",
+        deliveredMs, plainMs, deliveredMs / plainMs);
     std::printf("  every byte arrived in order:     %s\n", exact ? "yes" : "NO");
     return exact ? 0 : 1;
 }

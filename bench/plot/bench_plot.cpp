@@ -1,9 +1,13 @@
-// Plot figures, each against a baseline measured in the same run:
-//  1. reading a 1,000,000-pair data file, against a plain std::from_chars loop;
+// Plot figures at 1,000,000 and 10,000,000 points, each against a baseline
+// measured in the same run:
+//  1. reading the data file, against a plain std::from_chars loop;
 //  2. from the prompt to the plot window shown and painted, against a bare
-//     QCustomPlot program and against matplotlib (Agg);
-//  3. repaints while zooming and panning 1,000,000 points.
-// Run offscreen: QT_QPA_PLATFORM=offscreen bench_plot
+//     program that reads with from_chars and shows a QCustomPlot graph (and,
+//     at 1M, matplotlib);
+//  3. resident bytes a point once the window shows, against the same bare
+//     QCustomPlot graph;
+//  4. frames while zooming and panning, against the bare graph's frame.
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_plot [POINTS...]
 #include "FakeMain.h"
 #include "PlotCapture.h"
 #include "PlotData.h"
@@ -21,13 +25,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <qcustomplot.h>
 
 using namespace sorvide::plot;
 
 namespace {
-
-constexpr int kPoints = 1'000'000;
 
 double millis(const std::function<void()>& run, int repeat = 1) {
     double best = 1e300;
@@ -40,14 +43,25 @@ double millis(const std::function<void()>& run, int repeat = 1) {
     return best;
 }
 
-QByteArray makeData() {
+double residentBytes() {
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() * 1024.0;
+    return 0;
+}
+
+QByteArray makeData(int points) {
     QByteArray text;
-    text.reserve(kPoints * 26);
+    text.reserve(static_cast<qsizetype>(points) * 26);
     char line[64];
-    for (int i = 0; i < kPoints; ++i) {
-        const double x = i * 0.001;
+    const double step = 1000.0 / points;
+    for (int i = 0; i < points; ++i) {
+        const double x = i * step;
         const double y = std::sin(x * 0.7) + 0.3 * std::sin(i * 1.7);
-        text.append(line, std::snprintf(line, sizeof line, "%.4f %.11f\r\n", x, y));
+        text.append(line, std::snprintf(line, sizeof line, "%.7f %.11f\r\n", x, y));
     }
     return text;
 }
@@ -70,25 +84,45 @@ std::size_t fromCharsLoop(const QByteArray& text, std::vector<double>& x, std::v
     return n;
 }
 
-double barePlotProgram(const QString& path) {
-    return millis([&] {
+// The bare program's graph: the same line and points as the plot window's.
+void setUpGraph(QCustomPlot& plot, const std::vector<double>& x, const std::vector<double>& y) {
+    QCPGraph* graph = plot.addGraph();
+    graph->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()), true);
+    graph->setPen(QPen(QColor(0, 0, 128)));
+    graph->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(0, 0, 128), Qt::yellow, 7));
+    graph->rescaleAxes();
+}
+
+struct Bare {
+    double openMs;
+    double bytesPerPoint;
+};
+
+Bare barePlotProgram(const QString& path, int points, QSize size) {
+    Bare bare{0, 0};
+    bare.openMs = millis([&] {
+        const double before = residentBytes();
+        QElapsedTimer clock;
+        clock.start();
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        const QByteArray text = file.readAll();
-        std::vector<double> x(kPoints), y(kPoints);
+        QByteArray text = file.readAll();
+        std::vector<double> x(static_cast<std::size_t>(points)), y(x.size());
         fromCharsLoop(text, x, y);
+        text = QByteArray();
         QCustomPlot plot;
-        plot.resize(548, 300);
-        QCPGraph* graph = plot.addGraph();
-        graph->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()),
-                       true);
-        graph->setPen(QPen(QColor(0, 0, 128)));
-        graph->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(0, 0, 128), Qt::yellow, 7));
-        graph->rescaleAxes();
+        plot.resize(size);
+        setUpGraph(plot, x, y);
+        x = {};
+        y = {};
         plot.show();
         plot.replot(QCustomPlot::rpImmediateRefresh);
+        const qint64 elapsed = clock.nsecsElapsed();
+        bare.bytesPerPoint = (residentBytes() - before) / points;
+        return elapsed;
     });
+    return bare;
 }
 
 double matplotlib(const QString& path) {
@@ -112,71 +146,65 @@ print((time.perf_counter() - t) * 1000.0)
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("points.dat"));
-    const QByteArray text = makeData();
+void run(int points, const QString& dir) {
+    const QString path = dir + QStringLiteral("/points-%1.dat").arg(points);
+    double megabytes = 0;
+    std::vector<double> x(static_cast<std::size_t>(points)), y(x.size());
+    double loop = 0, reader = 0;
     {
+        const QByteArray text = makeData(points);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(text);
+        megabytes = text.size() / 1e6;
+        loop = millis([&] { fromCharsLoop(text, x, y); }, 3);
+        reader = millis([&] { readPlotFile(path, points); }, 3);
     }
-    const double megabytes = text.size() / 1e6;
-    std::printf("data file: %d pairs, %.1f MB\n\n", kPoints, megabytes);
+    std::printf("== %d points, data file %.1f MB\n", points, megabytes);
+    std::printf("reading (best of 3)\n");
+    std::printf("  plain std::from_chars loop, in memory %7.1f ms  (baseline)\n", loop);
+    std::printf("  readPlotFile, from the file           %7.1f ms  %.2fx the loop's speed\n",
+                reader, loop / reader);
 
-    // 1. Reading alone.
-    std::vector<double> x(kPoints), y(kPoints);
-    const double loop = millis([&] { fromCharsLoop(text, x, y); }, 5);
-    const double reader = millis(
-        [&] {
-            readPlotData({text.constData(), static_cast<std::size_t>(text.size())}, kPoints);
-        },
-        5);
-    const double fileReader = millis([&] { readPlotFile(path, kPoints); }, 5);
-    std::printf("reading 1,000,000 pairs (best of 5)\n");
-    std::printf("  plain std::from_chars loop   %7.1f ms  %6.0f MB/s  (baseline)\n", loop,
-                megabytes / loop * 1000);
-    std::printf("  ReadPlotData, in memory      %7.1f ms  %6.0f MB/s  %.2fx the loop's speed\n",
-                reader, megabytes / reader * 1000, loop / reader);
-    std::printf("  ReadPlotFile, from the file  %7.1f ms  %6.0f MB/s  %.2fx the loop's speed\n\n",
-                fileReader, megabytes / fileReader * 1000, loop / fileReader);
-
-    // 2. From the prompt to the plot window shown and painted.
+    // From the prompt to the plot window shown and painted.
     FakeMain main;
     main.resize(1000, 700);
     main.show();
     PlotCapture capture(main, nullptr);
     capture.plotTimer()->stop(); // the timer's tick is called directly below
     PlotWindow* child = nullptr;
+    const double before = residentBytes();
     const double window = millis([&] {
         capture.scanPlotMessages(QStringLiteral("s-plot: writing ") + path +
                                  QStringLiteral(" ..."));
-        capture.scanPlotMessages(QStringLiteral("1000000 points from 0 to 1000"));
+        capture.scanPlotMessages(QStringLiteral("%1 points from 0 to 1000").arg(points));
         capture.plotTimerFired();
         child = qobject_cast<PlotWindow*>(main.documentArea()->activeSubWindow());
         child->plot()->refresh();
     });
-    const double bare = barePlotProgram(path);
-    const double python = matplotlib(path);
-    std::printf("prompt to plot window shown and painted (the timer's tick adds up to 100 ms)\n");
-    std::printf("  bare from_chars + QCustomPlot %7.1f ms  (baseline a)\n", bare);
-    std::printf("  SorvIDE plot window           %7.1f ms  %.2fx (a)\n", window, window / bare);
-    if (python > 0)
-        std::printf("  matplotlib Agg (in-script)    %7.1f ms  (baseline b): SorvIDE is %.1fx "
-                    "faster\n\n",
-                    python, python / window);
-    else
-        std::printf("  matplotlib Agg: not available\n\n");
-
-    // 3. Repaints while zooming and panning.
+    const double perPoint = (residentBytes() - before) / points;
     XYPlot& plot = *child->plot();
+    const Bare bare = barePlotProgram(path, points, plot.size());
+    std::printf("prompt to plot window shown and painted (the timer's tick adds up to 100 ms)\n");
+    std::printf("  bare from_chars + QCustomPlot %7.1f ms  (baseline)\n", bare.openMs);
+    std::printf("  SorvIDE plot window           %7.1f ms  %.2fx the baseline's time\n", window,
+                window / bare.openMs);
+    if (points <= 1'000'000) {
+        const double python = matplotlib(path);
+        if (python > 0)
+            std::printf("  matplotlib Agg (in-script)    %7.1f ms  %.2fx SorvIDE's time\n", python,
+                        python / window);
+    }
+    std::printf("resident memory once shown\n");
+    std::printf("  bare QCustomPlot graph        %7.1f bytes a point  (baseline)\n",
+                bare.bytesPerPoint);
+    std::printf("  SorvIDE plot window           %7.1f bytes a point  %.2fx the baseline's\n",
+                perPoint, perPoint / bare.bytesPerPoint);
+
+    // Frames while zooming and panning.
     const auto views = [&](const std::function<void()>& paint) {
         std::vector<double> times;
-        const double spans[] = {1000.0, 500.0, 100.0, 10.0, 1.0};
-        for (double span : spans) {
+        for (double span : {1000.0, 500.0, 100.0, 10.0, 1.0}) {
             for (double start : {0.0, 0.25, 0.5}) { // zoom, then pan twice
                 const double min = start * (1000.0 - span);
                 plot.bottomAxis().setRange(min, min + span);
@@ -185,35 +213,50 @@ int main(int argc, char** argv) {
         }
         return times;
     };
-    const auto report = [](const char* what, const std::vector<double>& times) {
+    QCustomPlot bareplot;
+    bareplot.resize(plot.size());
+    { // the same data for the bare graph
+        const PlotPoints data = readPlotFile(path, points);
+        setUpGraph(bareplot, data.x, data.y);
+    }
+    bareplot.show();
+    const double bareFrame = millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
+    // The line alone, without the points.
+    bareplot.graph(0)->setScatterStyle(QCPScatterStyle());
+    const double bareLine = millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
+    std::printf("frames (%dx%d plot, best of 3 per view; spans 1000, 500, 100, 10, 1, three "
+                "positions each)\n",
+                plot.width(), plot.height());
+    std::printf("  bare QCustomPlot graph, full view %7.2f ms  (baseline)\n", bareFrame);
+    std::printf("  bare QCustomPlot line alone, full view %7.2f ms  (second baseline)\n", bareLine);
+    const auto report = [&](const char* what, const std::vector<double>& times) {
         double sum = 0;
         for (double t : times)
             sum += t;
-        std::printf("  %-28s full view %7.1f ms, mean %7.1f ms, worst %7.1f ms over %zu views\n",
-                    what, times.front(), sum / times.size(),
-                    *std::max_element(times.begin(), times.end()), times.size());
-        std::printf("    per view (span 1000, 500, 100, 10, 1; three positions each):");
-        for (double t : times)
-            std::printf(" %.1f", t);
-        std::printf("\n");
+        const double worst = *std::max_element(times.begin(), times.end());
+        std::printf("  %-24s full view %7.2f ms %.2fx, mean %.2f ms %.2fx, worst %.2f ms "
+                    "%.2fx the baseline's; worst %.2fx the line alone's\n",
+                    what, times.front(), times.front() / bareFrame, sum / times.size(),
+                    sum / times.size() / bareFrame, worst, worst / bareFrame, worst / bareLine);
     };
-    const double bareRepaint = [&] {
-        QCustomPlot bareplot;
-        bareplot.resize(plot.size());
-        QCPGraph* graph = bareplot.addGraph();
-        graph->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()),
-                       true);
-        graph->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(0, 0, 128), Qt::yellow, 7));
-        graph->rescaleAxes();
-        bareplot.show();
-        return millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
-    }();
-    std::printf("repaint of 1,000,000 points (%dx%d plot, best of 3 per view)\n", plot.width(),
-                plot.height());
-    std::printf("  bare QCustomPlot graph, full view %7.1f ms  (baseline)\n", bareRepaint);
-    report("ellipse points", views([&] { plot.refresh(); }));
+    report("line and ellipse points", views([&] { plot.refresh(); }));
     child->customDrawPointAction()->trigger();
     report("custom point drawing", views([&] { plot.refresh(); }));
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    std::vector<int> counts{1'000'000, 10'000'000};
+    if (argc > 1) {
+        counts.clear();
+        for (int i = 1; i < argc; ++i)
+            counts.push_back(QByteArray(argv[i]).toInt());
+    }
+    for (int points : counts)
+        run(points, dir.path());
     return 0;
 }

@@ -6,12 +6,12 @@
 // Run it under X: it starts its own Xvfb and openbox when DISPLAY is unset.
 #include "InterpreterSession.h"
 #include "MainWindow.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
 #include <climits>
@@ -65,7 +65,7 @@ int runIde(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SorvIDE"));
     MainWindow form;
-    QPlainTextEdit* pane = form.outputWindow()->pane();
+    sorvide::link::OutputView* pane = form.outputWindow()->pane();
     new PaintWatch(pane->viewport(), [&form] { return form.interpreterReady(); });
     form.showMaximized();
     return QApplication::exec();

@@ -33,7 +33,9 @@ struct OutputBatch {
 // The reader's line assembly: turns the pieces read from the interpreter's
 // output into units. Works on bytes, so a UTF-8 sequence split between two
 // reads survives; each stored line is decoded on its own (UTF-8 when valid,
-// else Latin-1).
+// else Latin-1). One pass over a read finds the line ends and widens the
+// bytes into the batch's text sixteen at a time; only a line that turns out
+// not to be plain ASCII is decoded again from its bytes.
 //
 // A carriage return stores the line, and the next text continues the same
 // pane line. A line feed right after a carriage return only makes the next
@@ -58,7 +60,11 @@ public:
     static void decodeLine(const char* data, qsizetype size, QString& out);
 
 private:
-    void store(OutputBatch& out, OutputUnit::Kind kind, const char* tail, qsizetype tailSize);
+    // Stores the partial line followed by `size` bytes from `tail` at
+    // character `used` of the batch's text, whose room holds them; the
+    // characters are there already when `widened`. Returns the new end.
+    qsizetype store(OutputBatch& out, qsizetype used, OutputUnit::Kind kind, const char* tail,
+                    qsizetype size, bool widened);
     static void mark(OutputBatch& out, OutputUnit::Kind kind);
 
     QByteArray line_;

@@ -79,6 +79,12 @@ void OutputLines::echo(const QStringList& pendingEcho) {
     }
 }
 
+void OutputLines::clear() {
+    trimmed_ += count();
+    lines_.clear();
+    firstChanged_ = 0;
+}
+
 void OutputLines::markSynced() {
     trimmed_ = 0;
     firstChanged_ = count();

@@ -39,6 +39,8 @@ public:
     // showOutput's edit: the first part of the echo joins the last line when
     // that line ends with the prompt, every further part is a line of its own.
     void echo(const QStringList& pendingEcho);
+    // Window > Clear Output: every line goes, as if cut from the top.
+    void clear();
     // The echo joins a line that holds "> " only as its last two characters.
     static bool joinsEcho(QStringView line);
 

@@ -4,10 +4,12 @@
 #include "ErrorBox.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
-#include "OutputPaneSync.h"
+#include "OutputView.h"
+#include "TextFile.h"
 
-#include <QPlainTextEdit>
-#include <algorithm>
+#include <QAction>
+#include <QFileDialog>
+#include <QTimer>
 
 namespace sorvide::link {
 
@@ -15,22 +17,26 @@ OutputWindow::OutputWindow(shell::MainWindowApi& main, QWidget* parent)
     : OutputWindow(main, InterpreterSearch::ofThisProcess(main.startDir()), parent) {}
 
 OutputWindow::OutputWindow(shell::MainWindowApi& main, InterpreterSearch search, QWidget* parent)
-    : QDockWidget(parent), pane_(new QPlainTextEdit(this)), main_(main), search_(std::move(search)),
+    : QDockWidget(parent), main_(main), search_(std::move(search)),
       session_(new InterpreterSession(main, this)) {
     setObjectName(QStringLiteral("OutputWindow"));
     setWindowTitle(tr("Output"));
     setToolTip(tr("Output information"));
     setStatusTip(tr("Output information"));
+    pane_ = new OutputView(session_->lines(), this);
     pane_->setObjectName(QStringLiteral("OutputPane"));
-    pane_->setReadOnly(true);
-    pane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pane_->setUndoRedoEnabled(false);
     setWidget(pane_);
-    paneSync_ = std::make_unique<OutputPaneSync>(*pane_, session_->lines());
-    drainTimer_.setSingleShot(true);
-    connect(&drainTimer_, &QTimer::timeout, this, &OutputWindow::drainOutput);
-    session_->setRefreshHook([this](bool now) { refreshPane(now); });
+    // A prompt or the end of the output shows at once.
+    session_->setRefreshHook([this](bool now) {
+        refreshPane();
+        if (now)
+            pane_->viewport()->update();
+    });
+    QWidget* window = main_.dialogParent();
+    shell::bindCommand(main_.action(QStringLiteral("WindowClearOutputItem")), window,
+                       [this] { clearOutput(); });
+    shell::bindCommand(main_.action(QStringLiteral("WindowSaveOutputItem")), window,
+                       [this] { saveOutputAs(); });
     buildForm();
 }
 
@@ -57,26 +63,26 @@ void OutputWindow::restartInterpreter() {
     session_->restart(program.isEmpty() ? search_.find() : program);
 }
 
-void OutputWindow::refreshPane(bool now) {
-    if (now) {
-        drainTimer_.stop();
-        drainOutput();
-    } else if (!drainTimer_.isActive()) {
-        drainTimer_.start(drainInterval_);
-    }
+void OutputWindow::refreshPane() {
+    pane_->linesChanged();
 }
 
-void OutputWindow::drainOutput() {
-    QElapsedTimer clock;
-    clock.start();
-    bool more = paneSync_->sync(kDrainBudget);
-    while (more && clock.elapsed() < kDrainSliceMs)
-        more = paneSync_->sync(kDrainBudget);
-    // The pause before the next catch-up grows with its cost, so a flood
-    // leaves most of the time to the rest of the user interface.
-    drainInterval_ = std::clamp(static_cast<int>(clock.elapsed()) * 3, 1, 100);
-    if (more)
-        drainTimer_.start(drainInterval_);
+void OutputWindow::clearOutput() {
+    session_->lines().clear();
+    pane_->linesChanged();
+}
+
+void OutputWindow::saveOutputAs() {
+    const QString path =
+        QFileDialog::getSaveFileName(main_.dialogParent(), tr("Save Output As"), QString(),
+                                     tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QByteArray bytes;
+    const OutputLines& lines = session_->lines();
+    for (qsizetype i = 0; i < lines.count(); ++i)
+        bytes.append(lines.lineView(i).toUtf8()).append('\n');
+    docs::writeFileReplacing(path, bytes);
 }
 
 } // namespace sorvide::link

@@ -2,9 +2,32 @@
 
 #include <QPoint>
 #include <QRect>
+#include <algorithm>
 #include <vector>
 
 namespace sorvide::plot {
+
+// Pixel positions far outside the field are held within this bound, well
+// inside what the raster engine draws exactly.
+inline constexpr double kPixelLimit = 1e7;
+// Points this far beyond an edge of the field draw nothing inside it.
+inline constexpr int kFieldMargin = 2;
+
+// The linear map of an axis from values to pixels, taken once per paint so
+// that a million points cost a multiply and an add each. Monotonic: a larger
+// value never maps to a pixel on the other side of a smaller one's.
+struct PixelMap {
+    double lower = 0.0;
+    double origin = 0.0;
+    double scale = 0.0;
+
+    int operator()(double value) const {
+        const double pixel =
+            std::clamp(origin + scale * (value - lower), -kPixelLimit, kPixelLimit);
+        // lround's result, without the library call a million points would pay.
+        return pixel >= 0.0 ? static_cast<int>(pixel + 0.5) : -static_cast<int>(0.5 - pixel);
+    }
+};
 
 // Takes every point of a polyline in order and passes on a shorter polyline
 // that draws the same pixels: runs of points that all lie beyond one side of
@@ -13,7 +36,8 @@ namespace sorvide::plot {
 class LineReducer {
 public:
     LineReducer(const QRect& field, std::vector<QPoint>& out)
-        : field_(field.adjusted(-2, -2, 2, 2)), out_(out) {}
+        : field_(field.adjusted(-kFieldMargin, -kFieldMargin, kFieldMargin, kFieldMargin)),
+          out_(out) {}
 
     void add(QPoint p) {
         const int code = outCode(p);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "DetailLevels.h"
+
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace sorvide::plot {
@@ -21,6 +24,8 @@ public:
     std::uint64_t mask(int row, int chunk) const {
         return masks_[static_cast<std::size_t>(row * chunks_ + chunk)];
     }
+    // The first and last opaque column of a row; first > last when it has none.
+    std::pair<int, int> rowSpan(int row) const;
 
 private:
     QImage image_;
@@ -73,5 +78,26 @@ private:
     int cellStride_;
     std::vector<std::uint64_t> fullCells_;
 };
+
+// Stamps as tall as a column of 1, 2, 3, ... stamps one row apart, stamped
+// from the lowest row up, kept while the stamp stays the same.
+class StripCache {
+public:
+    const StampShape& strip(const StampShape& stamp, int rows);
+    void clear() { strips_.clear(); }
+
+private:
+    std::vector<StampShape> strips_; // strips_[rows - 1], empty until needed
+};
+
+// Stamps the points of a series whose centre lies inside `field` onto a
+// canvas of the field's size (field coordinates), as drawing them in data
+// order with the stamp's pixel `centre` on each point would: last first,
+// passing over every bucket of points whose stamps would all fall on pixels
+// already taken, so a series costs its visible pixels, not its points. Where
+// a pixel column holds more points than rows, its points are thinned out to
+// one on each row of their span, drawn as one strip.
+void stampSeries(StampCanvas& canvas, const StampShape& stamp, StripCache& strips, QPoint centre,
+                 const DetailLevels& levels, const MappedSeries& series, const QRect& field);
 
 } // namespace sorvide::plot

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "AxisRules.h"
-#include "PointStamps.h"
+#include "Axis.h"
+#include "LineMarker.h"
+#include "XYLine.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,191 +14,8 @@
 
 namespace sorvide::plot {
 
-class XYPlot;
-class XYLine;
-
 // The directions in which the mouse may zoom or pan.
 enum class ZoomPanDirection { None, Horizontal, Vertical, Both };
-
-// A drawn line: its colour and whether it shows.
-struct LineStyle {
-    QColor color = Qt::black;
-    bool visible = true;
-};
-
-enum class PointKind { Ellipse, Custom };
-
-struct PointStyle {
-    PointKind kind = PointKind::Ellipse;
-    bool visible = true;
-    int hSize = 7;
-    int vSize = 7;
-    QColor color = Qt::yellow;      // fill
-    QColor borderColor = Qt::black; // outline
-};
-
-// One of the plot's four axes on a QCustomPlot axis. Min and Max are kept here,
-// with the automatic flags, so that the rules of the range hold whatever
-// QCustomPlot does with a degenerate range.
-class Axis {
-public:
-    Axis(XYPlot& plot, QCPAxis* axis);
-
-    QString caption() const;
-    void setCaption(const QString& caption);
-    int margin() const { return margin_; }
-    void setMargin(int margin);
-    // Reading gives the ticks actually drawn: at most 21, and no more than
-    // their labels leave room for.
-    int ticksCount() const;
-    void setTicksCount(int count);
-    QString labelFormat() const { return labelFormat_; }
-    void setLabelFormat(const QString& format);
-    LineStyle lineStyle() const { return lineStyle_; }
-    void setLineStyle(const LineStyle& attr);
-    LineStyle gridStyle() const { return gridStyle_; }
-    void setGridStyle(const LineStyle& attr);
-    bool ticksLines() const { return ticksLines_; }
-    void setTicksLines(bool value);
-    bool noTicksLabel() const { return noTicksLabel_; }
-    void setNoTicksLabel(bool value);
-    bool ticksAdjusted() const { return ticksAdjusted_; }
-    void setTicksAdjusted(bool value);
-    bool inversed() const;
-    void setInversed(bool value);
-
-    bool autoMin() const { return range_.autoMin; }
-    bool autoMax() const { return range_.autoMax; }
-    void setAutoMin(bool value);
-    void setAutoMax(bool value);
-    double min() const { return range_.min; }
-    double max() const { return range_.max; }
-    void setMin(double value);
-    void setMax(double value);
-
-    // The value at a pixel column (horizontal axis) or row (vertical axis).
-    double valueAt(double pixel) const;
-    double pixelOf(double value) const;
-    bool isHorizontal() const;
-    QCPAxis* native() const { return axis_; }
-
-    // What zooming and panning use: the range changes, the flags do not.
-    void setRange(double min, double max);
-    // Refits the automatic ends to the data of the series on this axis.
-    void fitToData();
-    // The tick values for a range, as the ticker draws them.
-    std::vector<double> ticks(double min, double max) const;
-
-private:
-    void apply();
-    void applyTickLines();
-    DataExtent extent() const;
-
-    XYPlot& plot_;
-    QCPAxis* axis_;
-    AxisRange range_;
-    int margin_ = 0;
-    int ticksCount_ = 5;
-    QString labelFormat_ = QStringLiteral("###0.####");
-    LineStyle lineStyle_;
-    LineStyle gridStyle_{QColor(Qt::lightGray), false};
-    bool ticksLines_ = true;
-    bool noTicksLabel_ = false;
-    bool ticksAdjusted_ = true;
-};
-
-// The data series: points joined in data order, X on one axis and Y on another.
-class XYLine : public QCPAbstractPlottable {
-    Q_OBJECT
-public:
-    using CustomPointHandler =
-        std::function<void(XYLine& series, QPainter& painter, double xv, double yv, int x, int y)>;
-
-    XYLine(XYPlot& plot, Axis& xAxis, Axis& yAxis);
-
-    Axis& xAxis() const { return xAxis_; }
-    Axis& yAxis() const { return yAxis_; }
-    LineStyle lineStyle() const { return lineStyle_; }
-    void setLineStyle(const LineStyle& attr);
-    PointStyle pointStyle() const { return pointStyle_; }
-    void setPointStyle(const PointStyle& attr);
-
-    // Appends the first n values of x and y as n points; nothing when n <= 0.
-    // The automatic axes then refit and the plot repaints.
-    void append(const double* x, const double* y, int n);
-    void append(std::vector<double>&& x, std::vector<double>&& y);
-    int count() const { return static_cast<int>(x_.size()); }
-    const DataExtent& xExtent() const { return xExtent_; }
-    const DataExtent& yExtent() const { return yExtent_; }
-
-    // Called for each point inside the field while PointStyle's kind is Custom,
-    // with the pen set to the outline and the brush to the fill.
-    void setOnDrawCustomPoint(CustomPointHandler handler) {
-        onDrawCustomPoint_ = std::move(handler);
-    }
-    // Called once the custom points of a paint are all handed out, on the same
-    // surface, so that a handler may draw them together.
-    void setOnCustomPointsDrawn(std::function<void(XYLine& series, QPainter& painter)> handler) {
-        onCustomPointsDrawn_ = std::move(handler);
-    }
-
-    double selectTest(const QPointF& pos, bool onlySelectable,
-                      QVariant* details = nullptr) const override;
-    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override;
-    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
-                           const QCPRange& inKeyRange) const override;
-
-protected:
-    void draw(QCPPainter* painter) override;
-    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
-
-private:
-    CustomPointHandler onDrawCustomPoint_;
-    std::function<void(XYLine& series, QPainter& painter)> onCustomPointsDrawn_;
-    void appended(std::size_t from);
-    void drawLines(QPainter& painter, const QRect& field) const;
-    void drawStamps(QPainter& painter, const QRect& field) const;
-    void drawCustomPoints(QPainter& painter, const QRect& field);
-    void makeStamp();
-
-    XYPlot& plot_;
-    Axis& xAxis_;
-    Axis& yAxis_;
-    std::vector<double> x_;
-    std::vector<double> y_;
-    DataExtent xExtent_;
-    DataExtent yExtent_;
-    LineStyle lineStyle_{QColor(Qt::black), true};
-    PointStyle pointStyle_;
-    StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
-};
-
-enum class MarkerOrientation { Vertical, Horizontal };
-enum class MarkerWhenDraw { BeforeSeries, AfterSeries };
-
-// A line across the field at a value of one axis.
-class LineMarker : public QCPLayerable {
-    Q_OBJECT
-public:
-    LineMarker(XYPlot& plot, Axis& axis, MarkerOrientation orientation, MarkerWhenDraw whenDraw);
-
-    double position() const { return position_; }
-    void setPosition(double position);
-    QPen pen() const { return pen_; }
-    void setPen(const QPen& pen);
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
-    void draw(QCPPainter* painter) override;
-    QRect clipRect() const override;
-
-private:
-    XYPlot& plot_;
-    Axis& axis_;
-    MarkerOrientation orientation_;
-    double position_ = 0.0;
-    QPen pen_{Qt::black};
-};
 
 // The plot: four axes around a field, series and markers in the field, mouse
 // zoom and pan, copies to the clipboard.
@@ -262,8 +80,8 @@ public:
     void copyToClipboardMetafile();
 
     // Whether the points may be stamped straight into an image (a raster
-    // surface, and stamping on); vector surfaces get every point drawn one by
-    // one. Both give the same picture.
+    // surface, and stamping on); vector surfaces get each point that shows
+    // drawn one by one. Both give the same picture.
     bool rasterTarget(const QPainter& painter) const;
     bool stampedPoints() const { return stampedPoints_; }
     void setStampedPoints(bool value) { stampedPoints_ = value; }

@@ -1,12 +1,13 @@
 #include "EditActions.h"
 
 #include "AppError.h"
+#include "InputRouter.h"
 #include "MainWindowApi.h"
+#include "OutputView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 
@@ -14,47 +15,36 @@ namespace sorvide::shell {
 
 namespace {
 
-// One row per standard action: what it does on an editor and on a plain
-// text pane, and when each can do it.
+// One row per standard action: what it does on an editor and on the output
+// pane, and when each can do it. The pane is read-only: it copies and selects.
 struct EditCommand {
     const char* item;
     std::function<void(QsciScintilla*)> onEditor;
     std::function<bool(QsciScintilla*, bool clipboardText)> editorCan;
-    std::function<void(QPlainTextEdit*)> onPane;
-    std::function<bool(QPlainTextEdit*, bool clipboardText)> paneCan;
+    std::function<void(link::OutputView*)> onPane;
+    std::function<bool(link::OutputView*)> paneCan;
 };
 
 const std::vector<EditCommand>& table() {
+    const auto never = [](link::OutputView*) { return false; };
+    const auto nothing = [](link::OutputView*) {};
     static const std::vector<EditCommand> table = {
         {"EditUndoItem", [](QsciScintilla* e) { e->undo(); },
-         [](QsciScintilla* e, bool) { return e->isUndoAvailable(); },
-         [](QPlainTextEdit* p) { p->undo(); },
-         [](QPlainTextEdit* p, bool) {
-             return !p->isReadOnly() && p->document()->isUndoAvailable();
-         }},
+         [](QsciScintilla* e, bool) { return e->isUndoAvailable(); }, nothing, never},
         {"EditCutItem", [](QsciScintilla* e) { e->cut(); },
-         [](QsciScintilla* e, bool) { return e->hasSelectedText() && !e->isReadOnly(); },
-         [](QPlainTextEdit* p) { p->cut(); },
-         [](QPlainTextEdit* p, bool) {
-             return !p->isReadOnly() && p->textCursor().hasSelection();
-         }},
+         [](QsciScintilla* e, bool) { return e->hasSelectedText() && !e->isReadOnly(); }, nothing,
+         never},
         {"EditCopyItem", [](QsciScintilla* e) { e->copy(); },
          [](QsciScintilla* e, bool) { return e->hasSelectedText(); },
-         [](QPlainTextEdit* p) { p->copy(); },
-         [](QPlainTextEdit* p, bool) { return p->textCursor().hasSelection(); }},
+         [](link::OutputView* p) { p->copy(); },
+         [](link::OutputView* p) { return p->hasSelection(); }},
         {"EditPasteItem", [](QsciScintilla* e) { e->paste(); },
-         [](QsciScintilla* e, bool text) { return !e->isReadOnly() && text; },
-         [](QPlainTextEdit* p) { p->paste(); },
-         [](QPlainTextEdit* p, bool text) { return !p->isReadOnly() && text; }},
+         [](QsciScintilla* e, bool text) { return !e->isReadOnly() && text; }, nothing, never},
         {"EditDeleteItem", [](QsciScintilla* e) { e->removeSelectedText(); },
-         [](QsciScintilla*, bool) { return true; },
-         [](QPlainTextEdit* p) { p->textCursor().removeSelectedText(); },
-         [](QPlainTextEdit* p, bool) {
-             return !p->isReadOnly() && p->textCursor().hasSelection();
-         }},
+         [](QsciScintilla*, bool) { return true; }, nothing, never},
         {"EditSelectAllItem", [](QsciScintilla* e) { e->selectAll(); },
-         [](QsciScintilla*, bool) { return true; }, [](QPlainTextEdit* p) { p->selectAll(); },
-         [](QPlainTextEdit*, bool) { return true; }},
+         [](QsciScintilla*, bool) { return true; }, [](link::OutputView* p) { p->selectAll(); },
+         [](link::OutputView*) { return true; }},
     };
     return table;
 }
@@ -67,13 +57,17 @@ EditActions::EditActions(MainWindowApi& main, QObject* parent) : QObject(parent)
                     [this, &command] {
                         if (auto* editor = qobject_cast<QsciScintilla*>(target_.data()))
                             command.onEditor(editor);
-                        else if (auto* pane = qobject_cast<QPlainTextEdit*>(target_.data()))
+                        else if (auto* pane = qobject_cast<link::OutputView*>(target_.data()))
                             command.onPane(pane);
                         update();
                     });
     }
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { focusChanged(now); });
+    // The router's idea of the focus: a menu opened from the keyboard keeps
+    // the control the user was in.
+    InputRouter& router = main_.inputRouter();
+    connect(&router, &InputRouter::focusedControlChanged, this,
+            [this](QWidget* now) { focusChanged(now); });
+    focusChanged(router.focusedControl());
     // The clipboard is asked once per change, not at every keystroke: on X11
     // each question is a round trip to the clipboard's owner.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
@@ -87,7 +81,7 @@ EditActions::EditActions(MainWindowApi& main, QObject* parent) : QObject(parent)
 void EditActions::focusChanged(QWidget* now) {
     QWidget* control = nullptr;
     for (QWidget* w = now; w != nullptr && control == nullptr; w = w->parentWidget()) {
-        if (qobject_cast<QsciScintilla*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        if (qobject_cast<QsciScintilla*>(w) || qobject_cast<link::OutputView*>(w))
             control = w;
     }
     if (control == target_)
@@ -102,8 +96,8 @@ void EditActions::focusChanged(QWidget* now) {
     if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
         connect(editor, &QsciScintilla::selectionChanged, this, &EditActions::update);
         connect(editor, &QsciScintilla::textChanged, this, &EditActions::update);
-    } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
-        connect(pane, &QPlainTextEdit::selectionChanged, this, &EditActions::update);
+    } else if (auto* pane = qobject_cast<link::OutputView*>(control)) {
+        connect(pane, &link::OutputView::selectionChanged, this, &EditActions::update);
     }
     connect(control, &QObject::destroyed, this, &EditActions::update);
     update();
@@ -111,12 +105,12 @@ void EditActions::focusChanged(QWidget* now) {
 
 void EditActions::update() {
     auto* editor = qobject_cast<QsciScintilla*>(target_.data());
-    auto* pane = qobject_cast<QPlainTextEdit*>(target_.data());
+    auto* pane = qobject_cast<link::OutputView*>(target_.data());
     // A control that is no longer shown cannot be acted on.
     bool live = target_ && target_->isVisible();
     for (const EditCommand& command : table()) {
         bool can = live && ((editor && command.editorCan(editor, clipboardHasText_)) ||
-                            (pane && command.paneCan(pane, clipboardHasText_)));
+                            (pane && command.paneCan(pane)));
         main_.action(QString::fromLatin1(command.item))->setEnabled(can);
     }
 }

@@ -13,7 +13,9 @@
 #include "ErrorBox.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
+#include "InputRouter.h"
 #include "InterpreterSession.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 #include "PlotCapture.h"
 #include "PlotDataDialog.h"
@@ -34,7 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -49,6 +50,7 @@ namespace sorvide::shell {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(tr("Sorvane IDE"));
+    router_ = new InputRouter(this);
     endProgram_ = [] { _exit(0); };
     // The window opens maximized; laying it out at that size from the start
     // gives the docked output window its third of the width it will show at.
@@ -66,12 +68,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildControlBar();
     buildStatusBar();
 
-    shortcuts_ = new ShortcutPrecedence([this] { editActions_->update(); }, this);
+    // Input passes the router's stages in their fixed order, whatever order
+    // the components that fill them are made in.
+    shortcuts_ = new ShortcutPrecedence(
+        *router_, [this] { editActions_->update(); }, this);
     for (QAction* action : std::as_const(actions_))
         shortcuts_->add(action);
-    qApp->installEventFilter(shortcuts_);
     editActions_ = new EditActions(*this, this);
-    // The aids watch keys too, and must see them before the shortcut filter.
+    connect(qApp, &QApplication::focusChanged, this, [this] { updateFindEnabled(); });
     editingAids_ = new docs::EditingAids(*this, this);
     windowCommands_ = new WindowCommands(*this, this);
 
@@ -120,7 +124,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     // The components call back into this window; they go, newest first, while
     // it is still whole, before the widgets and the action table they use.
-    qApp->removeEventFilter(shortcuts_);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     recovery_->endCleanly();
     delete recovery_;
     qDeleteAll(clientArea_->subWindowList());
@@ -339,10 +343,20 @@ QsciScintilla* MainWindow::activeDocumentEditor() const {
 }
 
 void MainWindow::setMenusEnabled(bool value) {
+    menusEnabled_ = value;
     action("ProcessLoadItem")->setEnabled(value && interpreterReady());
-    for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditFindItem",
-                             "EditReplaceItem", "EditGoToItem"})
+    for (const char* name :
+         {"FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditReplaceItem", "EditGoToItem"})
         action(QString::fromLatin1(name))->setEnabled(value);
+    updateFindEnabled();
+}
+
+void MainWindow::updateFindEnabled() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* pane = outputWindow_ != nullptr ? outputWindow_->pane() : nullptr;
+    const bool inPane =
+        pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+    action("EditFindItem")->setEnabled(menusEnabled_ || inPane);
 }
 
 void MainWindow::updateLoadCommand() {

@@ -67,6 +67,7 @@ public:
     QMenu* editorPopupMenu() const override { return popupMenu_; }
     bool parenMatching() const override;
     void installEditorAids(QsciScintilla& editor) override;
+    InputRouter& inputRouter() override { return *router_; }
 
     // The status bar's panel texts, for the hint display and the tests.
     QString panelText(int panel) const;
@@ -112,11 +113,16 @@ private:
     void handleClose();
     bool activeChildIsDocument() const;
     QsciScintilla* activeDocumentEditor() const;
+    // Find follows the document commands, and also searches the output pane
+    // while the pane has the focus.
+    void updateFindEnabled();
 
     QString startDir_;
     QMap<QString, QAction*> actions_;
     QMap<QString, QMenu*> menus_;
     QLabel* panels_[4] = {};
+    bool menusEnabled_ = false; // as the last setMenusEnabled left them
+    InputRouter* router_ = nullptr;
     ShortcutPrecedence* shortcuts_ = nullptr;
     EditActions* editActions_ = nullptr;
     WindowCommands* windowCommands_ = nullptr;

@@ -34,18 +34,19 @@ answer_box '^Error$' Return
 input_stays ""
 ok "closing the error box with Enter sent nothing"
 
-# The interpreter ends; sending then fails with an error box. Enter closes it
-# and it stays closed.
+# The interpreter ends; the pane then keeps what is typed and says so in the
+# status bar, with no box to close, so no Enter can send anything again.
 mark_input
 type_text 'exitwith bye'
 press Return
 expect_input 'exitwith bye\r\n'
 for _ in $(seq 50); do kill -0 "$(standin_pid)" 2>/dev/null || break; sleep 0.1; done
+mark_input
 type_text '(f)'
 press Return
-answer_box '^SorvIDE$' Return
 sleep 1.5
-window_shown '^SorvIDE$' && fail "the error box came back after Enter closed it"
-ok "the error box stayed closed"
+window_shown '^SorvIDE$' && fail "an error box came up for the ended interpreter"
+input_stays ""
+ok "after the interpreter ended, Enter brought no box and sent nothing"
 
 e2e_finish

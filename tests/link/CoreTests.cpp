@@ -3,9 +3,8 @@
 #include "CommandHistory.h"
 #include "LineAssembler.h"
 #include "OutputLines.h"
-#include "OutputPaneSync.h"
+#include "OutputView.h"
 
-#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -34,8 +33,11 @@ void feed(InterpreterOutput& output, const Pieces& pieces, bool end = false) {
     }
 }
 
-QStringList widgetLines(const QPlainTextEdit& memo) {
-    QString text = memo.toPlainText();
+// The lines the view takes in, as it copies them.
+QStringList viewLines(OutputView& view) {
+    view.selectAll();
+    const QString text = view.selectedText();
+    view.clearSelection();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
@@ -207,8 +209,7 @@ void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
             at += size;
         }
         InterpreterOutput output;
-        QPlainTextEdit memo;
-        OutputPaneSync sync(memo, output.lines);
+        OutputView view(output.lines);
         LineAssembler assembler;
         OutputBatch batch;
         assembler.begin(batch);
@@ -218,35 +219,36 @@ void CoreTests::anySplitGivesTheSameLinesInModelAndWidget() {
             assembler.feed(piece.constData(), piece.size(), batch);
             output.apply(batch);
             if (random.bounded(3) == 0)
-                sync.sync(random.bounded(1, 40));
+                view.linesChanged();
         }
         QCOMPARE(output.lines.toList(), expected);
-        while (sync.sync(random.bounded(1, 40))) {
-        }
-        QCOMPARE(widgetLines(memo), expected);
+        view.linesChanged();
+        QCOMPARE(viewLines(view), expected);
     }
 }
 
-void CoreTests::floodOfLongLinesShowsTheNewestFirst() {
-    // Far more than the cap, each line longer than one catch-up's budget.
+void CoreTests::viewFollowsTheCapAndClear() {
+    // Far more than the cap in one piece, then more lines after the view has
+    // taken in the first ones: the view holds what the model holds.
     InterpreterOutput output;
-    QPlainTextEdit memo;
-    OutputPaneSync sync(memo, output.lines);
+    OutputView view(output.lines);
     QByteArray line(300, 'q');
     QByteArray piece;
     for (int i = 0; i < 6000; ++i)
         piece += QByteArray::number(i) + line + "\n";
+    feed(output, {piece});
+    view.linesChanged();
     feed(output, {piece, "> "});
-    QVERIFY(sync.sync(1000));
-    QStringList shown = widgetLines(memo);
-    QVERIFY(shown.size() < 10);
-    QCOMPARE(shown.back(), QStringLiteral("> "));
-    int catchUps = 0;
-    while (sync.sync(1000))
-        ++catchUps;
-    QVERIFY(catchUps > 100);
-    QCOMPARE(widgetLines(memo), output.lines.toList());
-    QCOMPARE(widgetLines(memo).size(), 5001);
+    view.linesChanged();
+    QCOMPARE(viewLines(view), output.lines.toList());
+    QCOMPARE(viewLines(view).size(), 5001);
+    QCOMPARE(viewLines(view).back(), QStringLiteral("> "));
+    output.lines.clear();
+    view.linesChanged();
+    QCOMPARE(viewLines(view), QStringList());
+    feed(output, {"after\n> "});
+    view.linesChanged();
+    QCOMPARE(viewLines(view), (QStringList{"after", "> "}));
 }
 
 void CoreTests::echo_data() {

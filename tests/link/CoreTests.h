@@ -14,7 +14,7 @@ private slots:
     void lineCap_data();
     void lineCap();
     void anySplitGivesTheSameLinesInModelAndWidget();
-    void floodOfLongLinesShowsTheNewestFirst();
+    void viewFollowsTheCapAndClear();
     void echo_data();
     void echo();
     void commandTexts_data();

@@ -4,12 +4,12 @@
 #include "CommandChannel.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 #include "WorkerThread.h"
 
 #include <QAction>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,12 +33,18 @@ bool processGone(pid_t pid) {
     return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// What the pane shows, as it copies it.
+QString paneText(OutputView& pane) {
+    pane.selectAll();
+    return pane.selectedText();
+}
+
 } // namespace
 
 void LinkTests::startsInItsOwnSessionWithTheKeyChannel() {
     LinkFixture link;
     QVERIFY(link.waitForPrompt());
-    QCOMPARE(link.output->pane()->toPlainText(), QStringLiteral("> "));
+    QCOMPARE(paneText(*link.output->pane()), QStringLiteral("> "));
     QVERIFY(link.boxes.texts().isEmpty());
 
     QVERIFY(link.command(QStringLiteral("fds")));
@@ -67,7 +73,7 @@ void LinkTests::commandsAreEchoedAndWritten() {
     QVERIFY(link.command(QStringLiteral("(a\r\nb)")));
     QCOMPARE(link.paneLines(), (QStringList{"> print one\\ntwo\\r\\nthr\\ree\\n", "one", "two",
                                             "three", "(a", "b)", "> "}));
-    QCOMPARE(link.output->pane()->toPlainText(), link.paneLines().join(u'\n'));
+    QCOMPARE(paneText(*link.output->pane()), link.paneLines().join(u'\n'));
     QByteArray expected = "print one\\ntwo\\r\\nthr\\ree\\n\r\n(a\r\nb)\r\n";
     QCOMPARE(link.waitForInput(expected.size()), expected);
 }
@@ -168,7 +174,7 @@ void LinkTests::endedInterpreter() {
     QVERIFY(QTest::qWaitFor([&] { return link.session().outputEnded(); }, 10000));
     QStringList lines = link.paneLines();
     QCOMPARE(lines.mid(lines.size() - tail.size()), tail);
-    QCOMPARE(link.output->pane()->toPlainText(), lines.join(u'\n'));
+    QCOMPARE(paneText(*link.output->pane()), lines.join(u'\n'));
 
     // The next command shows that state, not a system error; the IDE lives on.
     QVERIFY_THROWS_EXCEPTION(SilentAbort, link.channel->sendCommand(QStringLiteral("(info)")));

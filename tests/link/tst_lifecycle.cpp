@@ -3,13 +3,13 @@
 #include "CommandChannel.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -18,6 +18,12 @@
 using namespace sorvide::link;
 
 namespace {
+
+// What the pane shows, as it copies it.
+QString paneText(OutputView& pane) {
+    pane.selectAll();
+    return pane.selectedText();
+}
 
 bool processGone(pid_t pid) {
     if (kill(pid, 0) != 0)
@@ -96,7 +102,7 @@ void LifecycleTests::killedInterpreterIsShownThenRestarted() {
 
     QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
     QCOMPARE(link.paneLines().constLast(), QStringLiteral("[interpreter killed by signal 9]"));
-    QCOMPARE(link.output->pane()->toPlainText(), link.paneLines().join(u'\n'));
+    QCOMPARE(paneText(*link.output->pane()), link.paneLines().join(u'\n'));
     QVERIFY(notices.last().at(0).toString().contains(QStringLiteral("killed by signal 9")));
     QVERIFY(processReaped(first));
     QVERIFY(controlsDisabled(link));

@@ -4,6 +4,7 @@
 #include "EditorSearch.h"
 #include "FakeMain.h"
 #include "FindDialog.h"
+#include "FindTarget.h"
 #include "GoToLineDialog.h"
 #include "ReplaceDialog.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,6 +58,7 @@ private slots:
     void cleanup();
     void findWalksForwardThenBackwardWithoutWrapping();
     void findMatchCaseAndWholeWord();
+    void findSearchesTheFocusedFindTarget();
     void replaceSubstitutesSuccessiveOccurrencesAfterTheCaret();
     void replaceAllFromTheMiddleIsOneUndoStep();
     void commandsFollowTheActiveWindow();
@@ -151,6 +154,55 @@ void SearchCommandsTest::findWalksForwardThenBackwardWithoutWrapping() {
     // Esc closes the dialog.
     QTest::keyClick(find->findTextEdit(), Qt::Key_Escape);
     QVERIFY(!find->isVisible());
+}
+
+// A view that records what the Find dialog asks of it.
+class RecordingTarget : public QWidget, public sorvide::shell::FindTarget {
+public:
+    bool findText(const QString& text, const Options& options) override {
+        asked.append(QStringLiteral("%1 %2%3%4")
+                         .arg(text)
+                         .arg(options.matchCase ? 'c' : '-')
+                         .arg(options.wholeWord ? 'w' : '-')
+                         .arg(options.backwards ? 'b' : '-'));
+        return asked.size() < 2;
+    }
+    QStringList asked;
+};
+
+void SearchCommandsTest::findSearchesTheFocusedFindTarget() {
+    auto* target = new RecordingTarget;
+    target->setFocusPolicy(Qt::StrongFocus);
+    auto* dock = new QDockWidget(main_.get());
+    dock->setWidget(target);
+    main_->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    main_->action(QStringLiteral("EditFindItem"))->trigger();
+    FindDialog* find = commands_->findDialog();
+    QTest::keyClicks(find->findTextEdit(), QStringLiteral("abc"));
+    find->upRadio()->click();
+    find->findNextButton()->click();
+    QCOMPARE(target->asked, QStringList{QStringLiteral("abc --b")});
+    {
+        DialogAnswerer box;
+        box.press(QMessageBox::Ok);
+        find->findNextButton()->click();
+        QCOMPARE(box.texts(), QStringList{QStringLiteral("Search String 'abc' not found")});
+    }
+    // The document's text is left alone.
+    QCOMPARE(anchor(*editor_), caretOf(*editor_));
+    QTest::keyClick(find->findTextEdit(), Qt::Key_Escape);
+    // Opened from the document, Find searches the document again.
+    main_->activateWindow();
+    editor_->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() != target);
+    main_->action(QStringLiteral("EditFindItem"))->trigger();
+    find->downRadio()->click();
+    setCaret(*editor_, 0);
+    find->findNextButton()->click();
+    QCOMPARE(caretOf(*editor_), 3);
+    QCOMPARE(target->asked.size(), 2);
 }
 
 void SearchCommandsTest::findMatchCaseAndWholeWord() {

@@ -1,6 +1,10 @@
 #include "TextFormat.h"
 
 #include <QString>
+#include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 
 namespace sorvide::docs {
@@ -124,24 +128,94 @@ LineBreak detectLineBreak(QByteArrayView bytes) {
     return LineBreak::CrLf;
 }
 
-DecodedText decodeText(QByteArrayView fileBytes) {
-    DecodedText result;
-    result.format.lineBreak = detectLineBreak(fileBytes);
-    if (isValidUtf8(fileBytes)) {
-        result.format.encoding = TextEncoding::Utf8;
-        if (usesOnly(fileBytes, result.format.lineBreak)) {
-            result.utf8 = fileBytes.toByteArray();
-            return result;
+namespace {
+
+// What one pass over a file's bytes finds: its line ends, and where its first
+// byte beyond ASCII stands (-1 when there is none).
+struct ByteSurvey {
+    qsizetype loneCr = 0;
+    qsizetype loneLf = 0;
+    qsizetype pairs = 0;
+    qsizetype firstHigh = -1;
+};
+
+ByteSurvey surveyBytes(QByteArrayView bytes) {
+    ByteSurvey survey;
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype pairedLf = -1; // the LF of the last CR LF pair
+    const auto lineEnd = [&](qsizetype at) {
+        if (p[at] == '\r') {
+            if (at + 1 < n && p[at + 1] == '\n') {
+                ++survey.pairs;
+                pairedLf = at + 1;
+            } else {
+                ++survey.loneCr;
+            }
+        } else if (at != pairedLf) {
+            ++survey.loneLf;
         }
-        result.utf8 = normalizeLineBreaks(fileBytes, result.format.lineBreak);
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; n - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (high != 0 && survey.firstHigh < 0)
+            survey.firstHigh = i + std::countr_zero(high);
+        for (; ends != 0; ends &= ends - 1)
+            lineEnd(i + std::countr_zero(ends));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\r' || p[i] == '\n')
+            lineEnd(i);
+        else if (static_cast<unsigned char>(p[i]) >= 0x80 && survey.firstHigh < 0)
+            survey.firstHigh = i;
+    }
+    return survey;
+}
+
+// decodeText from one pass over the bytes; `whole`, when given, holds the
+// same bytes and is shared rather than copied when they need no change.
+DecodedText decode(QByteArrayView fileBytes, const QByteArray* whole) {
+    const ByteSurvey survey = surveyBytes(fileBytes);
+    const bool cr = survey.loneCr + survey.pairs > 0;
+    const bool lf = survey.loneLf + survey.pairs > 0;
+    DecodedText result;
+    result.format.lineBreak = cr && !lf   ? LineBreak::Cr
+                              : lf && !cr ? LineBreak::Lf
+                                          : LineBreak::CrLf;
+    const bool uniform = result.format.lineBreak == LineBreak::CrLf
+                             ? survey.loneCr == 0 && survey.loneLf == 0
+                             : !(cr && lf);
+    // Everything before the first byte beyond ASCII is valid as it stands.
+    if (survey.firstHigh < 0 || isValidUtf8(fileBytes.sliced(survey.firstHigh))) {
+        result.format.encoding = TextEncoding::Utf8;
+        if (!uniform)
+            result.utf8 = normalizeLineBreaks(fileBytes, result.format.lineBreak);
+        else
+            result.utf8 = whole ? *whole : fileBytes.toByteArray();
         return result;
     }
     result.format.encoding = TextEncoding::Latin1;
     QByteArray utf8 = QString::fromLatin1(fileBytes).toUtf8();
-    result.utf8 = usesOnly(utf8, result.format.lineBreak)
-                      ? std::move(utf8)
-                      : normalizeLineBreaks(utf8, result.format.lineBreak);
+    result.utf8 = uniform ? std::move(utf8) : normalizeLineBreaks(utf8, result.format.lineBreak);
     return result;
+}
+
+} // namespace
+
+DecodedText decodeText(QByteArrayView fileBytes) {
+    return decode(fileBytes, nullptr);
+}
+
+DecodedText decodeText(const QByteArray& fileBytes) {
+    return decode(fileBytes, &fileBytes);
 }
 
 QByteArray encodeText(QByteArrayView utf8, TextFormat& format) {

@@ -33,7 +33,11 @@ LineBreak detectLineBreak(QByteArrayView bytes);
 
 // File bytes to editor text. Valid UTF-8 is taken as it is, anything else as
 // Latin-1; CR LF, LF and CR all end a line and become the detected style.
+// One pass over the bytes finds the line ends and where the first byte beyond
+// ASCII stands; only the bytes from there are checked as UTF-8.
 DecodedText decodeText(QByteArrayView fileBytes);
+// The same; bytes that need no change are shared, not copied.
+DecodedText decodeText(const QByteArray& fileBytes);
 
 // Editor text to file bytes: every line followed by the format's line break,
 // the last one included (an empty text stays empty). A Latin-1 document that

@@ -4,9 +4,11 @@
 #include "EditorSearch.h"
 #include "ErrorBox.h"
 #include "FindDialog.h"
+#include "FindTarget.h"
 #include "GoToLineDialog.h"
 #include "MainWindowApi.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace sorvide::docs {
@@ -45,7 +47,14 @@ SearchCommands::~SearchCommands() {
 }
 
 void SearchCommands::editFind() {
-    if (activeDocumentEditor_())
+    findTarget_ = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+        if (dynamic_cast<shell::FindTarget*>(w) != nullptr) {
+            findTarget_ = w;
+            break;
+        }
+    }
+    if (findTarget_ || activeDocumentEditor_())
         findDialog_->execute();
 }
 
@@ -60,6 +69,13 @@ void SearchCommands::editGoToItemClick() {
 }
 
 void SearchCommands::findDialogFind() {
+    if (auto* target = dynamic_cast<shell::FindTarget*>(findTarget_.data())) {
+        const QString text = findDialog_->findText();
+        if (!target->findText(
+                text, {findDialog_->matchCase(), findDialog_->wholeWord(), !findDialog_->down()}))
+            reportNotFound(findDialog_, text);
+        return;
+    }
     QsciScintilla* editor = activeDocumentEditor_();
     if (!editor)
         return;

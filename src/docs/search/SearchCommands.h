@@ -19,7 +19,8 @@ namespace sorvide::docs {
 // The Edit menu's Find, Replace and Go To Line Number. Each command acts on
 // the editor of the document window active when its button is pressed, as
 // the callback reports it (null while no document or a plot window is
-// active), and does nothing without one. The three dialogs are made once and
+// active), and does nothing without one. Find opened while a find target
+// (the output pane) has the focus searches that target instead. The three dialogs are made once and
 // keep their texts and options.
 class SearchCommands : public QObject {
     Q_OBJECT
@@ -48,6 +49,8 @@ private:
     QPointer<FindDialog> findDialog_;
     QPointer<ReplaceDialog> replaceDialog_;
     QPointer<GoToLineDialog> goToLineDialog_;
+    // The view with the focus when Find was opened, if it is a find target.
+    QPointer<QWidget> findTarget_;
 };
 
 } // namespace sorvide::docs
