@@ -45,6 +45,8 @@ LambdaList parseLambdaList(const Value& params, const char* who, bool destructur
         Value init = isCons(item) ? second(item) : Value();
         Value given = isCons(item) ? third(item) : Value();
         checkVariable(sym, who);
+        if (!given.isNil())
+            checkVariable(given, who); // the supplied-p variable is bound too
         switch (mode) {
         case Req:
             ll.required.push_back(sym);

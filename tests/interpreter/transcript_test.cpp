@@ -482,6 +482,12 @@ void everydayForms() {
              "\"b\" '(\"a\" \"b\") :test #'equal) (assoc 2 '((1 . a) (2 . b)) :test #'<))",
              "((B . 2) ((2) (3)) (\"b\") NIL)\n"},
             {"(find 1 '(1) :colour 2)", "error: find: unknown keyword :COLOUR\n"},
+            // Found by the evaluator's fuzz target: a supplied-p variable that
+            // is no symbol was bound as one.
+            {"(funcall (lambda (&optional (y 1 2)) y))",
+             "error: lambda: a variable name expected, got 2\n"},
+            {"(funcall (lambda (&key (y 1 \"s\")) y))",
+             "error: lambda: a variable name expected, got \"s\"\n"},
         });
     table(
         "property lists and hash tables",
