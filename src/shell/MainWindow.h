@@ -67,6 +67,14 @@ public:
     bool parenMatching() const override;
     void installEditorAids(QsciScintilla& editor) override;
 
+    // Shows the window as the last run left it, or maximized on a first run.
+    void showAtStart();
+    // Opens files named on the command line as documents, each as File > Open
+    // would; a file that cannot be read shows its error and the rest open.
+    void openDocuments(const QStringList& files);
+    // The file the session is kept in between runs.
+    static QString sessionFile();
+
     // The status bar's panel texts, for the hint display and the tests.
     QString panelText(int panel) const;
 
@@ -102,11 +110,14 @@ private:
     void buildStatusBar();
     void showOutputWindow();
     bool confirmClose();
+    void restoreSession();
+    void saveSession();
     void handleClose();
     bool activeChildIsDocument() const;
     QsciScintilla* activeDocumentEditor() const;
 
     QString startDir_;
+    bool geometryRestored_ = false;
     QMap<QString, QAction*> actions_;
     QMap<QString, QMenu*> menus_;
     QLabel* panels_[4] = {};

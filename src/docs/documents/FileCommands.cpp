@@ -146,7 +146,10 @@ void FileCommands::fileOpen() {
     openDialogClose();
     if (result != QDialog::Accepted || openDialog()->selectedFiles().isEmpty())
         return;
-    const QString name = openDialog()->selectedFiles().constFirst();
+    openDocument(openDialog()->selectedFiles().constFirst());
+}
+
+void FileCommands::openDocument(const QString& name) {
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
         main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
