@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include "eval.h"
+#include "sound.h"
 
 #include <cstdio>
 
@@ -155,12 +156,9 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
         out += v.as<Builtin>()->name;
         out += '>';
         break;
-    case Type::Sound: {
-        auto* s = v.as<Sound>();
-        out += "#<Sound: " + std::to_string(s->samples.size()) + " samples at " +
-               formatReal(s->rate) + " Hz from " + formatReal(s->start) + " s>";
+    case Type::Sound:
+        out += describeSound(*v.as<Sound>());
         break;
-    }
     case Type::Env:
         out += "#<Environment>";
         break;

@@ -322,7 +322,7 @@ Value info(Args&) {
             std::to_string(g_objectsInUse) + " objects (limit " +
             std::to_string(g_memoryLimit >> 20) + " MB); recursion limit " +
             std::to_string(g_maxDepth) + "; sample rate " +
-            std::to_string(static_cast<int>(defaultSampleRate)) + " Hz\n");
+            std::to_string(static_cast<int>(soundSampleRate())) + " Hz\n");
     return Value();
 }
 

@@ -1,8 +1,11 @@
 #include "sound.h"
 
-#include "eval.h"
 #include "output.h"
 #include "printer.h"
+#include "reader.h"
+#include "sound/files.h"
+#include "sound/playback.h"
+#include "sound_bind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,243 +14,311 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace sorvane {
+
+Transform g_transform;
+
+Sound::~Sound() {
+    delete signal;
+}
 
 namespace {
 
 Value g_lastPlayed;
 int g_plotCounter = 0;
 constexpr int plotFilesKept = 8;
+// A plot shows at most this many points unless asked for more.
+constexpr int64_t defaultPlotPoints = 100000;
 
 std::string plotPath(int k) {
     return temporaryDirectory() + "/sorvane-" + std::to_string(::getpid()) + "-plot-" +
            std::to_string(k) + ".dat";
 }
 
-std::string playPath() {
-    return temporaryDirectory() + "/sorvane-" + std::to_string(::getpid()) + "-play.wav";
+const dsp::Signal& sig(const Value& v) {
+    return *v.as<Sound>()->signal->p;
 }
 
-// The number of samples of a duration, refused before anything is allocated
-// when it is negative or would pass the memory limit.
-size_t sampleCount(double duration, const char* who) {
-    if (!(duration >= 0) || duration > 1e7)
-        fail(std::string(who) + ": a duration from 0 to 10000000 seconds expected, got " +
-             formatReal(duration));
-    auto n = static_cast<size_t>(std::llround(duration * defaultSampleRate));
-    charge(n * sizeof(float)); // raises "out of memory" before the allocation
-    refund(n * sizeof(float));
-    return n;
-}
-
-double duration(Args& a, size_t i) {
-    return a.size() > i ? a.number(i) : 1.0;
-}
-
-Value osc(Args& a) {
-    double pitch = a.number(0);
-    size_t n = sampleCount(duration(a, 1), "osc");
-    double freq = 440.0 * std::pow(2.0, (pitch - 69.0) / 12.0);
-    std::vector<float> s(n);
-    double step = 2 * M_PI * freq / defaultSampleRate;
-    for (size_t i = 0; i < n; ++i) {
-        if ((i & 0xffff) == 0)
-            checkKeys();
-        s[i] = static_cast<float>(std::sin(step * static_cast<double>(i)));
+// Runs body with one field of the transformation changed, then restores it.
+template <class F> Value transformed(double Transform::*field, double value, bool add, F body) {
+    Transform saved = g_transform;
+    g_transform.*field = add ? saved.*field + value : saved.*field * value;
+    try {
+        Value v = body();
+        g_transform = saved;
+        return v;
+    } catch (...) {
+        g_transform = saved;
+        throw;
     }
-    return makeSound(defaultSampleRate, 0, std::move(s));
 }
 
-Value pwl(Args& a) {
-    std::vector<std::pair<double, double>> points{{0.0, 0.0}};
-    for (size_t i = 0; i < a.size(); i += 2) {
-        double t = a.number(i);
-        double level = i + 1 < a.size() ? a.number(i + 1) : 0.0;
-        if (t < points.back().first)
-            fail("pwl: times must not decrease, got " + shortText(a[i]));
-        points.emplace_back(t, level);
-    }
-    size_t n = sampleCount(points.back().first, "pwl");
-    std::vector<float> s(n);
-    size_t seg = 1;
-    for (size_t i = 0; i < n; ++i) {
-        double t = static_cast<double>(i) / defaultSampleRate;
-        while (seg + 1 < points.size() && t >= points[seg].first)
-            ++seg;
-        auto [t0, l0] = points[seg - 1];
-        auto [t1, l1] = points[seg];
-        double f = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
-        s[i] = static_cast<float>(l0 + (l1 - l0) * std::clamp(f, 0.0, 1.0));
-    }
-    return makeSound(defaultSampleRate, 0, std::move(s));
+Value callThunk(Value& thunk) {
+    return apply(thunk, nullptr, 0);
 }
 
-Value noise(Args& a) {
-    size_t n = sampleCount(duration(a, 0), "noise");
-    static std::mt19937 rng(12345);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> s(n);
-    for (auto& x : s)
-        x = dist(rng);
-    return makeSound(defaultSampleRate, 0, std::move(s));
+// The result of an expression inside at, seq or timed-seq, as a signal.
+dsp::SignalPtr resultSignal(const Value& v, const char* who) {
+    Value copy = v;
+    Args one(&copy, 1, who);
+    return signalOf(one, 0);
 }
 
-Value constant(Args& a) {
-    double v = a.number(0);
-    size_t n = sampleCount(duration(a, 1), "const");
-    return makeSound(defaultSampleRate, 0, std::vector<float>(n, static_cast<float>(v)));
+Value shiftBy(const dsp::SignalPtr& s, double dt) {
+    return wrap(dsp::shifted(s, s->span.t0 + dt));
 }
 
-int64_t sampleIndex(double t) {
-    return std::llround(t * defaultSampleRate);
+Value at(Args& a) {
+    double t = a.number(0) * g_transform.stretch;
+    Value v = callThunk(a[1]);
+    if (!isSoundArg(v))
+        return v;
+    return shiftBy(resultSignal(v, "AT"), t);
 }
 
-// Sum of sounds and numbers over the union of the sounds' spans, or the
-// product over their intersection.
-Value combine(Args& a, bool product) {
-    double numbers = product ? 1.0 : 0.0;
-    bool anySound = false;
-    int64_t from = 0, to = 0;
+Value shiftTime(Args& a) {
+    auto s = signalOf(a, 0);
+    return shiftBy(s, a.number(1) * g_transform.stretch);
+}
+
+// Each expression after the one before: its sound moved so that the time it
+// was made at (0) falls at the end of the previous one.
+Value seq(Args& a) {
+    std::vector<dsp::SignalPtr> parts;
+    double end = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (!a[i].is(Type::Sound)) {
-            double x = a.number(i);
-            numbers = product ? numbers * x : numbers + x;
+        auto s = resultSignal(callThunk(a[i]), "SEQ");
+        if (i > 0)
+            s = dsp::shifted(s, s->span.t0 + end);
+        end = s->span.end();
+        parts.push_back(std::move(s));
+    }
+    if (parts.empty())
+        fail("seq: at least one sound expected");
+    return wrap(dsp::mix(std::move(parts)));
+}
+
+Value timedSeq(Args& a) {
+    std::vector<dsp::SignalPtr> parts;
+    for (Value p = a[0]; isCons(p); p = cdr(p)) {
+        const Value& event = car(p);
+        const Value &t = car(event), &d = car(cdr(event)), &expr = car(cdr(cdr(event)));
+        if (!isCons(event) || !isCons(cdr(cdr(event))))
+            fail("timed-seq: an event (time duration expression) expected, got " +
+                 shortText(event));
+        double time = toNumber(t, "timed-seq"), dur = toNumber(d, "timed-seq");
+        Value v = transformed(&Transform::stretch, dur, false, [&] { return eval(expr, Value()); });
+        auto s = resultSignal(v, "TIMED-SEQ");
+        parts.push_back(dsp::shifted(s, s->span.t0 + time * g_transform.stretch));
+    }
+    if (parts.empty())
+        return wrap(dsp::constant(0, g_transform.rate, 0, 0));
+    return wrap(dsp::mix(std::move(parts)));
+}
+
+// Sum over the union of the sounds' spans, or product over their overlap;
+// numbers add a constant or scale.
+Value combine(Args& a, bool isProduct) {
+    double numbers = isProduct ? 1.0 : 0.0;
+    std::vector<dsp::SignalPtr> parts;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (isSoundArg(a[i])) {
+            parts.push_back(signalOf(a, i));
             continue;
         }
-        Sound* s = a[i].as<Sound>();
-        int64_t b = sampleIndex(s->start), e = b + static_cast<int64_t>(s->samples.size());
-        if (!anySound) {
-            from = b;
-            to = e;
-        } else if (product) {
-            from = std::max(from, b);
-            to = std::min(to, e);
-        } else {
-            from = std::min(from, b);
-            to = std::max(to, e);
-        }
-        anySound = true;
+        double x = a.number(i);
+        numbers = isProduct ? numbers * x : numbers + x;
     }
-    if (!anySound)
+    if (parts.empty())
         return makeReal(numbers);
-    size_t n = to > from ? static_cast<size_t>(to - from) : 0;
-    charge(n * sizeof(float));
-    refund(n * sizeof(float));
-    std::vector<float> out(n, product ? 1.0f : 0.0f);
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!a[i].is(Type::Sound))
-            continue;
-        Sound* s = a[i].as<Sound>();
-        int64_t offset = sampleIndex(s->start) - from;
-        for (size_t j = 0; j < n; ++j) {
-            int64_t k = static_cast<int64_t>(j) - offset;
-            float x = k >= 0 && k < static_cast<int64_t>(s->samples.size())
-                          ? s->samples[static_cast<size_t>(k)]
-                          : 0.0f;
-            out[j] = product ? out[j] * x : out[j] + x;
-        }
-    }
-    for (auto& x : out)
-        x = static_cast<float>(product ? x * numbers : x + numbers);
-    return makeSound(defaultSampleRate, static_cast<double>(from) / defaultSampleRate,
-                     std::move(out));
+    return wrap(isProduct ? dsp::product(std::move(parts), numbers)
+                          : dsp::mix(std::move(parts), numbers));
 }
 
 Value scale(Args& a) {
     double k = a.number(0);
-    Sound* s = a.sound(1);
-    charge(s->samples.size() * sizeof(float));
-    refund(s->samples.size() * sizeof(float));
-    std::vector<float> out(s->samples);
-    for (auto& x : out)
-        x = static_cast<float>(x * k);
-    return makeSound(s->rate, s->start, std::move(out));
+    return wrap(dsp::scaled(signalOf(a, 1), k));
 }
+
+double positiveRate(Args& a, size_t i) {
+    double r = a.number(i);
+    if (!(r >= 1 && r <= 1e6))
+        a.bad(i, "a sample rate from 1 to 1000000");
+    return r;
+}
+
+// Keyword arguments after the positional ones: (:name value ...).
+Value keywordArg(Args& a, size_t from, const char* name) {
+    Value key = intern(name);
+    for (size_t i = from; i < a.size(); i += 2) {
+        if (!a[i].is(Type::Symbol) || a[i].as<Symbol>()->name[0] != ':')
+            a.bad(i, "a keyword");
+        if (i + 1 >= a.size())
+            fail(a.who() + ": a value expected after " + shortText(a[i]));
+        if (a[i].eq(key))
+            return a[i + 1];
+    }
+    return Value();
+}
+
+void checkKeywords(Args& a, size_t from, std::initializer_list<const char*> known) {
+    for (size_t i = from; i < a.size(); i += 2) {
+        bool ok = false;
+        for (const char* k : known)
+            ok = ok || a[i].eq(intern(k));
+        if (!ok)
+            fail(a.who() + ": unknown keyword " + shortText(a[i]));
+    }
+}
+
+std::string shortNumber(double d);
 
 Value sSave(Args& a) {
-    Sound* s = a.sound(0);
+    auto s = signalOf(a, 0);
     const std::string& path = a.string(1);
-    if (!writeWav(*s, path))
-        fail("s-save: cannot write " + path + ": " + std::strerror(errno));
-    return a[1];
+    checkKeywords(a, 2, {":BITS", ":FLOAT", ":NORMALIZE"});
+    Value bits = keywordArg(a, 2, ":BITS");
+    bool isFloat = keywordArg(a, 2, ":FLOAT").truthy();
+    bool normalize = keywordArg(a, 2, ":NORMALIZE").truthy();
+    dsp::Encoding e = isFloat ? dsp::Encoding::Float : dsp::Encoding::Pcm16;
+    if (!bits.isNil()) {
+        if (!bits.isFix() || (bits.fixVal() != 16 && bits.fixVal() != 24))
+            fail("s-save: :bits 16 or 24 expected, got " + shortText(bits));
+        if (isFloat)
+            fail("s-save: :bits and :float exclude each other");
+        e = bits.fixVal() == 16 ? dsp::Encoding::Pcm16 : dsp::Encoding::Pcm24;
+    }
+    dsp::WriteResult r;
+    try {
+        r = dsp::writeFile(s, path, e, normalize, pollKeys);
+    } catch (const std::runtime_error& err) {
+        fail("s-save: cannot write " + path + ": " + err.what());
+    }
+    if (r.clipped) {
+        outFreshLine();
+        outText("s-save: warning: " + path + " clips: its peak is " + shortNumber(r.peak) + " (" +
+                shortNumber(std::round(20 * std::log10(r.peak) * 100) / 100) +
+                " dB), samples beyond full scale were clipped; :normalize t scales instead\n");
+    }
+    return makeReal(r.peak);
 }
 
-bool executableOnPath(const std::string& name, std::string& found) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            found = candidate;
-            return true;
-        }
-        start = end + 1;
+Value sRead(Args& a) {
+    const std::string& path = a.string(0);
+    dsp::SignalPtr s;
+    size_t bytes = 0;
+    auto reserve = [&](size_t n) {
+        charge(n); // raises "out of memory" before the allocation
+        bytes = n;
+    };
+    try {
+        s = dsp::readFile(path, 0, reserve, pollKeys);
+    } catch (const std::runtime_error& err) {
+        refund(bytes);
+        fail("s-read: cannot read " + path + ": " + err.what());
+    } catch (...) {
+        refund(bytes);
+        throw;
     }
-    return false;
+    return wrap(s, bytes);
 }
 
-// Runs the player and waits for it; a key from the channel stops it.
-void runPlayer(const std::string& player, const std::string& file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, 3);
-    std::string arg0 = player;
-    std::string arg1 = file;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    pid_t pid;
-    int rc = posix_spawn(&pid, player.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        fail("play: cannot start " + player + ": " + std::strerror(rc));
-    for (;;) {
-        int status;
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR))
-            return;
-        if (g_pendingKey.load() != 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, &status, 0);
-            checkKeys();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+Value peak(Args& a) {
+    auto s = signalOf(a, 0);
+    if (a.size() > 1) {
+        int64_t n = a.integer(1);
+        if (n < 0)
+            a.bad(1, "a count of samples");
+        s = dsp::truncated(s, n);
     }
+    return makeReal(dsp::peakOf(s, pollKeys));
+}
+
+Value fetchArray(Args& a) {
+    auto s = signalOf(a, 0);
+    int64_t from = a.size() > 1 ? a.integer(1) : 0;
+    int64_t count = a.size() > 2 ? a.integer(2) : s->span.frames - from;
+    if (from < 0 || from > s->span.frames)
+        a.bad(1, "a sample index within the sound");
+    count = std::clamp<int64_t>(count, 0, s->span.frames - from);
+    const int channels = s->span.channels;
+    size_t bytes = static_cast<size_t>(count) * channels * (sizeof(Value) + sizeof(Real));
+    charge(bytes); // raises "out of memory" before anything is allocated
+    refund(bytes);
+    std::vector<std::vector<Value>> out(static_cast<size_t>(channels));
+    for (auto& v : out)
+        v.reserve(static_cast<size_t>(count));
+    int64_t at = 0;
+    dsp::forEachBlock(
+        dsp::truncated(s, from + count),
+        [&](dsp::Block& b, int64_t n) {
+            for (int64_t i = std::max<int64_t>(0, from - at); i < n; ++i)
+                for (int c = 0; c < channels; ++c)
+                    out[static_cast<size_t>(c)].push_back(makeReal(b.data[c][i]));
+            at += n;
+        },
+        pollKeys);
+    if (channels == 1)
+        return makeVector(std::move(out[0]));
+    std::vector<Value> both;
+    for (auto& v : out)
+        both.push_back(makeVector(std::move(v)));
+    return makeVector(std::move(both));
+}
+
+std::vector<float> floatsOf(const Value& v, const char* who) {
+    std::vector<float> out;
+    if (v.is(Type::Vector)) {
+        for (const auto& x : v.as<Vector>()->items)
+            out.push_back(static_cast<float>(toNumber(x, who)));
+    } else {
+        for (Value p = v; isCons(p); p = cdr(p))
+            out.push_back(static_cast<float>(toNumber(car(p), who)));
+    }
+    return out;
+}
+
+Value fromArray(Args& a) {
+    double t0 = a.number(0);
+    double rate = positiveRate(a, 1);
+    if (!a[2].is(Type::Vector) && !a[2].isNil() && !isCons(a[2]))
+        a.bad(2, "a vector or a list of numbers");
+    std::vector<std::vector<float>> data;
+    if (a[2].is(Type::Vector) && a[2].as<Vector>()->items.size() == 2 &&
+        a[2].as<Vector>()->items[0].is(Type::Vector)) {
+        for (const auto& ch : a[2].as<Vector>()->items)
+            data.push_back(floatsOf(ch, "snd-from-array"));
+        if (data[0].size() != data[1].size())
+            fail("snd-from-array: the two channels differ in length");
+    } else {
+        data.push_back(floatsOf(a[2], "snd-from-array"));
+    }
+    size_t bytes = data.size() * data[0].size() * sizeof(float);
+    charge(bytes);
+    return wrap(dsp::samples(t0, rate, std::move(data)), bytes);
 }
 
 Value playSound(const Value& sound) {
     g_lastPlayed = sound;
-    std::string file = playPath();
-    if (!writeWav(*sound.as<Sound>(), file))
-        fail("play: cannot write " + file + ": " + std::strerror(errno));
-    for (const char* name : {"aplay", "paplay", "pw-play"}) {
-        std::string player;
-        if (executableOnPath(name, player)) {
-            outFlush();
-            runPlayer(player, file);
-            return sound;
-        }
+    outFlush();
+    bool finished;
+    try {
+        finished = dsp::play(sound.as<Sound>()->signal->p,
+                             [] { return g_pendingKey.load(std::memory_order_relaxed) != 0; });
+    } catch (const std::runtime_error& err) {
+        outFreshLine();
+        outText(std::string("play: cannot play: ") + err.what() + "\n");
+        return Value();
     }
-    outFreshLine();
-    outText("play: no sound player found (tried aplay, paplay and pw-play)\n");
-    return Value();
+    if (!finished)
+        checkKeys();
+    return sound;
+}
+
+Value play(Args& a) {
+    return playSound(wrap(signalOf(a, 0)));
 }
 
 Value replay(Args&) {
@@ -271,28 +342,78 @@ std::string shortNumber(double d) {
     return s;
 }
 
+// The points of a sound: every sample when they are few enough; otherwise
+// the frames are cut into stretches and each gives its lowest and highest
+// sample, in the order they occur, so the shape survives.
+std::vector<std::pair<double, double>> soundPoints(const dsp::SignalPtr& s, double limit,
+                                                   int64_t wanted) {
+    int64_t count = s->span.frames;
+    if (limit >= 0)
+        count = std::min(count, dsp::framesOf(limit, s->span.rate));
+    auto mono = dsp::truncated(dsp::channel(s, 0), count);
+    std::vector<std::pair<double, double>> points;
+    const double rate = s->span.rate, t0 = s->span.t0;
+    int64_t stretches = wanted >= count ? count : std::max<int64_t>(1, wanted / 2);
+    charge(static_cast<size_t>(stretches) * 2 * sizeof(points[0]));
+    refund(static_cast<size_t>(stretches) * 2 * sizeof(points[0]));
+    points.reserve(static_cast<size_t>(stretches) * (wanted >= count ? 1 : 2));
+    int64_t at = 0, k = 0;
+    int64_t lo = 0, hi = 0, stretchEnd = 0;
+    float loV = 0, hiV = 0;
+    auto flush = [&] {
+        if (lo <= hi) {
+            points.emplace_back(t0 + static_cast<double>(lo) / rate, loV);
+            if (hi != lo)
+                points.emplace_back(t0 + static_cast<double>(hi) / rate, hiV);
+        } else {
+            points.emplace_back(t0 + static_cast<double>(hi) / rate, hiV);
+            points.emplace_back(t0 + static_cast<double>(lo) / rate, loV);
+        }
+    };
+    dsp::forEachBlock(
+        mono,
+        [&](dsp::Block& b, int64_t n) {
+            for (int64_t i = 0; i < n; ++i, ++at) {
+                float v = b.data[0][i];
+                if (wanted >= count) {
+                    points.emplace_back(t0 + static_cast<double>(at) / rate, v);
+                    continue;
+                }
+                if (at == stretchEnd) {
+                    if (at > 0)
+                        flush();
+                    ++k;
+                    stretchEnd = k * count / stretches;
+                    lo = hi = at;
+                    loV = hiV = v;
+                }
+                if (v < loV)
+                    loV = v, lo = at;
+                if (v > hiV)
+                    hiV = v, hi = at;
+            }
+        },
+        pollKeys);
+    if (wanted < count && count > 0)
+        flush();
+    return points;
+}
+
 Value sPlot(Args& a) {
     std::vector<std::pair<double, double>> points;
     double start = 0, end = 0;
     double limit = a.size() > 1 && !a[1].isNil() ? a.number(1) : -1;
-    if (a[0].is(Type::Sound)) {
-        Sound* s = a[0].as<Sound>();
-        start = s->start;
-        end = limit >= 0 ? std::min(s->end(), s->start + limit) : s->end();
-        size_t count = static_cast<size_t>(std::max(0.0, std::round((end - start) * s->rate)));
-        count = std::min(count, s->samples.size());
-        size_t wanted = count;
-        if (a.size() > 2) {
-            int64_t n = a.integer(2);
-            if (n <= 0)
-                a.bad(2, "a positive number of points");
-            wanted = std::min(count, static_cast<size_t>(n));
-        }
-        points.reserve(wanted);
-        for (size_t i = 0; i < wanted; ++i) {
-            size_t k = wanted == count ? i : i * count / wanted;
-            points.emplace_back(s->start + static_cast<double>(k) / s->rate, s->samples[k]);
-        }
+    int64_t wanted = -1;
+    if (a.size() > 2) {
+        wanted = a.integer(2);
+        if (wanted <= 0)
+            a.bad(2, "a positive number of points");
+    }
+    if (isSoundArg(a[0])) {
+        auto s = signalOf(a, 0);
+        points = soundPoints(s, limit, wanted > 0 ? wanted : defaultPlotPoints);
+        start = s->span.t0;
+        end = limit >= 0 ? std::min(s->span.end(), start + limit) : s->span.end();
     } else if (a[0].isNil() || isCons(a[0])) {
         double index = 0;
         for (Value p = a[0]; isCons(p); p = cdr(p), index += 1) {
@@ -307,16 +428,11 @@ Value sPlot(Args& a) {
                 break;
             }
         }
-        if (a.size() > 2) {
-            int64_t n = a.integer(2);
-            if (n <= 0)
-                a.bad(2, "a positive number of points");
-            if (static_cast<size_t>(n) < points.size()) {
-                std::vector<std::pair<double, double>> picked;
-                for (size_t i = 0; i < static_cast<size_t>(n); ++i)
-                    picked.push_back(points[i * points.size() / static_cast<size_t>(n)]);
-                points = std::move(picked);
-            }
+        if (wanted > 0 && static_cast<size_t>(wanted) < points.size()) {
+            std::vector<std::pair<double, double>> picked;
+            for (size_t i = 0; i < static_cast<size_t>(wanted); ++i)
+                picked.push_back(points[i * points.size() / static_cast<size_t>(wanted)]);
+            points = std::move(picked);
         }
         if (!points.empty()) {
             start = points.front().first;
@@ -352,19 +468,92 @@ Value sPlot(Args& a) {
     return Value();
 }
 
-void put16(std::string& out, uint16_t v) {
-    out += static_cast<char>(v & 0xff);
-    out += static_cast<char>(v >> 8);
+Value boolean(bool b) {
+    return b ? S.t : Value();
 }
 
-void put32(std::string& out, uint32_t v) {
-    put16(out, static_cast<uint16_t>(v & 0xffff));
-    put16(out, static_cast<uint16_t>(v >> 16));
-}
+// The forms that change the environment of what they evaluate. They wrap
+// their body in a function for the built-ins above.
+const char* const prelude = R"(
+(defmacro at (time &rest body) (list '%at time (cons 'lambda (cons nil body))))
+(defmacro stretch (k &rest body) (list '%stretch k (cons 'lambda (cons nil body))))
+(defmacro loud (db &rest body) (list '%loud db (cons 'lambda (cons nil body))))
+(defmacro transpose (steps &rest body) (list '%transpose steps (cons 'lambda (cons nil body))))
+(defmacro seq (&rest exprs) (cons '%seq (mapcar (lambda (e) (list 'lambda nil e)) exprs)))
+(defmacro sim (&rest exprs) (cons 'sum exprs))
+)";
 
 #define FN(...) []([[maybe_unused]] Args& a) -> Value { __VA_ARGS__ }
 
 } // namespace
+
+std::string describeSound(const Sound& s) {
+    const dsp::Span& sp = s.signal->p->span;
+    return "#<Sound: " + std::to_string(sp.frames) + " samples" +
+           (sp.channels == 2 ? " x 2 channels" : "") + " at " + formatReal(sp.rate) + " Hz from " +
+           formatReal(sp.t0) + " s>";
+}
+
+bool isSoundArg(const Value& v) {
+    if (v.is(Type::Sound))
+        return true;
+    if (!v.is(Type::Vector))
+        return false;
+    const auto& items = v.as<Vector>()->items;
+    return items.size() == 2 && items[0].is(Type::Sound) && items[1].is(Type::Sound) &&
+           sig(items[0]).span.channels == 1 && sig(items[1]).span.channels == 1;
+}
+
+dsp::SignalPtr signalOf(Args& a, size_t i) {
+    if (a[i].is(Type::Sound))
+        return a[i].as<Sound>()->signal->p;
+    if (!isSoundArg(a[i]))
+        a.bad(i, "a sound");
+    const auto& items = a[i].as<Vector>()->items;
+    return dsp::stereo(items[0].as<Sound>()->signal->p, items[1].as<Sound>()->signal->p);
+}
+
+Value wrap(dsp::SignalPtr s, size_t bytes) {
+    auto* ref = new dsp::SignalRef{std::move(s)};
+    try {
+        return makeSound(ref, bytes);
+    } catch (...) {
+        delete ref;
+        throw;
+    }
+}
+
+dsp::Span spanOf(double seconds, const char* who) {
+    if (!(seconds >= 0) || seconds > 1e7)
+        fail(std::string(who) + ": a duration from 0 to 10000000 seconds expected, got " +
+             formatReal(seconds));
+    return dsp::Span{0, g_transform.rate, 1, dsp::framesOf(seconds, g_transform.rate)};
+}
+
+double stepToHz(double step) {
+    return 440.0 * std::pow(2.0, (step - 69.0) / 12.0);
+}
+
+double dbToLinear(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+
+dsp::Param paramOf(Args& a, size_t i) {
+    dsp::Param p;
+    if (isSoundArg(a[i]))
+        p.signal = dsp::channel(signalOf(a, i), 0);
+    else
+        p.value = a.number(i);
+    return p;
+}
+
+double soundSampleRate() {
+    return g_transform.rate;
+}
+
+void pollKeys() {
+    checkKeys();
+}
 
 std::string temporaryDirectory() {
     const char* dir = std::getenv("TMPDIR");
@@ -374,59 +563,65 @@ std::string temporaryDirectory() {
 void removeTemporaryFiles() {
     for (int k = std::max(1, g_plotCounter - plotFilesKept + 1); k <= g_plotCounter; ++k)
         std::remove(plotPath(k).c_str());
-    std::remove(playPath().c_str());
-}
-
-bool writeWav(const Sound& s, const std::string& path) {
-    auto rate = static_cast<uint32_t>(s.rate);
-    auto dataBytes = static_cast<uint32_t>(s.samples.size() * 2);
-    std::string out;
-    out.reserve(44 + dataBytes);
-    out += "RIFF";
-    put32(out, 36 + dataBytes);
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, 1); // mono
-    put32(out, rate);
-    put32(out, rate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out += "data";
-    put32(out, dataBytes);
-    for (float x : s.samples) {
-        float c = std::clamp(x, -1.0f, 1.0f);
-        put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0f))));
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    int error = errno;
-    if (std::fclose(f) != 0)
-        ok = false;
-    errno = error;
-    return ok;
 }
 
 void initSound() {
     const int many = -1;
-    defineBuiltin("OSC", osc, 1, 2);
-    defineBuiltin("PWL", pwl, 1, many);
-    defineBuiltin("NOISE", noise, 0, 1);
-    defineBuiltin("CONST", constant, 1, 2);
+    defineBuiltin("%AT", at, 2, 2);
+    defineBuiltin("%STRETCH",
+                  FN(return transformed(&Transform::stretch, a.number(0), false,
+                                        [&] { return callThunk(a[1]); });),
+                  2, 2);
+    defineBuiltin("%LOUD",
+                  FN(return transformed(&Transform::loud, a.number(0), true,
+                                        [&] { return callThunk(a[1]); });),
+                  2, 2);
+    defineBuiltin("%TRANSPOSE",
+                  FN(return transformed(&Transform::transpose, a.number(0), true,
+                                        [&] { return callThunk(a[1]); });),
+                  2, 2);
+    defineBuiltin("%SEQ", seq, 0, many);
+    defineBuiltin("SHIFT-TIME", shiftTime, 2, 2);
+    defineBuiltin("TIMED-SEQ", timedSeq, 1, 1);
     defineBuiltin("SUM", FN(return combine(a, false);), 1, many);
     defineBuiltin("MULT", FN(return combine(a, true);), 1, many);
     defineBuiltin("SCALE", scale, 2, 2);
-    defineBuiltin("S-SAVE", sSave, 2, 2);
-    defineBuiltin("PLAY", FN(a.sound(0); return playSound(a[0]);), 1, 1);
+    defineBuiltin("STEP-TO-HZ", FN(return makeReal(stepToHz(a.number(0)));), 1, 1);
+    defineBuiltin("HZ-TO-STEP",
+                  FN(double f = a.number(0); if (!(f > 0)) a.bad(0, "a positive frequency");
+                     return makeReal(69 + 12 * std::log2(f / 440));),
+                  1, 1);
+    defineBuiltin("DB-TO-LINEAR", FN(return makeReal(dbToLinear(a.number(0)));), 1, 1);
+    defineBuiltin("LINEAR-TO-DB",
+                  FN(double x = a.number(0); if (!(x > 0)) a.bad(0, "a positive level");
+                     return makeReal(20 * std::log10(x));),
+                  1, 1);
+    defineBuiltin("SET-SOUND-SRATE", FN(g_transform.rate = positiveRate(a, 0); return a[0];), 1, 1);
+    defineBuiltin("FORCE-SRATE",
+                  FN(double r = positiveRate(a, 0); return wrap(dsp::atRate(signalOf(a, 1), r));),
+                  2, 2);
+    defineBuiltin("RESAMPLE",
+                  FN(double r = positiveRate(a, 1); return wrap(dsp::atRate(signalOf(a, 0), r));),
+                  2, 2);
+    defineBuiltin("S-SAVE", sSave, 2, many);
+    defineBuiltin("S-READ", sRead, 1, 1);
+    defineBuiltin("PEAK", peak, 1, 2);
+    defineBuiltin("SND-FETCH-ARRAY", fetchArray, 1, 3);
+    defineBuiltin("SND-FROM-ARRAY", fromArray, 3, 3);
+    defineBuiltin("PLAY", play, 1, 1);
     defineBuiltin("R", replay, 0, 0, true);
     defineBuiltin("S-PLOT", sPlot, 1, 3);
-    defineBuiltin("SOUNDP", FN(return a[0].is(Type::Sound) ? S.t : Value();), 1, 1);
-    defineBuiltin("SND-SRATE", FN(return makeReal(a.sound(0)->rate);), 1, 1);
-    defineBuiltin("SND-T0", FN(return makeReal(a.sound(0)->start);), 1, 1);
-    defineBuiltin("SND-LENGTH",
-                  FN(return Value::fix(static_cast<int64_t>(a.sound(0)->samples.size()));), 1, 1);
+    defineBuiltin("SOUNDP", FN(return boolean(isSoundArg(a[0]));), 1, 1);
+    defineBuiltin("SND-SRATE", FN(return makeReal(signalOf(a, 0)->span.rate);), 1, 1);
+    defineBuiltin("SND-T0", FN(return makeReal(signalOf(a, 0)->span.t0);), 1, 1);
+    defineBuiltin("SND-LENGTH", FN(return Value::fix(signalOf(a, 0)->span.frames);), 1, 1);
+    defineBuiltin("SND-CHANNELS", FN(return Value::fix(signalOf(a, 0)->span.channels);), 1, 1);
+    initSoundSources();
+    dsp::prepareOutput();
+    StringSource src(prelude);
+    Reader reader(src);
+    for (Value form; reader.read(form);)
+        eval(form, Value());
 }
 
 } // namespace sorvane

@@ -1,5 +1,5 @@
-// Sounds: sampled signals, their generators and their output to files,
-// players and plots.
+// Sounds in the interpreter: the Lisp side of sound/ (arguments, the
+// transformation environment, files, playback and plots).
 #pragma once
 
 #include "value.h"
@@ -8,12 +8,12 @@
 
 namespace sorvane {
 
-constexpr double defaultSampleRate = 44100;
-
-// Writes s as 16-bit PCM mono; returns false with errno set on failure.
-bool writeWav(const Sound& s, const std::string& path);
-// Removes the plot and play files this process left in the temporary directory.
+// "#<Sound: ...>", as the printer shows a sound.
+std::string describeSound(const Sound& s);
+// Removes the plot files this process left in the temporary directory.
 void removeTemporaryFiles();
 std::string temporaryDirectory();
+// The rate new sounds are made at (set-sound-srate changes it).
+double soundSampleRate();
 
 } // namespace sorvane

@@ -36,7 +36,7 @@ size_t objectBytes(const Obj* o) {
     case Type::Builtin:
         return sizeof(Builtin);
     case Type::Sound:
-        return sizeof(Sound) + static_cast<const Sound*>(o)->samples.size() * sizeof(float);
+        return sizeof(Sound) + static_cast<const Sound*>(o)->bytes;
     case Type::Env:
         return sizeof(Env);
     }
@@ -125,11 +125,9 @@ Value makeVector(std::vector<Value> items) {
     }
 }
 
-Value makeSound(double rate, double start, std::vector<float> samples) {
-    size_t bytes = samples.size() * sizeof(float);
-    charge(bytes);
+Value makeSound(dsp::SignalRef* signal, size_t bytes) {
     try {
-        return make<Sound>(rate, start, std::move(samples));
+        return make<Sound>(signal, bytes);
     } catch (...) {
         refund(bytes);
         throw;

@@ -11,6 +11,10 @@
 
 namespace sorvane {
 
+namespace dsp {
+struct SignalRef; // sound/signal.h
+}
+
 enum class Type : uint8_t {
     Cons,
     Symbol,
@@ -164,13 +168,15 @@ struct Builtin : Obj {
         : Obj(Type::Builtin), name(n), fn(f), minArgs(lo), maxArgs(hi) {}
 };
 
+// A sound: the signal that computes it (owned), and the bytes of samples it
+// holds in memory, charged while it lives.
 struct Sound : Obj {
-    double rate;
-    double start;
-    std::vector<float> samples;
-    Sound(double r, double t0, std::vector<float> s)
-        : Obj(Type::Sound), rate(r), start(t0), samples(std::move(s)) {}
-    double end() const { return start + static_cast<double>(samples.size()) / rate; }
+    dsp::SignalRef* signal;
+    size_t bytes;
+    Sound(dsp::SignalRef* s, size_t b) : Obj(Type::Sound), signal(s), bytes(b) {}
+    ~Sound(); // in sound.cpp
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
 };
 
 // An error of the program being run: printed as "error: " + message.
@@ -227,7 +233,8 @@ private:
 Value makeString(std::string s);
 Value makeReal(double d);
 Value makeVector(std::vector<Value> items);
-Value makeSound(double rate, double start, std::vector<float> samples);
+// Takes over the signal, and the charge of `bytes` already made for its samples.
+Value makeSound(dsp::SignalRef* signal, size_t bytes = 0);
 
 // Symbols. Interned symbols live as long as the program.
 Value intern(const std::string& upperName);

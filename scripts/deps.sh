@@ -9,6 +9,8 @@ packages=(
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     xdg-utils alsa-utils python3-matplotlib ecl
     dpkg-dev desktop-file-utils appstream file
+    libsndfile1-dev libsamplerate0-dev portaudio19-dev libasound2-plugins
+    pulseaudio pulseaudio-utils csound
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // editors, real files, and dialogs answered from a timer as a user would.
 #include "AppError.h"
 #include "CodeEditor.h"
+#include "DialogAnswerer.h"
 #include "DocumentWindow.h"
 #include "FakeMain.h"
 #include "FileCommands.h"
@@ -46,26 +47,12 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// Answers the modal dialogs that come up, one queued answer each, and records
-// what every message box said.
-class User : public QObject {
+// A user at the dialogs: the shared answerer, with the file dialog filled in
+// as a user types a name.
+class User : public DialogAnswerer {
 public:
-    User() {
-        connect(&timer_, &QTimer::timeout, this, &User::poll);
-        timer_.start(5);
-    }
-    ~User() override { QVERIFY2(answers_.empty(), "a dialog that was expected never came"); }
-
-    void answer(std::function<void(QWidget*)> answer) { answers_.push_back(std::move(answer)); }
-    void press(QMessageBox::StandardButton button) {
-        answer([button](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            QVERIFY(box);
-            box->button(button)->click();
-        });
-    }
     void choose(const QString& path) {
-        answer([path](QWidget* w) {
+        expect([path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             // As typed into the name field, with nothing picked in the list.
@@ -78,41 +65,7 @@ public:
             QMetaObject::invokeMethod(dialog, "accept");
         });
     }
-    void cancel() {
-        answer([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    }
-
-    QStringList boxes; // "caption: text" of every message box answered
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide)
-            watched->setProperty("answered", false);
-        return false;
-    }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal->property("answered").toBool())
-            return;
-        // The shared dialogs come back: they are answered anew once hidden.
-        modal->setProperty("answered", true);
-        modal->installEventFilter(this);
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            boxes.append(box->windowTitle() + ": " + box->text());
-        if (answers_.empty()) {
-            qWarning("unexpected dialog %s", qPrintable(modal->objectName()));
-            qobject_cast<QDialog*>(modal)->reject();
-            return;
-        }
-        auto answer = std::move(answers_.front());
-        answers_.pop_front();
-        answer(modal);
-    }
-
-    QTimer timer_;
-    std::deque<std::function<void(QWidget*)>> answers_;
+    void cancel() { reject(); }
 };
 
 QStringList captions(const FileCommands& commands) {
@@ -236,7 +189,7 @@ void TestDocsWindows::activationFeedsTheStatusBar() {
     user.press(QMessageBox::No);
     first->close();
     second->close();
-    QCOMPARE(user.boxes.size(), 1);
+    QCOMPARE(user.titledTexts().size(), 1);
     QVERIFY(main_->menusEnabled);
     QVERIFY(main_->action("FileCloseItem")->isEnabled());
     plot->close();
@@ -385,7 +338,7 @@ void TestDocsWindows::saveAsAddsLspUnlessTheNameHasADot() {
     QCOMPARE(activeDocument()->caption(), filePath("my.dir/notes"));
     QVERIFY(QFile::exists(filePath("my.dir/notes")));
     QCOMPARE(main_->directories, (QStringList{dir_->path(), filePath("my.dir")}));
-    QVERIFY(user.boxes.isEmpty());
+    QVERIFY(user.titledTexts().isEmpty());
 }
 
 void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
@@ -396,7 +349,7 @@ void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
     user.choose(filePath("notes")); // becomes notes.lsp, which exists
     user.press(QMessageBox::No);
     commands_->fileSaveAs();
-    QCOMPARE(user.boxes, QStringList{"Confirm: OK to overwrite " + filePath("notes.lsp")});
+    QCOMPARE(user.titledTexts(), QStringList{"Confirm: OK to overwrite " + filePath("notes.lsp")});
     QCOMPARE(readAll(filePath("notes.lsp")), "precious\n");
     QCOMPARE(activeDocument()->caption(), "Untitled1");
     QVERIFY(activeDocument()->editor()->isModified());
@@ -413,7 +366,7 @@ void TestDocsWindows::saveAsDoesNotOverwriteSilently() {
     user.press(QMessageBox::Yes);
     commands_->fileSaveAs();
     QCOMPARE(readAll(filePath("notes.lsp")), "(n)z\r\n");
-    QCOMPARE(user.boxes.size(), 3);
+    QCOMPARE(user.titledTexts().size(), 3);
 }
 
 void TestDocsWindows::saveAsOntoAnotherOpenDocument() {
@@ -425,9 +378,9 @@ void TestDocsWindows::saveAsOntoAnotherOpenDocument() {
     user.choose(filePath("other.lsp"));
     user.press(QMessageBox::Ok);
     commands_->fileSaveAs();
-    QCOMPARE(user.boxes, QStringList{"Warning: " + filePath("other.lsp") +
-                                     "\rThis file is open for editing and cannot be "
-                                     "overwritten.\rPlease use a different name."});
+    QCOMPARE(user.titledTexts(), QStringList{"Warning: " + filePath("other.lsp") +
+                                             "\rThis file is open for editing and cannot be "
+                                             "overwritten.\rPlease use a different name."});
     QCOMPARE(readAll(filePath("other.lsp")), "other\n");
     QCOMPARE(activeDocument()->caption(), "Untitled2");
 }
@@ -442,11 +395,12 @@ void TestDocsWindows::failedSaveKeepsFileAndModifiedState() {
     User user;
     user.press(QMessageBox::Ok);
     commands_->fileSave();
-    QCOMPARE(user.boxes.size(), 1);
-    QVERIFY2(user.boxes[0].startsWith("Error: Cannot create file " + filePath("d.lsp")),
-             qPrintable(user.boxes[0]));
-    QVERIFY(user.boxes[0].endsWith("\rThe file is still opened by Sorvane process, please use "
-                                   "(Top) to close the file(exit the error state)."));
+    QCOMPARE(user.titledTexts().size(), 1);
+    QVERIFY2(user.titledTexts()[0].startsWith("Error: Cannot create file " + filePath("d.lsp")),
+             qPrintable(user.titledTexts()[0]));
+    QVERIFY(
+        user.titledTexts()[0].endsWith("\rThe file is still opened by Sorvane process, please use "
+                                       "(Top) to close the file(exit the error state)."));
     QVERIFY(document->editor()->isModified());
     QVERIFY(main_->modifiedPanel);
     QCOMPARE(readAll(filePath("d.lsp/inside")), "keep");
@@ -469,8 +423,9 @@ void TestDocsWindows::closeAllAnsweredNoThenCancel() {
     user.press(QMessageBox::Cancel);
     commands_->fileCloseAllItemClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("2.lsp") + "?",
-                                      "Confirm: Save changes to " + filePath("1.lsp") + "?"}));
+    QCOMPARE(user.titledTexts(),
+             (QStringList{"Confirm: Save changes to " + filePath("2.lsp") + "?",
+                          "Confirm: Save changes to " + filePath("1.lsp") + "?"}));
     QCOMPARE(captions(*commands_), (QStringList{filePath("3.lsp"), filePath("1.lsp")}));
     QCOMPARE(commands_->recentFilesMenu()->items(), QStringList{filePath("2.lsp")});
     QVERIFY(!QFile::exists(filePath("2.lsp")));
@@ -515,8 +470,9 @@ void TestDocsWindows::closeQueryOfTheMainWindow() {
     user.press(QMessageBox::No);
     user.press(QMessageBox::Cancel);
     QVERIFY(!commands_->confirmCloseAll());
-    QCOMPARE(user.boxes, (QStringList{"Confirm: Save changes to " + filePath("b.lsp") + "?",
-                                      "Confirm: Save changes to " + filePath("a.lsp") + "?"}));
+    QCOMPARE(user.titledTexts(),
+             (QStringList{"Confirm: Save changes to " + filePath("b.lsp") + "?",
+                          "Confirm: Save changes to " + filePath("a.lsp") + "?"}));
     QCOMPARE(main_->documentArea()->subWindowList().size(), 4); // nothing closed
     user.press(QMessageBox::No);
     user.press(QMessageBox::No);
@@ -589,8 +545,8 @@ void TestDocsWindows::loadRefusesAPathWithALineBreak() {
     User user;
     user.press(QMessageBox::Ok);
     main_->action("ProcessLoadItem")->trigger(); // through the command guard
-    QCOMPARE(user.boxes.size(), 1);
-    QVERIFY(user.boxes[0].contains("Cannot load"));
+    QCOMPARE(user.titledTexts().size(), 1);
+    QVERIFY(user.titledTexts()[0].contains("Cannot load"));
     QVERIFY(main_->sent.isEmpty());
 }
 
@@ -693,7 +649,7 @@ void TestDocsWindows::printToPdf() {
     commands_->printer()->setOutputFormat(QPrinter::PdfFormat);
     commands_->printer()->setOutputFileName(pdf);
     User user;
-    user.answer([](QWidget* w) {
+    user.expect([](QWidget* w) {
         QVERIFY(qobject_cast<QPrintDialog*>(w));
         qobject_cast<QDialog*>(w)->accept();
     });

@@ -275,7 +275,8 @@ void transcripts() {
          "> error: unbalanced input: a ) without a matching (\n1> 3\n1> "},
         {"recursion limit", "(defun deep (n) (+ 1 (deep n)))\n(deep 1)\n(+ 1 1)\n",
          "> DEEP\n> " + depthError + "1> 2\n1> "},
-        {"memory limit", "(make-array 1000000000)\n(osc 60 100000)\n(length (make-array 10))\n",
+        {"memory limit",
+         "(make-array 1000000000)\n(snd-fetch-array (osc 60 100000))\n(length (make-array 10))\n",
          "> error: out of memory (the limit is 1024 MB)\n"
          "1> error: out of memory (the limit is 1024 MB)\n2> 10\n2> "},
         {"integers, reals and division",
@@ -401,16 +402,12 @@ void plotsAndSounds() {
     check(plotter.wait() == 0 && !plotFiles.empty() && !fs::exists(plotFiles[0]),
           "plot files removed at the end");
 
-    // The WAV header and the samples, and play through the first player found.
-    dir.write("aplay", "#!/bin/sh\n/bin/cat \"$1\" > played.wav\n");
-    fs::permissions(dir.path / "aplay", fs::perms::owner_all);
-    out = transcript(crlf("(s-save (osc 69 0.5) \"a.wav\")\n(play (const 0.5 0.1))\n"
-                          "(r)\n(s-save 1 \"b.wav\")\n"),
-                     o);
+    // The WAV header and the samples (the sound tests cover the rest).
+    out = transcript(crlf("(s-save (osc 69 0.5) \"a.wav\")\n(r)\n(s-save 1 \"b.wav\")\n"), o);
     checkEqual(out,
-               crlf("> \"a.wav\"\n> #<Sound: 4410 samples at 44100.0 Hz from 0.0 s>\n> > "
+               crlf("> 0.9999997616\n> r: no sound has been played yet\n> "
                     "error: s-save: a sound expected, got 1\n1> "),
-               "s-save and play");
+               "s-save reports the peak");
     std::string wav = dir.read("a.wav");
     auto u16 = [&](size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(wav[at])) |
@@ -427,15 +424,6 @@ void plotsAndSounds() {
         auto sample = static_cast<int16_t>(u16(44 + 2 * 25)); // a quarter period of 441 Hz
         check(sample > 32000, "the 440 Hz sine peaks near a quarter period");
     }
-    std::string played = dir.read("played.wav");
-    check(played.size() == 44 + 8820 && static_cast<int16_t>(u16(44)) == 0,
-          "the player received the WAV file");
-
-    o.env = {{"PATH", "/nonexistent"}};
-    checkEqual(transcript(crlf("(r)\n(play (osc 60 0.01))\n"), o),
-               crlf("> r: no sound has been played yet\n"
-                    "> play: no sound player found (tried aplay, paplay and pw-play)\nNIL\n> "),
-               "no player");
 }
 
 void badInput() {

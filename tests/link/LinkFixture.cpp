@@ -10,21 +10,8 @@
 
 using namespace sorvide::link;
 
-ErrorBoxWatcher::ErrorBoxWatcher() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (box != nullptr && box->isVisible() &&
-                box->objectName() == QStringLiteral("ErrorBox")) {
-                texts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        }
-    });
-    timer_.start(10);
-}
-
 LinkFixture::LinkFixture(Interpreter interpreter) {
+    boxes.pressOnEveryBox(QMessageBox::Ok);
     QString path = interpreterPath();
     switch (interpreter) {
     case Interpreter::StandIn:

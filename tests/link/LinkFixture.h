@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogAnswerer.h"
 #include "FakeMain.h"
 
 #include <QByteArray>
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <memory>
 
 namespace sorvide::link {
@@ -15,16 +15,6 @@ class CommandChannel;
 class InterpreterSession;
 class OutputWindow;
 } // namespace sorvide::link
-
-// Answers every error box as it appears and keeps its text.
-class ErrorBoxWatcher : public QObject {
-public:
-    ErrorBoxWatcher();
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
 
 // A main window stand-in with the output window and the command channel, the
 // interpreter being the stand-in program (or nothing, for a missing one).
@@ -46,7 +36,7 @@ public:
     QString interpreterPath() const { return dir.path() + QStringLiteral("/sorvane"); }
 
     QTemporaryDir dir;
-    ErrorBoxWatcher boxes;
+    DialogAnswerer boxes; // presses OK on every message box and keeps its text
     std::unique_ptr<FakeMain> main;
     sorvide::link::OutputWindow* output = nullptr;
     sorvide::link::CommandChannel* channel = nullptr;

@@ -45,7 +45,7 @@ void LinkTests::startsInItsOwnSessionWithTheKeyChannel() {
     LinkFixture link;
     QVERIFY(link.waitForPrompt());
     QCOMPARE(link.output->pane()->toPlainText(), QStringLiteral("> "));
-    QVERIFY(link.boxes.texts.isEmpty());
+    QVERIFY(link.boxes.texts().isEmpty());
 
     QVERIFY(link.command(QStringLiteral("fds")));
     QStringList lines = link.paneLines();
@@ -113,7 +113,7 @@ void LinkTests::processControlsSendTheirTextsAndKeys() {
     QVERIFY(link.waitForPrompt());
     QStringList lines = link.paneLines();
     QCOMPARE(lines.mid(lines.size() - 4), (QStringList{"> (up)", "> ", "> ", "> "}));
-    QVERIFY(link.boxes.texts.isEmpty());
+    QVERIFY(link.boxes.texts().isEmpty());
 
     // A directory already announced sends nothing; a new one is announced once.
     link.channel->changeDirectory(link.channel->reportedDir());
@@ -134,7 +134,7 @@ void LinkTests::missingInterpreter_data() {
 void LinkTests::missingInterpreter() {
     QFETCH(int, interpreter);
     LinkFixture link(static_cast<LinkFixture::Interpreter>(interpreter));
-    QCOMPARE(link.boxes.texts,
+    QCOMPARE(link.boxes.texts(),
              QStringList{QStringLiteral("Could not find file ") + link.interpreterPath() + u'.'});
     QVERIFY(link.output->pane() != nullptr);
     QVERIFY(!link.session().interpreterReady());
@@ -145,8 +145,8 @@ void LinkTests::missingInterpreter() {
     QCOMPARE(link.paneLines(), QStringList{"(info)"});
     QCOMPARE(link.session().postKeyToInterpreter(7), EBADF);
     link.main->action(QStringLiteral("ProcessBreakItem"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return link.boxes.texts.size() == 2; }, 5000));
-    QVERIFY(link.boxes.texts.back().startsWith(QStringLiteral("System Error.  Code: 9.")));
+    QVERIFY(QTest::qWaitFor([&] { return link.boxes.texts().size() == 2; }, 5000));
+    QVERIFY(link.boxes.texts().back().startsWith(QStringLiteral("System Error.  Code: 9.")));
 }
 
 void LinkTests::endedInterpreter_data() {
@@ -195,7 +195,7 @@ void LinkTests::fullInputPipeNeverBlocks() {
     QCOMPARE(link.session().postKeyToInterpreter(1), 0);
     QCOMPARE(link.waitForInput(expected.size()), expected);
     QVERIFY(QTest::qWaitFor([&] { return link.session().queuedInput() == 0; }, 5000));
-    QVERIFY(link.boxes.texts.isEmpty());
+    QVERIFY(link.boxes.texts().isEmpty());
 }
 
 void LinkTests::laterWriteFailureIsShown() {
@@ -205,8 +205,8 @@ void LinkTests::laterWriteFailureIsShown() {
     link.session().writeToInterpreter(QStringList(QString(1 << 20, u'y')));
     QVERIFY(link.session().queuedInput() > 0);
     QCOMPARE(link.session().postKeyToInterpreter(2), 0); // the interpreter exits
-    QVERIFY(QTest::qWaitFor([&] { return !link.boxes.texts.isEmpty(); }, 10000));
-    QCOMPARE(link.boxes.texts.front().left(24), QStringLiteral("System Error.  Code: 32."));
+    QVERIFY(QTest::qWaitFor([&] { return !link.boxes.texts().isEmpty(); }, 10000));
+    QCOMPARE(link.boxes.texts().front().left(24), QStringLiteral("System Error.  Code: 32."));
     QCOMPARE(link.session().queuedInput(), 0);
 }
 

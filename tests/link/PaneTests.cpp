@@ -140,11 +140,11 @@ void PaneTests::historyRecall() {
 
 void PaneTests::failedWriteKeepsTheText() {
     PaneFixture fixture(LinkFixture::Interpreter::Missing);
-    QCOMPARE(fixture.boxes.texts.size(), 1);
+    QCOMPARE(fixture.boxes.texts().size(), 1);
     QTest::keyClicks(fixture.pane, QStringLiteral("(x)"));
     fixture.enter();
-    QVERIFY(QTest::qWaitFor([&] { return fixture.boxes.texts.size() == 2; }, 5000));
-    QVERIFY(fixture.boxes.texts.back().startsWith(QStringLiteral("System Error.  Code: 9.")));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.boxes.texts().size() == 2; }, 5000));
+    QVERIFY(fixture.boxes.texts().back().startsWith(QStringLiteral("System Error.  Code: 9.")));
     QCOMPARE(fixture.pane->text(), QStringLiteral("(x)"));
     QCOMPARE(fixture.pane->history().count(), 0);
     QCOMPARE(fixture.paneLines(), QStringList{"(x)"}); // the echo stays

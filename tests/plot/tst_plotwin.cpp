@@ -1,11 +1,11 @@
 // The plot window, plot capture and the plot dialogs as real widgets.
 #include "AxisLimitsDialog.h"
 #include "AxisPropertiesDialog.h"
+#include "DialogAnswerer.h"
 #include "FakeMain.h"
 #include "FontChooser.h"
 #include "PlotCapture.h"
 #include "PlotDataDialog.h"
-#include "PlotTestHelpers.h"
 #include "PlotWindow.h"
 #include "SpinEdit.h"
 #include "XYPlot.h"
@@ -36,20 +36,6 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     file.open(QIODevice::WriteOnly);
     file.write(text);
     return path;
-}
-
-// Closes the next message box and records its text.
-QString* catchMessage() {
-    auto* text = new QString;
-    answerModal([text](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            *text = box->text();
-            box->accept();
-        } else {
-            modal->close();
-        }
-    });
-    return text;
 }
 
 // A plot window with points (i, i) for i = 0..n-1 and both data axes fixed at
@@ -113,17 +99,20 @@ private slots:
     void sPlotCommand();
 
 private:
+    std::unique_ptr<DialogAnswerer> answers_;
     std::unique_ptr<FakeMain> main_;
     QTemporaryDir dir_;
 };
 
 void TestPlotWin::init() {
+    answers_ = std::make_unique<DialogAnswerer>();
     main_ = std::make_unique<FakeMain>();
     main_->show();
 }
 
 void TestPlotWin::cleanup() {
     main_.reset();
+    answers_.reset();
 }
 
 void TestPlotWin::captureOpensWindowAtPrompt() {
@@ -170,10 +159,10 @@ void TestPlotWin::missingFileShowsBox() {
     capture.scanPlotMessages("s-plot: writing  ...");
     QCOMPARE(capture.plotFileName(), QString());
     capture.scanPlotMessages("3 points from 0 to 1");
-    std::unique_ptr<QString> text(catchMessage());
-    QTRY_COMPARE_WITH_TIMEOUT(*text,
-                              QString("Can not find the file \rPlease make sure it is correctly "
-                                      "generated."),
+    answers_->press(QMessageBox::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(answers_->texts(),
+                              QStringList{"Can not find the file \rPlease make sure it is "
+                                          "correctly generated."},
                               2000);
     QCOMPARE(capture.plotCaptureState(), 0);
     QVERIFY(main_->documentArea()->subWindowList().isEmpty());
@@ -184,8 +173,9 @@ void TestPlotWin::hugeCountIsRefused() {
     PlotCapture capture(*main_, nullptr);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
     capture.scanPlotMessages("2147483647 points from 0 to 1");
-    std::unique_ptr<QString> text(catchMessage());
-    QTRY_VERIFY_WITH_TIMEOUT(text->contains("2147483647"), 2000);
+    answers_->press(QMessageBox::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(answers_->texts().size(), 1, 2000);
+    QVERIFY(answers_->texts().front().contains("2147483647"));
     QCOMPARE(capture.plotCaptureState(), 0);
     QVERIFY(main_->documentArea()->subWindowList().isEmpty());
 
@@ -200,8 +190,8 @@ void TestPlotWin::malformedNumberKeepsEmptyWindow() {
     PlotCapture capture(*main_, nullptr);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
     capture.scanPlotMessages("2 points from 0 to 1");
-    std::unique_ptr<QString> text(catchMessage());
-    QTRY_COMPARE_WITH_TIMEOUT(*text, QString("Invalid numeric input."), 2000);
+    answers_->press(QMessageBox::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(answers_->texts(), QStringList{"Invalid numeric input."}, 2000);
     QCOMPARE(main_->documentArea()->subWindowList().size(), 1);
     auto* child = qobject_cast<PlotWindow*>(main_->documentArea()->subWindowList().front());
     QCOMPARE(child->windowTitle(), "Plot Window 1 - " + path);
@@ -497,7 +487,7 @@ void TestPlotWin::axisLimitsDialog() {
     AxisLimitsDialog& dialog = *child->axisLimitsDialog();
     QCOMPARE(dialog.windowTitle(), QString("Set Axis Limits"));
     bool disabled = false;
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         disabled = !dialog.minYEdit()->isEnabled() && !dialog.maxYEdit()->isEnabled();
         QCOMPARE(dialog.minYEdit()->value(), 0);
         QCOMPARE(dialog.maxYEdit()->value(), 2);
@@ -515,7 +505,7 @@ void TestPlotWin::axisLimitsDialog() {
         QVERIFY(!axis->autoMin() && !axis->autoMax());
 
     // A field left without a whole number reads as 0.
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         dialog.minYEdit()->findChild<QLineEdit*>()->setText("-");
         dialog.maxYEdit()->setValue(100);
         dialog.okButton()->click();
@@ -533,20 +523,20 @@ void TestPlotWin::axisLimitsCancelAndFit() {
     plot.refresh();
     AxisLimitsDialog& dialog = *child->axisLimitsDialog();
 
-    answerModal([&](QWidget*) { dialog.cancelButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.cancelButton()->click(); });
     child->setLimitsAction()->trigger();
     QVERIFY(plot.leftAxis().autoMin() && plot.bottomAxis().autoMax());
 
     // First use after a zoom: the flags are still set, so OK keeps the zoom.
     drag(&plot, Qt::ShiftModifier, fieldPoint(plot, 2, 15), fieldPoint(plot, 6, 5));
     const QPair<double, double> zoomed = rangeOf(plot.bottomAxis());
-    answerModal([&](QWidget*) { dialog.okButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.okButton()->click(); });
     child->setLimitsAction()->trigger();
     QCOMPARE(rangeOf(plot.bottomAxis()), zoomed);
     QVERIFY(!plot.bottomAxis().autoMin());
 
     // At the next use "Fit to data" refits, with the margin.
-    answerModal([&](QWidget*) { dialog.okButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.okButton()->click(); });
     child->setLimitsAction()->trigger();
     QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(-0.25, 10.25));
     QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(-0.5, 20.5));
@@ -561,7 +551,7 @@ void TestPlotWin::axisPropertiesDialog() {
     QCOMPARE(dialog.axisIndexBox()->count(), 4);
     int bottomTicks = -1;
     int bottomTicksWithoutLabels = -1;
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QCOMPARE(dialog.currentAxis(), &plot.bottomAxis());
         QCOMPARE(dialog.captionEdit()->text(), QString("X Axis"));
         QVERIFY(dialog.tickLabelsCheck()->isChecked() && !dialog.ticksCheck()->isChecked());
@@ -589,10 +579,10 @@ void TestPlotWin::axisPropertiesDialog() {
 
         // The colour chooser: Cancel changes nothing, OK sets the plot's colour.
         const QColor before = plot.backgroundColor();
-        answerModal([&](QWidget* chooser) { chooser->close(); });
+        answers_->expect([&](QWidget* chooser) { chooser->close(); });
         dialog.backgroundColorButton()->click();
         QCOMPARE(plot.backgroundColor(), before);
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             dialog.colorDialog()->setCurrentColor(Qt::red);
             dialog.colorDialog()->accept();
         });
@@ -607,16 +597,16 @@ void TestPlotWin::axisPropertiesDialog() {
         const QFont fontBefore = plot.textFont();
         QListView* families = chooser.fontPanel()->findChild<QListView*>();
         QVERIFY(families);
-        answerModal([&](QWidget*) { chooser.reject(); });
+        answers_->expect([&](QWidget*) { chooser.reject(); });
         dialog.fontButton()->click();
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             chooser.colorBox()->setCurrentIndex(chooser.colorBox()->findText("Red"));
             QTest::keyClick(families, Qt::Key_Escape);
         });
         dialog.fontButton()->click();
         QCOMPARE(plot.textFont(), fontBefore);
         QCOMPARE(plot.textColor(), QColor(Qt::black));
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             QVERIFY(families->isVisible());
             QFont font = chooser.currentFont();
             font.setPointSize(14);
@@ -632,7 +622,7 @@ void TestPlotWin::axisPropertiesDialog() {
         QCOMPARE(plot.textColor(), navy);
         QCOMPARE(plot.bottomAxis().native()->tickLabelColor(), navy);
         QCOMPARE(plot.leftAxis().native()->labelColor(), navy);
-        answerModal([&](QWidget*) {
+        answers_->expect([&](QWidget*) {
             QCOMPARE(chooser.currentColor(), navy);
             QCOMPARE(chooser.currentFont().pointSize(), 14);
             chooser.reject();
@@ -652,16 +642,16 @@ void TestPlotWin::sPlotCommand() {
     QCOMPARE(dialog.plotLabel()->text(), QString("(s-plot )"));
     QAction* splot = main_->action("ProcessSPlotItem");
 
-    answerModal([&](QWidget*) { dialog.okButton()->click(); });
+    answers_->expect([&](QWidget*) { dialog.okButton()->click(); });
     splot->trigger();
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QTest::keyClicks(dialog.dataEdit(), "  x  ");
         QCOMPARE(dialog.plotLabel()->text(), QString("(s-plot x)"));
         dialog.cancelButton()->click();
     });
     splot->trigger();
     QCOMPARE(main_->sent, QStringList{"(s-plot )"});
-    answerModal([&](QWidget*) {
+    answers_->expect([&](QWidget*) {
         QCOMPARE(dialog.dataEdit()->text(), QString("  x  ")); // kept between uses
         dialog.dataEdit()->setText("\t(f 1 2)\r\n");
         dialog.okButton()->click();

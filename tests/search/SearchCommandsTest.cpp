@@ -1,5 +1,6 @@
 #include "SearchCommands.h"
 
+#include "DialogAnswerer.h"
 #include "EditorSearch.h"
 #include "FakeMain.h"
 #include "FindDialog.h"
@@ -26,31 +27,6 @@ using namespace sorvide::docs;
 namespace {
 
 using Sci = QsciScintillaBase;
-
-// Answers the next message box like a user pressing OK, and remembers it.
-class BoxAnswerer : public QObject {
-public:
-    BoxAnswerer() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            ++answered;
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(10);
-    }
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int answered = 0;
-
-private:
-    QTimer timer_;
-};
 
 long caretOf(QsciScintilla& e) {
     return e.SendScintilla(Sci::SCI_GETCURRENTPOS);
@@ -147,12 +123,13 @@ void SearchCommandsTest::findWalksForwardThenBackwardWithoutWrapping() {
     }
 
     {
-        BoxAnswerer box;
+        DialogAnswerer box;
+        box.press(QMessageBox::Ok);
         QTest::keyClick(find->findTextEdit(), Qt::Key_Return);
-        QCOMPARE(box.answered, 1);
-        QCOMPARE(box.title, QStringLiteral("Information"));
-        QCOMPARE(box.text, QStringLiteral("Search String 'abc' not found"));
-        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.texts().size(), 1);
+        QCOMPARE(box.boxes().back().title, QStringLiteral("Information"));
+        QCOMPARE(box.boxes().back().text, QStringLiteral("Search String 'abc' not found"));
+        QCOMPARE(box.boxes().back().icon, QMessageBox::Information);
     }
     QCOMPARE(anchor(*editor_), 12); // no wrap, the selection stays
     QCOMPARE(caretOf(*editor_), 15);
@@ -166,9 +143,10 @@ void SearchCommandsTest::findWalksForwardThenBackwardWithoutWrapping() {
         QCOMPARE(caretOf(*editor_), start);
         QCOMPARE(anchor(*editor_), end);
     }
-    BoxAnswerer box;
+    DialogAnswerer box;
+    box.press(QMessageBox::Ok);
     find->findNextButton()->click();
-    QCOMPARE(box.answered, 1);
+    QCOMPARE(box.texts().size(), 1);
 
     // Esc closes the dialog.
     QTest::keyClick(find->findTextEdit(), Qt::Key_Escape);
@@ -239,9 +217,10 @@ void SearchCommandsTest::replaceAllFromTheMiddleIsOneUndoStep() {
 
     // Nothing after the caret: the box, and the text as it was.
     setCaret(*editor_, long(before.toUtf8().size()));
-    BoxAnswerer box;
+    DialogAnswerer box;
+    box.press(QMessageBox::Ok);
     replace->replaceAllButton()->click();
-    QCOMPARE(box.text, QStringLiteral("Search String 'car' not found"));
+    QCOMPARE(box.texts(), QStringList{QStringLiteral("Search String 'car' not found")});
     QCOMPARE(editor_->text(), before);
 }
 
@@ -262,13 +241,13 @@ void SearchCommandsTest::commandsFollowTheActiveWindow() {
     auto* plot = new QWidget;
     main_->documentArea()->addSubWindow(plot)->show();
     activate(plot);
-    BoxAnswerer box;
+    DialogAnswerer box; // no box expected
     find->findNextButton()->click();
     commands_->editReplaceItemClick();
     commands_->editGoToItemClick();
     commands_->goToLine(2);
     QTest::qWait(30);
-    QCOMPARE(box.answered, 0);
+    QCOMPARE(box.texts().size(), 0);
     QVERIFY(!commands_->replaceDialog()->isVisible());
     QVERIFY(!commands_->goToLineDialog()->isVisible());
     QCOMPARE(caretOf(*other), 6);
@@ -340,10 +319,11 @@ void SearchCommandsTest::goToRejectsTextThatIsNoInteger() {
     QCOMPARE(goTo->lineNumberBox()->currentText(), QStringLiteral("1"));
     goTo->lineNumberBox()->setEditText(QStringLiteral("12a"));
 
-    BoxAnswerer box;
+    DialogAnswerer box;
+    box.press(QMessageBox::Ok);
     goTo->okButton()->click();
-    QCOMPARE(box.answered, 1);
-    QCOMPARE(box.text, QStringLiteral("'12a' is not a valid integer value."));
+    QCOMPARE(box.texts().size(), 1);
+    QCOMPARE(box.boxes().back().text, QStringLiteral("'12a' is not a valid integer value."));
     QVERIFY(goTo->isVisible());
     QCOMPARE(goTo->lineNumberBox()->currentText(), QStringLiteral("12a"));
     QCOMPARE(EditorSearch::caretLine(*editor_), 1);

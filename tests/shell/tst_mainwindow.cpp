@@ -1,4 +1,5 @@
 #include "CommandPane.h"
+#include "DialogAnswerer.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputWindow.h"
@@ -30,15 +31,6 @@ using namespace sorvide::shell;
 
 namespace {
 
-// Presses a button of the next modal message box, as a user would.
-void answerNextBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        box->button(button)->click();
-    });
-}
-
 struct Window {
     Window() : form(std::make_unique<MainWindow>()) {
         form->setEndProgram([this] { ++ended; });
@@ -55,6 +47,7 @@ struct Window {
         editor->setFocus();
         return editor;
     }
+    DialogAnswerer answers; // outlives the window, which may ask as it goes
     std::unique_ptr<MainWindow> form;
     int ended = 0;
 };
@@ -280,10 +273,10 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     Window w;
     w.form->sendCommand("print busy");
     QVERIFY(!w.form->interpreterReady());
-    answerNextBox(QMessageBox::Cancel);
+    w.answers.press(QMessageBox::Cancel);
     QVERIFY(!w.form->close());
     QCOMPARE(w.ended, 0);
-    answerNextBox(QMessageBox::Ok);
+    w.answers.press(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
 }
@@ -346,6 +339,7 @@ void sendFromPane(CommandPane* pane, const QString& text) {
 // Geometry, the output window's area and size, and the commands sent come back
 // in the next run; the first run is maximized, a later one as it was left.
 void TestMainWindow::sessionIsKeptBetweenRuns() {
+    DialogAnswerer answers;
     int height = 0;
     {
         Window w;
@@ -410,6 +404,7 @@ std::unique_ptr<MainWindow> startRun() {
 // A session file that does not read whole changes nothing: the run starts as
 // a first run does, and its close writes a good file over it.
 void TestMainWindow::damagedSessionStartsAsAFirstRun() {
+    DialogAnswerer answers;
     auto first = startRun();
     QVERIFY(first);
     QVERIFY(first->isMaximized());
