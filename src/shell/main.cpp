@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "SignalWatcher.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("SorvIDE"));
     QApplication::setApplicationVersion(QStringLiteral(SORVIDE_VERSION));
     MainWindow mainForm;
+    SignalWatcher endingSignals;
+    QObject::connect(&endingSignals, &SignalWatcher::endRequested, &mainForm,
+                     &MainWindow::endInOrder);
     mainForm.showAtStart();
     mainForm.openDocuments(line.files);
     return QApplication::exec();

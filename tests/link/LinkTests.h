@@ -14,7 +14,7 @@ private slots:
     void endedInterpreter_data();
     void endedInterpreter();
     void fullInputPipeNeverBlocks();
-    void laterWriteFailureIsShown();
+    void laterWriteToAnEndedInterpreterShowsTheEnd();
     void closingKillsTheWholeGroup();
     void simpleThreadSuspendedStartAndStop();
 };
