@@ -3,6 +3,7 @@
 #include "DesktopOpener.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,12 +62,39 @@ HelpWindow::HelpWindow(QWidget* parent, DesktopOpener& opener)
         findField_->selectAll();
     });
     addAction(find);
+    own_ = {back_, forward_, next, previous, find};
 
     if (QScreen* screen = parent != nullptr ? parent->screen() : nullptr)
         resize(screen->availableGeometry().size() * 3 / 5);
     else
         resize(800, 600);
     updateTitle();
+}
+
+QAction* HelpWindow::ownAction(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : own_) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return action;
+    }
+    return nullptr;
+}
+
+bool HelpWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        ownAction(*static_cast<QKeyEvent*>(event)) != nullptr) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (QAction* action = ownAction(*event)) {
+        action->trigger();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void HelpWindow::showPage(const QUrl& page) {

@@ -34,7 +34,14 @@ public:
     // round the page's end once; false (and "Not found") when it is nowhere.
     bool findInPage(bool backwards = false);
 
+protected:
+    // The window's own keys win over the main window's application-wide
+    // shortcuts (F3 is a function key there) while it has the focus.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    QAction* ownAction(const QKeyEvent& key) const;
     void followLink(const QUrl& link);
     void updateTitle();
 
@@ -44,6 +51,7 @@ private:
     QAction* forward_;
     QLineEdit* findField_;
     QLabel* findStatus_;
+    QList<QAction*> own_;
 };
 
 } // namespace sorvide::help

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,7 +218,13 @@ void TestHelp::helpWindowWhenNoBrowserTakesThePage() {
 // link handed to the desktop, and find in the page.
 void TestHelp::helpWindowLinksHistoryAndFind() {
     TestOpener opener(false, false);
+    // The main window sends (F3) on F3 wherever the focus is.
     QWidget parent;
+    QAction functionKey(&parent);
+    functionKey.setShortcut(Qt::Key_F3);
+    functionKey.setShortcutContext(Qt::ApplicationShortcut);
+    parent.addAction(&functionKey);
+    QSignalSpy functionKeyRuns(&functionKey, &QAction::triggered);
     HelpWindow window(&parent, opener);
     const QString doc = QCoreApplication::applicationDirPath() + QStringLiteral("/doc/");
     window.showPage(QUrl::fromLocalFile(doc + QStringLiteral("home.html")));
@@ -258,10 +265,24 @@ void TestHelp::helpWindowLinksHistoryAndFind() {
     QVERIFY(matches >= 1);
     QCOMPARE(browser->textCursor().position(), first);
     QVERIFY(window.findStatus()->text().isEmpty());
+    // In the help window F3 finds the next match, Ctrl+F goes to the field.
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_F3);
+    QVERIFY(browser->textCursor().position() != first);
+    QCOMPARE(browser->textCursor().selectedText().toLower(), QStringLiteral("function index"));
+    QCOMPARE(functionKeyRuns.count(), 0);
+    QTest::keyClick(browser, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(window.findField()->hasFocus());
+    QTest::keyClick(window.findField(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->source().fileName(), QStringLiteral("home.html"));
+    window.forwardAction()->trigger();
+
+    QVERIFY(window.findInPage());
+    const int before = browser->textCursor().position();
     window.findField()->setText(QStringLiteral("no such words here"));
     QVERIFY(!window.findInPage());
     QCOMPARE(window.findStatus()->text(), QStringLiteral("Not found"));
-    QCOMPARE(browser->textCursor().position(), first);
+    QCOMPARE(browser->textCursor().position(), before);
 }
 
 // An installed program finds its pages in share/sorvide/doc beside its bin
