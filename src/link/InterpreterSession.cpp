@@ -64,6 +64,7 @@ void InterpreterSession::start(const QString& fileName) {
     const quint64 generation = ++generation_;
     outputThread_->setOnActivate(
         [this, generation](WorkerThread*) { outputThreadActivate(generation); });
+    backlog_.reset();
     outputThread_->setActive(true);
     emit interpreterStarted();
 }
@@ -75,6 +76,8 @@ void InterpreterSession::stop() {
     if (stopWrite_ >= 0) {
         [[maybe_unused]] ssize_t written = write(stopWrite_, &kAbandon, 1);
     }
+    // A reader waiting for a place in the backlog is woken as well.
+    backlog_.stop();
     outputThread_->setActive(false);
     process_.terminate();
     delete inputNotifier_;
@@ -138,7 +141,8 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
             break;
         assembler.feed(buffer.get(), count, batch);
         size_t used = batch.units.size();
-        postBatch(generation, std::move(batch), false);
+        if (!postBatch(generation, std::move(batch), false))
+            return;
         batch = OutputBatch();
         batch.units.reserve(used + used / 4);
     }
@@ -146,14 +150,21 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
     postBatch(generation, std::move(batch), true);
 }
 
-void InterpreterSession::postBatch(quint64 generation, OutputBatch batch, bool ended) {
+bool InterpreterSession::postBatch(quint64 generation, OutputBatch batch, bool ended) {
+    // While the user-interface thread is behind, the reader waits here and
+    // leaves the output in the pipe.
+    const int ticket = backlog_.take();
+    if (ticket < 0)
+        return false;
     QMetaObject::invokeMethod(
         this,
-        [this, generation, batch = std::move(batch), ended] {
+        [this, generation, ticket, batch = std::move(batch), ended] {
+            backlog_.give(ticket);
             if (generation == generation_)
                 applyPiece(batch, ended);
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 void InterpreterSession::applyPiece(const OutputBatch& batch, bool ended) {
@@ -225,7 +236,8 @@ void InterpreterSession::echo(const QStringList& pendingEcho) {
     refresh(true);
 }
 
-void InterpreterSession::setLineStoredHook(std::function<void(const QString&)> hook) {
+void InterpreterSession::setLineStoredHook(
+    std::function<void(QStringView line, qsizetype seen)> hook) {
     output_.lineStored = std::move(hook);
 }
 

@@ -15,6 +15,7 @@ private slots:
     void endedInterpreter();
     void fullInputPipeNeverBlocks();
     void laterWriteToAnEndedInterpreterShowsTheEnd();
+    void floodWaitsInThePipeWhileTheInterfaceIsBusy();
     void closingKillsTheWholeGroup();
     void simpleThreadSuspendedStartAndStop();
 };
