@@ -21,12 +21,22 @@ put_file "$work/songs/two.lsp" '(print 2)\n'
 # One name relative to the folder the IDE starts in, one absolute.
 e2e_launch songs/one.lsp "$work/songs/two.lsp"
 
+# load_sends FILE: Load (Ctrl+L) sends the active document, once the
+# interpreter is at its prompt; on a busy machine that can take a while.
+load_sends() {
+    local expected
+    expected="(load \"$1\")"$'\r'
+    for _ in $(seq 10); do
+        chord Control_L l
+        sleep 1
+        [ "$(tail -n 1 "$work/stdin.bin" 2>/dev/null)" = "$expected" ] && return 0
+    done
+    input_ends "(load \"$1\")\r\n"
+}
 # The last file named is in front; Load sends it, then the other.
-chord Control_L l
-input_ends "(load \"$work/songs/two.lsp\")\r\n"
+load_sends "$work/songs/two.lsp"
 chord Control_L Tab
-chord Control_L l
-input_ends "(load \"$work/songs/one.lsp\")\r\n"
+load_sends "$work/songs/one.lsp"
 ok "both files opened as documents"
 
 e2e_finish

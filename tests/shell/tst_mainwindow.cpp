@@ -388,6 +388,7 @@ void TestMainWindow::sessionIsKeptBetweenRuns() {
         sendFromPane(pane, "(first 1)");
         sendFromPane(pane, "(second 2)");
         QCOMPARE(pane->history().count(), 2);
+        QTRY_VERIFY(form.interpreterReady());
         QVERIFY(form.close());
         QCOMPARE(w.ended, 1);
     }
