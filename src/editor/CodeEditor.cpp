@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -75,13 +76,22 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
 }
 
 QFont CodeEditor::editorFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
     // Scintilla sizes its styles in points; 13 pixels at the screen's resolution.
     QScreen* screen = QGuiApplication::primaryScreen();
     qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    font.setPointSizeF(13.0 * 72.0 / dpi);
+    return chooseEditorFont(QFontDatabase::families(),
+                            QFontDatabase::systemFont(QFontDatabase::FixedFont), 13.0 * 72.0 / dpi);
+}
+
+// Only a family that is really installed counts: asked for "Courier New",
+// fontconfig would hand back whatever it substitutes, often a proportional font.
+QFont CodeEditor::chooseEditorFont(const QStringList& families, const QFont& systemFixed,
+                                   qreal pointSize) {
+    const QString courier = QStringLiteral("Courier New");
+    QFont font = families.contains(courier, Qt::CaseInsensitive) ? QFont(courier) : systemFixed;
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(pointSize);
     return font;
 }
 

@@ -80,8 +80,13 @@ public:
 
     explicit CodeEditor(QWidget* parent = nullptr);
 
-    // "Courier New" (or the system's fixed font), 13 pixels high.
+    // "Courier New" where the system has it, else the system's fixed-width
+    // font; 13 pixels high either way.
     static QFont editorFont();
+    // The choice behind editorFont, from the families installed and the
+    // system's fixed-width font.
+    static QFont chooseEditorFont(const QStringList& families, const QFont& systemFixed,
+                                  qreal pointSize);
 
     // The document editor's bindings; other editors start from them.
     static QList<KeyBinding> defaultKeyBindings();

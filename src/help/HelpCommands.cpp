@@ -3,16 +3,19 @@
 #include "AboutBox.h"
 #include "DesktopOpener.h"
 #include "HelpSettings.h"
+#include "HelpWindow.h"
 #include "MainWindowApi.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace sorvide::help {
 
 struct HelpCommands::Page {
-    const char* localPath;  // under startDir
+    const char* localPage;  // in the help folder
     const char* onlinePage; // under the documentation site, or none
     const char* failure;    // shown when nothing opened
 };
@@ -33,21 +36,22 @@ HelpCommands::HelpCommands(shell::MainWindowApi& main, QObject* parent,
                        [this] { helpAbout(); });
 }
 
-// The box refers to the opener, so it goes first.
+// The windows refer to the opener, so they go first.
 HelpCommands::~HelpCommands() {
     delete about_;
+    delete helpWindow_;
 }
 
 void HelpCommands::helpContentsItemClick() {
-    openPage({"doc/home.html", "root.html", QT_TR_NOOP("Can not find the Help Contents file!")});
+    openPage({"home.html", "root.html", QT_TR_NOOP("Can not find the Help Contents file!")});
 }
 
 void HelpCommands::helpIndexItemClick() {
-    openPage({"doc/indx.html", "indx.html", QT_TR_NOOP("Can not find the Help Index file!")});
+    openPage({"indx.html", "indx.html", QT_TR_NOOP("Can not find the Help Index file!")});
 }
 
 void HelpCommands::helpTipsItemClick() {
-    openPage({"doc/Tips.htm", nullptr, QT_TR_NOOP("Can not find the SorvIDE Tips file!")});
+    openPage({"Tips.htm", nullptr, QT_TR_NOOP("Can not find the SorvIDE Tips file!")});
 }
 
 void HelpCommands::helpAbout() {
@@ -56,17 +60,24 @@ void HelpCommands::helpAbout() {
     about_->activateWindow();
 }
 
-// The opener's answer alone decides; nothing checks beforehand whether the
-// file is there.
+// The opener's answer decides; only once it has refused a page is the file
+// looked at: one that is there opens in the help window, one that is not
+// falls back to the documentation site.
 void HelpCommands::openPage(const Page& page) {
-    const QUrl local = QUrl::fromLocalFile(
-        QDir(main_.startDir()).absoluteFilePath(QString::fromLatin1(page.localPath)));
+    const QString folder =
+        HelpSettings::helpFolder(QCoreApplication::applicationDirPath(), main_.startDir());
+    const QUrl local =
+        QUrl::fromLocalFile(QDir(folder).absoluteFilePath(QString::fromLatin1(page.localPage)));
     const QUrl online =
         page.onlinePage ? HelpSettings::onlinePage(QString::fromLatin1(page.onlinePage)) : QUrl();
     const QString failure = tr(page.failure);
-    opener_->open(local, [this, online, failure](bool accepted) {
+    opener_->open(local, [this, local, online, failure](bool accepted) {
         if (accepted)
             return;
+        if (QFileInfo(local.toLocalFile()).isFile()) {
+            showInHelpWindow(local);
+            return;
+        }
         if (online.isEmpty()) {
             showFailure(failure);
             return;
@@ -76,6 +87,12 @@ void HelpCommands::openPage(const Page& page) {
                 showFailure(failure);
         });
     });
+}
+
+void HelpCommands::showInHelpWindow(const QUrl& page) {
+    if (helpWindow_.isNull())
+        helpWindow_ = new HelpWindow(main_.dialogParent(), *opener_);
+    helpWindow_->showPage(page);
 }
 
 // The answer comes while the user works on, so the box is window-modal and

@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "DesktopOpener.h"
+#include "HelpWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,8 @@ class MainWindowApi;
 namespace sorvide::help {
 
 // The Help menu's commands: the three help pages, opened with the desktop's
-// opener, and the About box, which this object owns.
+// opener or, when it takes none, in the IDE's own help window, and the About
+// box. This object owns both windows.
 class HelpCommands : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
     ~HelpCommands() override;
 
     AboutBox* aboutBox() const { return about_; }
+    // The window pages open in when no browser takes them; null until then.
+    HelpWindow* helpWindow() const { return helpWindow_; }
 
 public slots:
     void helpContentsItemClick();
@@ -37,10 +41,12 @@ private:
     struct Page;
     void openPage(const Page& page);
     void showFailure(const QString& message);
+    void showInHelpWindow(const QUrl& page);
 
     shell::MainWindowApi& main_;
     std::unique_ptr<DesktopOpener> opener_;
     QPointer<AboutBox> about_;
+    QPointer<HelpWindow> helpWindow_;
 };
 
 } // namespace sorvide::help

@@ -1,5 +1,8 @@
 #include "HelpSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace sorvide::help {
 
 namespace HelpSettings {
@@ -20,6 +23,13 @@ QUrl onlinePage(const QString& page) {
     if (site.isEmpty())
         return {};
     return QUrl(site).resolved(QUrl(page));
+}
+
+QString helpFolder(const QString& programDir, const QString& startDir) {
+    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/sorvide/doc"));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return QDir(startDir).absoluteFilePath(QStringLiteral("doc"));
 }
 
 } // namespace HelpSettings

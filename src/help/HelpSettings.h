@@ -18,6 +18,11 @@ QString homePage();
 // A page under the documentation site; an empty URL when there is no site.
 QUrl onlinePage(const QString& page);
 
+// The folder of the help pages: share/sorvide/doc of an installed program
+// (beside programDir, its bin folder) when it is there, else doc under the
+// start folder.
+QString helpFolder(const QString& programDir, const QString& startDir);
+
 } // namespace HelpSettings
 
 } // namespace sorvide::help

@@ -17,6 +17,11 @@ void CommandHistory::add(const QString& entry) {
     index_ = entries_.size();
 }
 
+void CommandHistory::restore(const QStringList& entries) {
+    entries_ = entries;
+    index_ = entries_.size();
+}
+
 const QString* CommandHistory::current() const {
     return index_ < entries_.size() ? &entries_[index_] : nullptr;
 }

@@ -16,6 +16,8 @@ QString trimBlanks(const QString& text);
 class CommandHistory {
 public:
     void add(const QString& entry);
+    // Replaces the entries; the walk starts again after the newest.
+    void restore(const QStringList& entries);
     // The entry to show for Alt+Up or Alt+Down, or nothing.
     const QString* up();
     const QString* down();

@@ -27,6 +27,8 @@ public:
     CommandPane(CommandChannel& channel, shell::MainWindowApi& main, QWidget* parent);
 
     const CommandHistory& history() const { return history_; }
+    // The commands of an earlier run, oldest first; the first recall shows the newest.
+    void restoreHistory(const QStringList& entries) { history_.restore(entries); }
     // The pane's lines, without their line ends.
     QStringList paneLines() const;
 

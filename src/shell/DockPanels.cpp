@@ -82,13 +82,42 @@ void DockPanels::showOutputWindow() {
     outputItem_.setChecked(true);
 }
 
+Qt::DockWidgetArea DockPanels::area() const {
+    return dock_.isFloating() ? Qt::NoDockWidgetArea : main_.dockWidgetArea(&dock_);
+}
+
+int DockPanels::areaSize() const {
+    const Qt::DockWidgetArea docked = area();
+    return docked == Qt::TopDockWidgetArea || docked == Qt::BottomDockWidgetArea ? dock_.height()
+                                                                                 : dock_.width();
+}
+
+void DockPanels::restore(Qt::DockWidgetArea area, int size) {
+    if (area == Qt::NoDockWidgetArea) {
+        dock_.setFloating(true);
+    } else {
+        dock_.setFloating(false);
+        main_.removeDockWidget(&dock_);
+        main_.addDockWidget(area, &dock_);
+        restoredSize_ = size;
+    }
+    dock_.show();
+    outputItem_.setChecked(true);
+}
+
 bool DockPanels::eventFilter(QObject* watched, QEvent* event) {
     // The main window gets its real size only when it is first shown; the area
     // the output window was docked into during creation takes its third then.
     if (watched == &main_ && event->type() == QEvent::Show && !shown_) {
         shown_ = true;
-        if (!dock_.isFloating() && dock_.isVisible())
-            openArea(main_.dockWidgetArea(&dock_));
+        const Qt::DockWidgetArea docked = area();
+        if (docked != Qt::NoDockWidgetArea && dock_.isVisible() && restoredSize_ > 0)
+            main_.resizeDocks({&dock_}, {restoredSize_},
+                              docked == Qt::TopDockWidgetArea || docked == Qt::BottomDockWidgetArea
+                                  ? Qt::Vertical
+                                  : Qt::Horizontal);
+        else if (docked != Qt::NoDockWidgetArea && dock_.isVisible())
+            openArea(docked);
     }
     // Closing only hides the window: its area collapses and the item's check
     // mark goes; the interpreter and the reader go on.

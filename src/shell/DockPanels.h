@@ -23,6 +23,15 @@ public:
     // client width (a width set by hand is reset) and check the item.
     void showOutputWindow();
 
+    // Where the output window is, for the next run: its dock area (none while
+    // floating) and its size across that area.
+    Qt::DockWidgetArea area() const;
+    int areaSize() const;
+    // Puts the output window back where a run left it: docked in area, opening
+    // to size instead of a third when the main window is first shown, or
+    // floating where the main window's restored state put it.
+    void restore(Qt::DockWidgetArea area, int size);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,6 +43,7 @@ private:
     QDockWidget& dock_;
     QAction& outputItem_;
     bool shown_ = false;
+    int restoredSize_ = 0;
     QTimer keepInside_;
 };
 

@@ -20,6 +20,7 @@
 #include "PlotCapture.h"
 #include "PlotDataDialog.h"
 #include "SearchCommands.h"
+#include "SessionSettings.h"
 #include "ShortcutPrecedence.h"
 #include "ToolIcons.h"
 #include "WindowCommands.h"
@@ -29,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -119,6 +121,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
 
     bindCommand(action("FileExitItem"), this, [this] { close(); });
+    restoreSession();
 }
 
 MainWindow::~MainWindow() {
@@ -139,6 +142,71 @@ MainWindow::~MainWindow() {
     delete windowCommands_;
     delete editingAids_;
     delete editActions_;
+}
+
+QString MainWindow::sessionFile() {
+    return SessionSettings::defaultPath();
+}
+
+namespace {
+
+const QList<QPair<QString, Qt::DockWidgetArea>> kAreaNames = {
+    {QStringLiteral("left"), Qt::LeftDockWidgetArea},
+    {QStringLiteral("right"), Qt::RightDockWidgetArea},
+    {QStringLiteral("top"), Qt::TopDockWidgetArea},
+    {QStringLiteral("bottom"), Qt::BottomDockWidgetArea},
+    {QStringLiteral("floating"), Qt::NoDockWidgetArea}};
+
+} // namespace
+
+// Whatever the file holds, a part that does not fit is left at its start value.
+void MainWindow::restoreSession() {
+    const SessionSettings saved = SessionSettings::read(sessionFile());
+    geometryRestored_ = !saved.geometry.isEmpty() && restoreGeometry(saved.geometry);
+    if (!saved.windowState.isEmpty())
+        restoreState(saved.windowState);
+    for (const auto& [name, area] : kAreaNames) {
+        if (name == saved.outputArea)
+            docking_->restore(area, saved.outputSize);
+    }
+    commandPane_->restoreHistory(saved.history);
+}
+
+// Not being able to keep the session never stops the program from closing.
+void MainWindow::saveSession() {
+    SessionSettings session;
+    session.geometry = saveGeometry();
+    session.windowState = saveState();
+    if (outputWindow_ != nullptr && outputWindow_->isVisible()) {
+        for (const auto& [name, area] : kAreaNames) {
+            if (area == docking_->area())
+                session.outputArea = name;
+        }
+        session.outputSize = docking_->areaSize();
+    }
+    session.history = commandPane_->history().entries();
+    try {
+        session.write(sessionFile());
+    } catch (const AppError& error) {
+        qWarning("SorvIDE: the session could not be kept: %s", qPrintable(error.message()));
+    }
+}
+
+void MainWindow::showAtStart() {
+    if (geometryRestored_)
+        show();
+    else
+        showMaximized();
+}
+
+void MainWindow::openDocuments(const QStringList& files) {
+    for (const QString& file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        runGuarded(this, [this, path] {
+            changeDirectory(QFileInfo(path).absolutePath());
+            fileCommands_->openDocument(path);
+        });
+    }
 }
 
 void MainWindow::buildMenus() {
@@ -421,6 +489,7 @@ bool MainWindow::confirmClose() {
     } catch (const AppError& error) {
         showErrorBox(this, error.message());
     }
+    saveSession();
     return true;
 }
 
@@ -440,6 +509,7 @@ void MainWindow::endInOrder() {
     } catch (...) {
         // A recent-files list that cannot be written does not hold up the end.
     }
+    saveSession();
     recovery_->autosaveNow();
     recovery_->flush();
     endProgram_();

@@ -69,6 +69,14 @@ public:
     void installEditorAids(QsciScintilla& editor) override;
     InputRouter& inputRouter() override { return *router_; }
 
+    // Shows the window as the last run left it, or maximized on a first run.
+    void showAtStart();
+    // Opens files named on the command line as documents, each as File > Open
+    // would; a file that cannot be read shows its error and the rest open.
+    void openDocuments(const QStringList& files);
+    // The file the session is kept in between runs.
+    static QString sessionFile();
+
     // The status bar's panel texts, for the hint display and the tests.
     QString panelText(int panel) const;
 
@@ -110,6 +118,8 @@ private:
     void showStatusNotice(const QString& text);
     void showOutputWindow();
     bool confirmClose();
+    void restoreSession();
+    void saveSession();
     void handleClose();
     bool activeChildIsDocument() const;
     QsciScintilla* activeDocumentEditor() const;
@@ -118,6 +128,7 @@ private:
     void updateFindEnabled();
 
     QString startDir_;
+    bool geometryRestored_ = false;
     QMap<QString, QAction*> actions_;
     QMap<QString, QMenu*> menus_;
     QLabel* panels_[4] = {};

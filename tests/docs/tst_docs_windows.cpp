@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -119,6 +120,7 @@ private slots:
     void newNumbersByWindowCount();
     void activationFeedsTheStatusBar();
     void eachDocumentIsColoured();
+    void editorFontFallsBackToTheSystemsFixedFont();
     void openOfAnOpenPath();
     void openOfAMissingOrUnreadableFile();
     void dialogsStartAtTheDocumentAndAnnounceItsFolder();
@@ -242,6 +244,26 @@ void TestDocsWindows::eachDocumentIsColoured() {
     long style = editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 0UL);
     QCOMPARE(style, long(TokenKind::Comment));
     QCOMPARE(editor->SendScintilla(QsciScintilla::SCI_STYLEGETFORE, style), 0x008000L); // green
+}
+
+// "Courier New" only where it is installed; otherwise the system's fixed-width
+// font, at the same size, and the documents use what was chosen.
+void TestDocsWindows::editorFontFallsBackToTheSystemsFixedFont() {
+    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
+    fixed.setPixelSize(17);
+    const QFont with = CodeEditor::chooseEditorFont({"Arial", "courier new"}, fixed, 9.75);
+    QCOMPARE(with.family(), QStringLiteral("Courier New"));
+    QCOMPARE(with.pointSizeF(), 9.75);
+    const QFont without = CodeEditor::chooseEditorFont({"Arial", "Courier"}, fixed, 9.75);
+    QCOMPARE(without.family(), QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(without.pointSizeF(), 9.75);
+    QVERIFY(without.fixedPitch());
+
+    const QFont chosen = CodeEditor::editorFont();
+    if (!QFontDatabase::families().contains(QStringLiteral("Courier New"), Qt::CaseInsensitive))
+        QCOMPARE(chosen.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("f.lsp"));
+    QCOMPARE(document->lexer()->defaultFont().family(), chosen.family());
 }
 
 void TestDocsWindows::openOfAnOpenPath() {

@@ -65,12 +65,19 @@ ok() {
     echo "ok: $*"
 }
 
-# e2e_start SORVIDE STANDIN EVIDENCE_DIR: a display of our own, a window
-# manager, and the IDE started from the work folder with its main window
-# active.
+# e2e_start SORVIDE STANDIN EVIDENCE_DIR [ARG...]: a display of our own, a
+# window manager, and the IDE started from the work folder with its main
+# window active; the ARGs go to the IDE.
 e2e_start() {
-    local sorvide standin
-    sorvide=$(realpath "$1")
+    e2e_setup "$1" "$2" "$3"
+    e2e_launch "${@:4}"
+}
+
+# e2e_setup SORVIDE STANDIN EVIDENCE_DIR: everything e2e_start does but the
+# IDE's start, for a journey that prepares files first.
+e2e_setup() {
+    local standin
+    e2e_sorvide=$(realpath "$1")
     standin=$(realpath "$2")
     e2e_evidence=$3
     work=$(mktemp -d "${TMPDIR:-/tmp}/$e2e_name.XXXXXX")
@@ -110,7 +117,14 @@ e2e_start() {
     ln -s "$standin" "$work/sorvane"
     export SORVANE_STANDIN_LOG=$work
     export QT_QPA_PLATFORM=xcb
-    (cd "$work" && exec "$sorvide") >"$work/sorvide.log" 2>&1 &
+}
+
+# e2e_launch [ARG...]: starts the IDE (again) from the work folder with the
+# ARGs and waits for its main window and the interpreter. E2E_IDE_PATH, when
+# set, is the PATH the IDE sees.
+e2e_launch() {
+    rm -f "$work/standin.pid"
+    (cd "$work" && PATH=${E2E_IDE_PATH:-$PATH} exec "$e2e_sorvide" "$@") >>"$work/sorvide.log" 2>&1 &
     ide=$!
     main_window=$(wait_window '^Sorvane IDE$')
     # A window manager slow to start under load may miss the first request.

@@ -3,18 +3,23 @@
 #include "FakeMain.h"
 #include "HelpCommands.h"
 #include "HelpSettings.h"
+#include "HelpWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <optional>
 
@@ -25,13 +30,15 @@ namespace {
 // Stands in for the desktop: a local file is accepted when it exists, a web
 // address when a browser is said to be there. It answers from the event loop,
 // as the real opener does.
+// A desktop without any handler refuses files too.
 class TestOpener : public QObject, public DesktopOpener {
 public:
-    explicit TestOpener(bool browser) : browser_(browser) {}
+    explicit TestOpener(bool browser, bool files = true) : browser_(browser), files_(files) {}
 
     void open(const QUrl& url, Answer answer) override {
         opened.append(url);
-        const bool accepted = url.isLocalFile() ? QFile::exists(url.toLocalFile()) : browser_;
+        const bool accepted =
+            url.isLocalFile() ? files_ && QFile::exists(url.toLocalFile()) : browser_;
         QTimer::singleShot(0, this, [answer = std::move(answer), accepted] { answer(accepted); });
     }
 
@@ -39,6 +46,7 @@ public:
 
 private:
     bool browser_;
+    bool files_;
 };
 
 QMessageBox* errorBox(QWidget* main) {
@@ -65,6 +73,10 @@ class TestHelp : public QObject {
 private slots:
     void pages_data();
     void pages();
+    void helpWindowWhenNoBrowserTakesThePage_data();
+    void helpWindowWhenNoBrowserTakesThePage();
+    void helpWindowLinksHistoryAndFind();
+    void installedHelpFolder();
     void xdgOpenerAnswers_data();
     void xdgOpenerAnswers();
     void xdgOpenerMissingFile();
@@ -153,6 +165,138 @@ void TestHelp::pages() {
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->standardButtons(), QMessageBox::Ok);
     QCOMPARE(seen->opened, expected);
+}
+
+// The page is there but nothing on the desktop takes it: it opens in the help
+// window, without a box and without trying the site.
+void TestHelp::helpWindowWhenNoBrowserTakesThePage_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("contents") << "HelpContentsItem"
+                              << "home.html"
+                              << "SorvIDE and Sorvane";
+    QTest::newRow("index") << "HelpIndexItem"
+                           << "indx.html"
+                           << "Sorvane function index";
+    QTest::newRow("tips") << "HelpTipsItem"
+                          << "Tips.htm"
+                          << "SorvIDE Tips";
+}
+
+void TestHelp::helpWindowWhenNoBrowserTakesThePage() {
+    QFETCH(QString, item);
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+
+    // The start folder holds the shipped pages, as build/bin does.
+    const QString startDir = QCoreApplication::applicationDirPath();
+    FakeMain main(startDir);
+    auto opener = std::make_unique<TestOpener>(false, false);
+    TestOpener* seen = opener.get();
+    HelpCommands help(main, &main, std::move(opener));
+    main.show();
+    QVERIFY(!help.helpWindow());
+
+    main.action(item)->trigger();
+    QTRY_VERIFY(help.helpWindow() && help.helpWindow()->isVisible());
+    const QUrl local = QUrl::fromLocalFile(startDir + QStringLiteral("/doc/") + page);
+    QCOMPARE(seen->opened, QList<QUrl>{local});
+    QCOMPARE(help.helpWindow()->browser()->source(), local);
+    QCOMPARE(help.helpWindow()->windowTitle(), QStringLiteral("SorvIDE Help - ") + title);
+    QVERIFY(help.helpWindow()->browser()->toPlainText().contains(title));
+    QTest::qWait(50);
+    QVERIFY(!errorBox(&main));
+
+    // Asked again: the same window.
+    main.action(QStringLiteral("HelpIndexItem"))->trigger();
+    QTRY_COMPARE(help.helpWindow()->browser()->source().fileName(), QStringLiteral("indx.html"));
+    QCOMPARE(main.findChildren<HelpWindow*>().size(), 1);
+}
+
+// Links between the shipped pages, anchors in them, Back and Forward, a web
+// link handed to the desktop, and find in the page.
+void TestHelp::helpWindowLinksHistoryAndFind() {
+    TestOpener opener(false, false);
+    // The main window sends (F3) on F3 wherever the focus is.
+    QWidget parent;
+    QAction functionKey(&parent);
+    functionKey.setShortcut(Qt::Key_F3);
+    functionKey.setShortcutContext(Qt::ApplicationShortcut);
+    parent.addAction(&functionKey);
+    QSignalSpy functionKeyRuns(&functionKey, &QAction::triggered);
+    HelpWindow window(&parent, opener);
+    const QString doc = QCoreApplication::applicationDirPath() + QStringLiteral("/doc/");
+    window.showPage(QUrl::fromLocalFile(doc + QStringLiteral("home.html")));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTextBrowser* browser = window.browser();
+    QVERIFY(!window.backAction()->isEnabled());
+
+    emit browser->anchorClicked(QUrl(QStringLiteral("indx.html")));
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(doc + QStringLiteral("indx.html")));
+    QCOMPARE(window.windowTitle(), QStringLiteral("SorvIDE Help - Sorvane function index"));
+    QVERIFY(window.backAction()->isEnabled());
+    emit browser->anchorClicked(QUrl(QStringLiteral("#sound")));
+    QCOMPARE(browser->source().fragment(), QStringLiteral("sound"));
+    QVERIFY(browser->verticalScrollBar()->value() > 0);
+
+    window.backAction()->trigger();
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(doc + QStringLiteral("indx.html")));
+    window.backAction()->trigger();
+    QCOMPARE(browser->source().fileName(), QStringLiteral("home.html"));
+    QVERIFY(!window.backAction()->isEnabled());
+    QVERIFY(window.forwardAction()->isEnabled());
+    window.forwardAction()->trigger();
+    QCOMPARE(browser->source().fileName(), QStringLiteral("indx.html"));
+
+    const QUrl web(QStringLiteral("https://example.org/sorvane.html"));
+    emit browser->anchorClicked(web);
+    QCOMPARE(opener.opened, QList<QUrl>{web});
+    QCOMPARE(browser->source().fileName(), QStringLiteral("indx.html"));
+
+    // Find goes on from the last match and round the end of the page.
+    window.findField()->setText(QStringLiteral("Function index"));
+    QVERIFY(window.findInPage());
+    const int first = browser->textCursor().position();
+    QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Function index"));
+    int matches = 1;
+    while (window.findInPage() && browser->textCursor().position() != first)
+        ++matches;
+    QVERIFY(matches >= 1);
+    QCOMPARE(browser->textCursor().position(), first);
+    QVERIFY(window.findStatus()->text().isEmpty());
+    // In the help window F3 finds the next match, Ctrl+F goes to the field.
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_F3);
+    QVERIFY(browser->textCursor().position() != first);
+    QCOMPARE(browser->textCursor().selectedText().toLower(), QStringLiteral("function index"));
+    QCOMPARE(functionKeyRuns.count(), 0);
+    QTest::keyClick(browser, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(window.findField()->hasFocus());
+    QTest::keyClick(window.findField(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->source().fileName(), QStringLiteral("home.html"));
+    window.forwardAction()->trigger();
+
+    QVERIFY(window.findInPage());
+    const int before = browser->textCursor().position();
+    window.findField()->setText(QStringLiteral("no such words here"));
+    QVERIFY(!window.findInPage());
+    QCOMPARE(window.findStatus()->text(), QStringLiteral("Not found"));
+    QCOMPARE(browser->textCursor().position(), before);
+}
+
+// An installed program finds its pages in share/sorvide/doc beside its bin
+// folder; otherwise they are in doc under the start folder.
+void TestHelp::installedHelpFolder() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString start = root.filePath(QStringLiteral("work"));
+    QCOMPARE(HelpSettings::helpFolder(bin, start), start + QStringLiteral("/doc"));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("usr/share/sorvide/doc"))));
+    QCOMPARE(HelpSettings::helpFolder(bin, start),
+             root.filePath(QStringLiteral("usr/share/sorvide/doc")));
 }
 
 // The real opener with a stand-in program: the exit status is the answer, a

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "OutputView.h"
 #include "OutputWindow.h"
+#include "SessionSettings.h"
 #include "SignalWatcher.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -70,6 +72,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void startState();
     void menuEnabledSwitchesDocumentCommands();
     void longHintGoesToPanelZero();
@@ -83,6 +86,9 @@ private slots:
     void closeReportsAnUnwritableRecentFilesListOnce();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
+    void sessionIsKeptBetweenRuns();
+    void damagedSessionStartsAsAFirstRun();
+    void commandLineFilesOpenAsDocuments();
     void doubleClickOnAParen();
     void noShortcutIsADesktopKey();
     void closeWithAnEndedInterpreterAsksNothing();
@@ -101,6 +107,11 @@ void TestMainWindow::initTestCase() {
                         startDir.filePath("sorvane")));
     QVERIFY(QDir::setCurrent(startDir.path()));
     qputenv("SORVANE_STANDIN_LOG", startDir.path().toLocal8Bit());
+}
+
+// Every test starts as a first run; the one that tests the keeping makes its own.
+void TestMainWindow::init() {
+    QFile::remove(MainWindow::sessionFile());
 }
 
 namespace {
@@ -380,6 +391,134 @@ void TestMainWindow::menuShortcutsWinInTheCommandPane() {
     QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w.form->clientArea()->subWindowList().size(), 1);
     QCOMPARE(pane->text(), QString("abc"));
+}
+
+namespace {
+
+// The ")" typed last flashes its "(", and the Enter waits for the flash.
+void sendFromPane(CommandPane* pane, const QString& text) {
+    QTest::keyClicks(pane, text);
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTRY_COMPARE(pane->text(), QString());
+}
+
+} // namespace
+
+// Geometry, the output window's area and size, and the commands sent come back
+// in the next run; the first run is maximized, a later one as it was left.
+void TestMainWindow::sessionIsKeptBetweenRuns() {
+    DialogAnswerer answers;
+    int height = 0;
+    {
+        Window w;
+        MainWindow& form = *w.form;
+        form.showNormal();
+        form.setGeometry(40, 50, 900, 700);
+        QDockWidget* dock = form.outputWindow();
+        form.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        form.resizeDocks({dock}, {210}, Qt::Vertical);
+        QTRY_VERIFY(qAbs(dock->height() - 210) <= 8);
+        height = dock->height();
+        CommandPane* pane = form.commandPane();
+        sendFromPane(pane, "(first 1)");
+        sendFromPane(pane, "(second 2)");
+        QCOMPARE(pane->history().count(), 2);
+        QTRY_VERIFY(form.interpreterReady());
+        QVERIFY(form.close());
+        QCOMPARE(w.ended, 1);
+    }
+    QVERIFY(QFile::exists(MainWindow::sessionFile()));
+
+    auto form = std::make_unique<MainWindow>();
+    form->setEndProgram([] {});
+    form->showAtStart();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!form->isMaximized());
+    QCOMPARE(form->size(), QSize(900, 700));
+    QDockWidget* dock = form->outputWindow();
+    QCOMPARE(form->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+    QVERIFY(dock->isVisible());
+    QVERIFY(form->action("WindowOutputItem")->isChecked());
+    QTRY_VERIFY2(qAbs(dock->height() - height) <= 8, qPrintable(QString::number(dock->height())));
+    CommandPane* pane = form->commandPane();
+    QCOMPARE(pane->history().entries(), QStringList({"(first 1)\r\n", "(second 2)\r\n"}));
+    QTest::keyClick(pane, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(pane->text(), QString("(second 2)"));
+
+    // A floating output window stays floating.
+    dock->setFloating(true);
+    QTRY_VERIFY(form->interpreterReady());
+    QVERIFY(form->close());
+    form.reset();
+    Window floated;
+    QVERIFY(floated.form->outputWindow()->isFloating());
+    QVERIFY(floated.form->outputWindow()->isVisible());
+}
+
+namespace {
+
+// A run as the program starts it, ready at the interpreter's prompt.
+std::unique_ptr<MainWindow> startRun() {
+    auto form = std::make_unique<MainWindow>();
+    form->setEndProgram([] {});
+    form->showAtStart();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    QTest::qWait(100);
+    return form;
+}
+
+} // namespace
+
+// A session file that does not read whole changes nothing: the run starts as
+// a first run does, and its close writes a good file over it.
+void TestMainWindow::damagedSessionStartsAsAFirstRun() {
+    DialogAnswerer answers;
+    auto first = startRun();
+    QVERIFY(first);
+    QVERIFY(first->isMaximized());
+    const QRect firstDock = first->outputWindow()->geometry();
+    first.reset();
+
+    QVERIFY(QDir().mkpath(QFileInfo(MainWindow::sessionFile()).absolutePath()));
+    QFile file(MainWindow::sessionFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\": \"SorvIDE session\", \"version\": 1, \"geometry\": \"AAAA\", "
+               "\"windowState\": \"AAAA\", \"output\": {\"area\": \"right\", \"size\": "
+               "1}, \"history\": [\"(x)\"");
+    file.close();
+    auto form = startRun();
+    QVERIFY(form);
+    QVERIFY(form->isMaximized());
+    QCOMPARE(form->dockWidgetArea(form->outputWindow()), Qt::LeftDockWidgetArea);
+    QCOMPARE(form->outputWindow()->geometry(), firstDock);
+    QCOMPARE(form->commandPane()->history().count(), 0);
+    QTRY_VERIFY(form->interpreterReady());
+    QVERIFY(form->close());
+    QVERIFY(SessionSettings::read(MainWindow::sessionFile()).outputArea == "left");
+}
+
+// Each file opens as a document, relative names from the current folder; one
+// already open is not opened twice, and one not there yet opens empty.
+void TestMainWindow::commandLineFilesOpenAsDocuments() {
+    QTemporaryDir dir;
+    QFile a(dir.filePath("a.lsp"));
+    QVERIFY(a.open(QIODevice::WriteOnly));
+    a.write("(print 'a)\n");
+    a.close();
+    Window w;
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    w.form->openDocuments({"a.lsp", dir.filePath("new.lsp"), "./a.lsp"});
+    QVERIFY(QDir::setCurrent(here));
+    const QList<QMdiSubWindow*> windows = w.form->clientArea()->subWindowList();
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows[0]->windowTitle(), dir.filePath("a.lsp"));
+    QCOMPARE(windows[1]->windowTitle(), dir.filePath("new.lsp"));
+    auto* editor = windows[0]->findChild<QsciScintilla*>();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QString("(print 'a)\n"));
+    QCOMPARE(w.form->clientArea()->activeSubWindow(), windows[0]);
 }
 
 // The editor's own double-click takes only word characters, so a

@@ -211,6 +211,10 @@ void FileCommands::fileOpen() {
     if (result != QDialog::Accepted || name.isEmpty())
         return;
     openDialogClose(name);
+    openDocument(name);
+}
+
+void FileCommands::openDocument(const QString& name) {
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
         main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);

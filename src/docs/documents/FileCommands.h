@@ -57,6 +57,9 @@ public:
 
     void fileNew();
     void fileOpen();
+    // Open's step after the dialog: the window already showing name comes to
+    // the front, else a new one opens.
+    void openDocument(const QString& name);
     void fileSave();
     void fileSaveAs();
     void fileCloseAllItemClick();
