@@ -2,6 +2,7 @@
 
 #include "CommandHistory.h"
 #include "LineAssembler.h"
+#include "LinkFixture.h"
 #include "OutputLines.h"
 #include "OutputPaneSync.h"
 
@@ -277,3 +278,5 @@ void CoreTests::historyWalk() {
     QCOMPARE(history.index(), 4);
     QCOMPARE(*history.up(), QStringLiteral("D\r\n"));
 }
+
+SORVIDE_LINK_TEST_MAIN(CoreTests)

@@ -260,3 +260,5 @@ void LinkTests::simpleThreadSuspendedStartAndStop() {
     QVERIFY(thread.active()); // the body's end leaves Active set
     thread.setActive(false);
 }
+
+SORVIDE_LINK_TEST_MAIN(LinkTests)

@@ -149,3 +149,5 @@ void PaneTests::failedWriteKeepsTheText() {
     QCOMPARE(fixture.pane->history().count(), 0);
     QCOMPARE(fixture.paneLines(), QStringList{"(x)"}); // the echo stays
 }
+
+SORVIDE_LINK_TEST_MAIN(PaneTests)
