@@ -299,6 +299,22 @@ void TestPlotCore::axisRange() {
     QVERIFY(!manual.autoMax);
     QVERIFY(!manual.fit(data)); // neither end is automatic any more
 
+    // One automatic end fitted beyond the fixed one: the pair stays ordered.
+    DataExtent above;
+    for (double v : {20.0, 30.0})
+        above.include(v);
+    AxisRange fixedMax{0.0, 10.0, false, false};
+    QVERIFY(fixedMax.setAutoMin(true, above));
+    QCOMPARE(fixedMax.min, 10.0);
+    QCOMPARE(fixedMax.max, 19.75);
+    DataExtent below;
+    for (double v : {-10.0, 0.0})
+        below.include(v);
+    AxisRange fixedMin{10.0, 20.0, false, false};
+    QVERIFY(fixedMin.setAutoMax(true, below));
+    QCOMPARE(fixedMin.min, 0.25);
+    QCOMPARE(fixedMin.max, 10.0);
+
     // One value on the axis still gives a range.
     DataExtent single;
     single.include(5.0);
