@@ -75,6 +75,14 @@ void CoreTests::readerPieces_data() {
     QTest::newRow("UTF-8 split over pieces")
         << Pieces{"\xc3", "\xa9t\xc3\xa9\r\n"} << QStringList{QStringLiteral("\u00e9t\u00e9")}
         << false;
+    // A paragraph separator is text like any other: it neither ends the line
+    // nor is lost, whole or split over pieces.
+    QTest::newRow("U+2029 stays in its line")
+        << Pieces{"a\xe2\x80\xa9"
+                  "b\r\n> "}
+        << QStringList{QStringLiteral("a\u2029b"), "> "} << true;
+    QTest::newRow("U+2029 split over pieces")
+        << Pieces{"a\xe2", "\x80", "\xa9\r\n"} << QStringList{QStringLiteral("a\u2029")} << false;
     QTest::newRow("not UTF-8 is Latin-1")
         << Pieces{"caf\xe9\r\n"} << QStringList{QStringLiteral("caf\u00e9")} << false;
     QTest::newRow("NUL ends the text")
@@ -219,6 +227,9 @@ void CoreTests::echo_data() {
         << QStringList{"x", ""};
     QTest::newRow("text with line breaks")
         << QStringList{"> "} << QStringList{"(a\r\nb)"} << QStringList{"> (a", "b)"};
+    QTest::newRow("paragraph separator is no line break")
+        << QStringList{"> "} << QStringList{QStringLiteral("(a\u2029b)")}
+        << QStringList{QStringLiteral("> (a\u2029b)")};
     QTest::newRow("several items")
         << QStringList{"> "} << QStringList{"(a", "b)"} << QStringList{"> (a", "b)"};
 }
