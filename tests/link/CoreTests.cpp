@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace sorvide::link;
 using namespace sorvide::shell;
@@ -202,6 +203,37 @@ void CoreTests::floodOfLongLinesShowsTheNewestFirst() {
     QVERIFY(catchUps > 100);
     QCOMPARE(widgetLines(memo), output.lines.toList());
     QCOMPARE(widgetLines(memo).size(), 5001);
+}
+
+void CoreTests::paneKeepsTheCapAfterTrims() {
+    // Output in pieces of many sizes, the pane catching up between them in
+    // full or in part: the widget never holds more than the model, and shows
+    // its newest lines.
+    InterpreterOutput output;
+    QPlainTextEdit memo;
+    OutputPaneSync sync(memo, output.lines);
+    constexpr qsizetype kFull = -1; // catch up completely
+    const std::pair<int, qsizetype> steps[] = {
+        {3, kFull}, {4999, kFull}, {1, kFull},    {2, kFull},   {5002, 5000}, {7, 5000},
+        {1, kFull}, {11000, 300},  {6000, kFull}, {4000, 2000}, {30, kFull}};
+    int next = 0;
+    for (auto [size, budget] : steps) {
+        QByteArray piece;
+        for (int i = 0; i < size; ++i)
+            piece += QByteArray::number(next++) + "\n";
+        feed(output, {piece});
+        QVERIFY(output.lines.count() <= OutputLines::kCap + 1);
+        if (budget == kFull) {
+            while (sync.sync(1000)) {
+            }
+        } else {
+            sync.sync(budget);
+        }
+        const QStringList shown = widgetLines(memo);
+        QVERIFY(shown.size() <= output.lines.count());
+        QCOMPARE(shown, output.lines.toList().mid(output.lines.count() - shown.size()));
+    }
+    QCOMPARE(memo.document()->blockCount(), OutputLines::kCap + 1);
 }
 
 void CoreTests::echo_data() {

@@ -14,6 +14,7 @@ private slots:
     void lineCap();
     void anySplitGivesTheSameLinesInModelAndWidget();
     void floodOfLongLinesShowsTheNewestFirst();
+    void paneKeepsTheCapAfterTrims();
     void echo_data();
     void echo();
     void commandTexts_data();
