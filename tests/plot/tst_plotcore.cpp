@@ -2,6 +2,7 @@
 // axis rules, tested without widgets.
 #include "AppError.h"
 #include "AxisRules.h"
+#include "LineReducer.h"
 #include "PlotData.h"
 #include "PlotMessages.h"
 #include "PointStamps.h"
@@ -22,6 +23,7 @@ using namespace sorvide::plot;
 using namespace sorvide::shell;
 
 using Pairs = QList<QPair<double, double>>;
+using Points = QList<QPoint>;
 
 class TestPlotCore : public QObject {
     Q_OBJECT
@@ -45,6 +47,8 @@ private slots:
     void fixedFormat();
     void roundHalfEven();
     void stampCanvasKeepsFirstStamp();
+    void lineReducer_data();
+    void lineReducer();
 };
 
 void TestPlotCore::scanner_data() {
@@ -396,6 +400,47 @@ void TestPlotCore::roundHalfEven() {
     QCOMPARE(sorvide::plot::roundHalfEven(-1.6), -2);
     QCOMPARE(sorvide::plot::roundHalfEven(1e20), std::numeric_limits<int>::max());
     QCOMPARE(sorvide::plot::roundHalfEven(-1e20), std::numeric_limits<int>::min());
+}
+
+void TestPlotCore::lineReducer_data() {
+    // The field is 100 by 100 pixels; a point more than 2 pixels off it lies
+    // beyond that side.
+    QTest::addColumn<Points>("line");
+    QTest::addColumn<Points>("drawn");
+    QTest::newRow("points on the field pass")
+        << Points{{0, 0}, {10, 10}, {20, 5}} << Points{{0, 0}, {10, 10}, {20, 5}};
+    QTest::newRow("one column keeps first, lowest, highest and last")
+        << Points{{5, 50}, {5, 10}, {5, 30}, {5, 90}, {5, 60}, {6, 0}}
+        << Points{{5, 50}, {5, 10}, {5, 90}, {5, 60}, {6, 0}};
+    QTest::newRow("a run left of the field keeps its ends")
+        << Points{{-10, 5}, {-20, 50}, {-30, 90}, {50, 50}}
+        << Points{{-10, 5}, {-30, 90}, {50, 50}};
+    QTest::newRow("a run right of the field keeps its ends")
+        << Points{{103, 5}, {300, 50}, {110, 90}, {50, 50}}
+        << Points{{103, 5}, {110, 90}, {50, 50}};
+    QTest::newRow("a run below the field keeps its ends")
+        << Points{{5, 200}, {50, 300}, {90, 250}, {50, 50}}
+        << Points{{5, 200}, {90, 250}, {50, 50}};
+    QTest::newRow("crossings from left to right keep every turn")
+        << Points{{-10, 5}, {110, 5}, {-10, 50}, {110, 50}}
+        << Points{{-10, 5}, {110, 5}, {-10, 50}, {110, 50}};
+    QTest::newRow("crossings from top to bottom keep every turn")
+        << Points{{5, -10}, {5, 110}, {50, -10}, {50, 110}}
+        << Points{{5, -10}, {5, 110}, {50, -10}, {50, 110}};
+    QTest::newRow("the margin is on the field")
+        << Points{{101, 50}, {101, 10}, {101, 90}, {101, 60}, {50, 101}}
+        << Points{{101, 50}, {101, 10}, {101, 90}, {101, 60}, {50, 101}};
+}
+
+void TestPlotCore::lineReducer() {
+    QFETCH(Points, line);
+    QFETCH(Points, drawn);
+    std::vector<QPoint> out;
+    LineReducer reducer(QRect(0, 0, 100, 100), out);
+    for (QPoint p : line)
+        reducer.add(p);
+    reducer.finish();
+    QCOMPARE(Points(out.begin(), out.end()), drawn);
 }
 
 QTEST_APPLESS_MAIN(TestPlotCore)
