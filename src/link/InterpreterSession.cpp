@@ -4,7 +4,6 @@
 #include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "StringList.h"
-#include "WorkerThread.h"
 
 #include <QSocketNotifier>
 #include <array>
@@ -12,13 +11,13 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace sorvide::link {
 
 InterpreterSession::InterpreterSession(shell::MainWindowApi& main, QObject* parent)
-    : QObject(parent), main_(main), outputThread_(new WorkerThread(this)) {
-    outputThread_->setOnActivate([this](WorkerThread*) { outputThreadActivate(); });
+    : QObject(parent), main_(main) {
     output_.pieceEnded = [this] { main_.updateLoadCommand(); };
 }
 
@@ -30,7 +29,8 @@ InterpreterSession::~InterpreterSession() {
         char stop = 0;
         [[maybe_unused]] ssize_t written = write(stopWrite_, &stop, 1);
     }
-    outputThread_->setActive(false);
+    if (outputThread_.joinable())
+        outputThread_.join();
     process_.terminate();
     for (int fd : {stopRead_, stopWrite_})
         if (fd >= 0)
@@ -47,7 +47,11 @@ void InterpreterSession::start(const QString& fileName) {
     inputNotifier_ = new QSocketNotifier(process_.inputFd(), QSocketNotifier::Write, this);
     inputNotifier_->setEnabled(false);
     connect(inputNotifier_, &QSocketNotifier::activated, this, &InterpreterSession::inputWritable);
-    outputThread_->setActive(true);
+    try {
+        outputThread_ = std::jthread([this] { outputThreadActivate(); });
+    } catch (const std::system_error&) {
+        throw shell::ThreadError(tr("Error creating thread"));
+    }
 }
 
 void InterpreterSession::outputThreadActivate() {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -15,8 +16,6 @@ class MainWindowApi;
 }
 
 namespace sorvide::link {
-
-class WorkerThread;
 
 // The link with the interpreter: the child process, the reader on its own
 // thread, the pane's lines and the shared flags interpreterReady and
@@ -75,7 +74,7 @@ private:
     shell::MainWindowApi& main_;
     InterpreterProcess process_;
     InterpreterOutput output_;
-    WorkerThread* outputThread_;
+    std::jthread outputThread_; // the reader
     QSocketNotifier* inputNotifier_ = nullptr;
     QByteArray queued_;
     qsizetype queuedOffset_ = 0;

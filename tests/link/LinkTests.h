@@ -16,5 +16,4 @@ private slots:
     void fullInputPipeNeverBlocks();
     void laterWriteFailureIsShown();
     void closingKillsTheWholeGroup();
-    void simpleThreadSuspendedStartAndStop();
 };
