@@ -1,5 +1,7 @@
 #include "CodeEditor.h"
 
+#include "UndoGroup.h"
+
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,18 +15,6 @@
 namespace sorvide::editor {
 
 namespace {
-
-// Keeps a series of edits one undo step, however the block is left.
-class UndoGroup {
-public:
-    explicit UndoGroup(QsciScintilla& editor) : editor_(editor) { editor_.beginUndoAction(); }
-    ~UndoGroup() { editor_.endUndoAction(); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    QsciScintilla& editor_;
-};
 
 // The digit a key stands for: the digit keys themselves, and the symbols the
 // shifted digit keys type on a US layout (Ctrl+Shift+1 arrives as "!").
