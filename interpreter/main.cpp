@@ -2,6 +2,7 @@
 // with CR LF line ends, and takes Break and Top keys from the key channel.
 #include "eval.h"
 #include "repl.h"
+#include "sound/playback.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +43,8 @@ int main() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sorvane::startKeyChannel(g_wakePipe[1]);
+    // The audio device is looked for while the user types the first forms.
+    sorvane::dsp::prepareOutput();
 
     // Deep recursion needs a deep stack: the evaluator runs on a thread of its
     // own with a large one, reserved but committed only as it is used.

@@ -617,7 +617,6 @@ void initSound() {
     defineBuiltin("SND-LENGTH", FN(return Value::fix(signalOf(a, 0)->span.frames);), 1, 1);
     defineBuiltin("SND-CHANNELS", FN(return Value::fix(signalOf(a, 0)->span.channels);), 1, 1);
     initSoundSources();
-    dsp::prepareOutput();
     StringSource src(prelude);
     Reader reader(src);
     for (Value form; reader.read(form);)

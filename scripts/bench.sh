@@ -12,8 +12,9 @@ if ! dpkg-query -W -f='${Status}' sbcl-source 2>/dev/null | grep -q "install ok 
 fi
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export QT_QPA_PLATFORM=offscreen
-for bench in bench_link_flood bench_link_send bench_highlight_scanner bench_highlight_editor \
-             bench_docs_open bench_docs_memory bench_aids bench_search bench_plot sorvane_bench; do
+for bench in bench_link_flood bench_link_send bench_link_restart bench_highlight_scanner \
+             bench_highlight_editor bench_docs_open bench_docs_memory bench_docs_autosave bench_aids \
+             bench_search bench_plot sorvane_bench; do
     echo "== $bench"
     "build/bin/$bench"
 done

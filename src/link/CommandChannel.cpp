@@ -38,9 +38,32 @@ CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output,
     shell::bindCommand(main_.action(QStringLiteral("ProcessTopItem")), window,
                        [this] { sendTop(); });
     shell::bindCommand(main_.action(QStringLiteral("ProcessUpItem")), window, [this] { sendUp(); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessRestartItem")), window,
+                       [this] { restartInterpreter(); });
+
+    InterpreterSession& session = output_.session();
+    connect(&session, &InterpreterSession::interpreterStarted, this, [this] {
+        // A new interpreter starts in the IDE's own current directory.
+        reportedDir_ = QDir::currentPath();
+        enableProcessControls(true);
+    });
+    connect(&session, &InterpreterSession::interpreterEnded, this,
+            [this] { enableProcessControls(false); });
+    enableProcessControls(session.running());
+}
+
+void CommandChannel::enableProcessControls(bool enabled) {
+    static const char* const controls[] = {
+        "ProcessReplayItem", "ProcessInfoItem",     "ProcessSPlotItem", "ProcessFuncKeysItem",
+        "ProcessBreakItem",  "ProcessContinueItem", "ProcessTopItem",   "ProcessUpItem"};
+    for (const char* name : controls)
+        main_.action(QString::fromLatin1(name))->setEnabled(enabled);
+    for (int key = 2; key <= 12; ++key)
+        main_.action(QStringLiteral("KeysF%1Item").arg(key))->setEnabled(enabled);
 }
 
 void CommandChannel::sendCommand(const QString& text) {
+    output_.session().requireRunning();
     pendingEcho_.append(text);
     showOutput();
     outgoingLines_ = shell::StringList::split(text);
@@ -86,6 +109,11 @@ void CommandChannel::sendContinue() {
 
 void CommandChannel::sendUp() {
     sendCommand(QStringLiteral("(up)"));
+}
+
+void CommandChannel::restartInterpreter() {
+    pendingEcho_.clear();
+    output_.restartInterpreter();
 }
 
 void CommandChannel::sendKey(unsigned char key) {

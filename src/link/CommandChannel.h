@@ -22,6 +22,7 @@ public:
     CommandChannel(shell::MainWindowApi& main, OutputWindow& output, QObject* parent);
 
     // Echo and write; throws AppError when the write fails (the echo stays).
+    // Without a running interpreter nothing is echoed or written.
     void sendCommand(const QString& text);
     // Merges the pending echo into the output pane; nothing when it is empty.
     void showOutput();
@@ -41,9 +42,12 @@ public:
     void sendContinue();
     void sendTop();
     void sendUp();
+    void restartInterpreter();
 
 private:
     void sendKey(unsigned char key);
+    // The process controls work only while an interpreter runs.
+    void enableProcessControls(bool enabled);
 
     shell::MainWindowApi& main_;
     OutputWindow& output_;

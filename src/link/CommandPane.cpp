@@ -84,6 +84,9 @@ void CommandPane::commandKeyUp(int key, Qt::KeyboardModifiers shift) {
 }
 
 void CommandPane::sendPane() {
+    // Without an interpreter the text stays in the pane, to be sent again
+    // after a restart.
+    channel_.output().session().requireRunning();
     QStringList lines = paneLines();
     QString text = shell::StringList::join(lines);
     channel_.echoLines(shell::StringList::split(trimBlanks(text)));

@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,13 +34,13 @@ public:
         if (fd_ >= 0)
             close(fd_);
     }
-    int get() const { return fd_; }
-    int release() {
+    int Get() const { return fd_; }
+    int Release() {
         int fd = fd_;
         fd_ = -1;
         return fd;
     }
-    void reset(int fd) {
+    void Reset(int fd) {
         if (fd_ >= 0)
             close(fd_);
         fd_ = fd;
@@ -48,45 +50,51 @@ private:
     int fd_ = -1;
 };
 
-void check(int result) {
+void Check(int result) {
     if (result < 0)
         throw shell::systemError(errno);
 }
 
 // Both ends close-on-exec. The child's end is moved above the descriptors it
 // is given as, so that its dup2 always makes a fresh, inheritable copy.
-void makePipe(Fd& read, Fd& write) {
+void MakePipe(Fd& read, Fd& write) {
     std::array<int, 2> fds{};
-    check(pipe2(fds.data(), O_CLOEXEC));
-    read.reset(fds[0]);
-    write.reset(fds[1]);
+    Check(pipe2(fds.data(), O_CLOEXEC));
+    read.Reset(fds[0]);
+    write.Reset(fds[1]);
 }
 
-void moveUp(Fd& fd) {
-    int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, 10);
-    check(moved);
-    fd.reset(moved);
+void MoveUp(Fd& fd) {
+    int moved = fcntl(fd.Get(), F_DUPFD_CLOEXEC, 10);
+    Check(moved);
+    fd.Reset(moved);
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
-void checkSpawn(int code) {
-    if (code != 0)
-        throw shell::systemError(code);
+// The child's side of the start, between fork and exec: only calls that are
+// safe in the child of a threaded process.
+[[noreturn]] void RunChild(pid_t parent, const char* path, char* const* argv, char* const* envp,
+                           int input, int output, int error, int key) {
+    // Dies with the IDE even when the IDE is killed outright; an IDE that
+    // died before this line has already left the child to init.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(127);
+    setsid();
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(error, STDERR_FILENO) < 0 || dup2(key, InterpreterProcess::kKeyFd) < 0)
+        _exit(127);
+    // Nothing else: not even descriptors the IDE itself inherited.
+    close_range(InterpreterProcess::kKeyFd + 1, ~0U, 0);
+    // The IDE ignores SIGPIPE and handles the ending signals; the child starts
+    // with every signal at its default and none blocked.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGCHLD})
+        sigaction(signal, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(path, argv, envp);
+    _exit(127);
 }
 
 } // namespace
@@ -109,35 +117,17 @@ void InterpreterProcess::start(const QString& fileName) {
     std::signal(SIGPIPE, SIG_IGN);
 
     Fd outputRead, outputWrite, inputRead, inputWrite, keyRead, keyWrite;
-    makePipe(outputRead, outputWrite);
-    makePipe(inputRead, inputWrite);
-    makePipe(keyRead, keyWrite);
-    moveUp(outputWrite);
-    moveUp(inputRead);
-    moveUp(keyRead);
-    check(fcntl(inputWrite.get(), F_SETFL, O_NONBLOCK));
-    check(fcntl(keyWrite.get(), F_SETFL, O_NONBLOCK));
-
-    SpawnSetup setup;
-    checkSpawn(posix_spawn_file_actions_adddup2(&setup.actions, inputRead.get(), STDIN_FILENO));
-    checkSpawn(posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDOUT_FILENO));
-    checkSpawn(
-        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
-    checkSpawn(posix_spawn_file_actions_adddup2(&setup.actions, keyRead.get(), kKeyFd));
-    // Nothing else: not even descriptors the IDE itself inherited.
-    checkSpawn(posix_spawn_file_actions_addclosefrom_np(&setup.actions, kKeyFd + 1));
-
-    // A new session, so the group can be killed as a whole; the child gets
-    // back the default SIGPIPE that the IDE ignores, and an empty signal mask.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigset_t mask;
-    sigemptyset(&mask);
-    checkSpawn(posix_spawnattr_setsigdefault(&setup.attributes, &defaults));
-    checkSpawn(posix_spawnattr_setsigmask(&setup.attributes, &mask));
-    checkSpawn(posix_spawnattr_setflags(
-        &setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+    MakePipe(outputRead, outputWrite);
+    MakePipe(inputRead, inputWrite);
+    MakePipe(keyRead, keyWrite);
+    MoveUp(outputWrite);
+    MoveUp(inputRead);
+    MoveUp(keyRead);
+    Fd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    Check(null.Get());
+    MoveUp(null);
+    Check(fcntl(inputWrite.Get(), F_SETFL, O_NONBLOCK));
+    Check(fcntl(keyWrite.Get(), F_SETFL, O_NONBLOCK));
 
     std::vector<char*> environment;
     static const char kKeyVariable[] = "SORVANE_KEY_FD=";
@@ -149,14 +139,28 @@ void InterpreterProcess::start(const QString& fileName) {
     environment.push_back(nullptr);
 
     std::array<char*, 2> argv{path.data(), nullptr};
-    pid_t pid = -1;
-    checkSpawn(posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
-                           environment.data()));
+    // No signal may reach the child's copy of the IDE's handlers before exec.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+        RunChild(parent, path.constData(), argv.data(), environment.data(), inputRead.Get(),
+                 outputWrite.Get(), null.Get(), keyRead.Get());
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        throw shell::systemError(forkError);
 
     pid_ = pid;
-    outputRead_ = outputRead.release();
-    inputWrite_ = inputWrite.release();
-    keyWrite_ = keyWrite.release();
+    reaped_ = false;
+    waitStatus_ = -1;
+    outputRead_ = outputRead.Release();
+    inputWrite_ = inputWrite.Release();
+    keyWrite_ = keyWrite.Release();
+    exitFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
 int InterpreterProcess::postKey(unsigned char key) const {
@@ -167,24 +171,49 @@ int InterpreterProcess::postKey(unsigned char key) const {
 }
 
 void InterpreterProcess::killGroup() const {
-    // The child is reaped only by Terminate, so until then its id, which is
-    // also its group's, cannot have been reused.
-    if (pid_ > 0)
+    if (pid_ > 0 && !reaped_)
         kill(-pid_, SIGKILL);
+}
+
+bool InterpreterProcess::reap(bool wait) {
+    if (pid_ <= 0 || reaped_)
+        return reaped_;
+    int status = 0;
+    pid_t result;
+    while ((result = waitpid(pid_, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (result == pid_) {
+        reaped_ = true;
+        waitStatus_ = status;
+    } else if (result < 0) {
+        reaped_ = true; // someone else reaped it; its status is lost
+    }
+    return reaped_;
 }
 
 void InterpreterProcess::terminate() {
     if (pid_ > 0) {
         killGroup();
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reap(true);
         pid_ = -1;
     }
-    for (int* fd : {&outputRead_, &inputWrite_, &keyWrite_}) {
+    for (int* fd : {&outputRead_, &inputWrite_, &keyWrite_, &exitFd_}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
     }
+}
+
+QString InterpreterProcess::endNotice(int waitStatus) {
+    if (waitStatus >= 0 && WIFSIGNALED(waitStatus))
+        return QCoreApplication::translate("InterpreterProcess",
+                                           "[interpreter killed by signal %1]")
+            .arg(WTERMSIG(waitStatus));
+    if (waitStatus >= 0 && WIFEXITED(waitStatus))
+        return QCoreApplication::translate("InterpreterProcess",
+                                           "[interpreter ended: exit status %1]")
+            .arg(WEXITSTATUS(waitStatus));
+    return QCoreApplication::translate("InterpreterProcess", "[interpreter ended]");
 }
 
 } // namespace sorvide::link

@@ -16,88 +16,207 @@
 
 namespace sorvide::link {
 
+namespace {
+// What the stop pipe tells the reader: leave at once, or take what the
+// output still holds and end it as if it had closed.
+constexpr char kAbandon = 0;
+constexpr char kFinish = 1;
+} // namespace
+
 InterpreterSession::InterpreterSession(shell::MainWindowApi& main, QObject* parent)
     : QObject(parent), main_(main) {
     output_.pieceEnded = [this] { main_.updateLoadCommand(); };
 }
 
 InterpreterSession::~InterpreterSession() {
+    stop();
+}
+
+QString InterpreterSession::separatorLine() {
+    return tr("---------------- interpreter restarted ----------------");
+}
+
+void InterpreterSession::start(const QString& fileName) {
+    std::array<int, 2> stopPipe{};
+    if (pipe2(stopPipe.data(), O_CLOEXEC) != 0)
+        throw shell::systemError(errno);
+    stopRead_ = stopPipe[0];
+    stopWrite_ = stopPipe[1];
+    try {
+        process_.start(fileName);
+    } catch (...) {
+        stop();
+        throw;
+    }
+    program_ = fileName;
+    inputNotifier_ = new QSocketNotifier(process_.inputFd(), QSocketNotifier::Write, this);
+    inputNotifier_->setEnabled(false);
+    connect(inputNotifier_, &QSocketNotifier::activated, this, &InterpreterSession::inputWritable);
+    if (process_.exitFd() >= 0) {
+        exitNotifier_ = new QSocketNotifier(process_.exitFd(), QSocketNotifier::Read, this);
+        connect(exitNotifier_, &QSocketNotifier::activated, this,
+                &InterpreterSession::processExited);
+    }
+    running_ = true;
+    outputEnded_ = false;
+    exited_ = false;
+    endNotice_.clear();
+    const quint64 generation = ++generation_;
+    try {
+        outputThread_ = std::jthread([this, generation] { outputThreadActivate(generation); });
+    } catch (const std::system_error&) {
+        stop();
+        throw shell::ThreadError(tr("Error creating thread"));
+    }
+    emit interpreterStarted();
+}
+
+void InterpreterSession::stop() {
     // Kill first, so the reader sees the output end; the stop pipe ends it
     // even when a process outside the group still holds the output pipe.
     process_.killGroup();
     if (stopWrite_ >= 0) {
-        char stop = 0;
-        [[maybe_unused]] ssize_t written = write(stopWrite_, &stop, 1);
+        [[maybe_unused]] ssize_t written = write(stopWrite_, &kAbandon, 1);
     }
     if (outputThread_.joinable())
         outputThread_.join();
     process_.terminate();
-    for (int fd : {stopRead_, stopWrite_})
-        if (fd >= 0)
-            close(fd);
-}
-
-void InterpreterSession::start(const QString& fileName) {
-    process_.start(fileName);
-    std::array<int, 2> stop{};
-    if (pipe2(stop.data(), O_CLOEXEC) != 0)
-        throw shell::systemError(errno);
-    stopRead_ = stop[0];
-    stopWrite_ = stop[1];
-    inputNotifier_ = new QSocketNotifier(process_.inputFd(), QSocketNotifier::Write, this);
-    inputNotifier_->setEnabled(false);
-    connect(inputNotifier_, &QSocketNotifier::activated, this, &InterpreterSession::inputWritable);
-    try {
-        outputThread_ = std::jthread([this] { outputThreadActivate(); });
-    } catch (const std::system_error&) {
-        throw shell::ThreadError(tr("Error creating thread"));
+    delete inputNotifier_;
+    inputNotifier_ = nullptr;
+    delete exitNotifier_;
+    exitNotifier_ = nullptr;
+    for (int* fd : {&stopRead_, &stopWrite_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
     }
+    queued_.clear();
+    queuedOffset_ = 0;
+    running_ = false;
+    ++generation_;
 }
 
-void InterpreterSession::outputThreadActivate() {
+void InterpreterSession::restart(const QString& fileName) {
+    stop();
+    output_.lines.store(separatorLine(), true);
+    output_.startNewLine = true;
+    output_.interpreterReady = false;
+    main_.updateLoadCommand();
+    refresh(true);
+    start(fileName);
+}
+
+void InterpreterSession::outputThreadActivate(quint64 generation) {
     // On the reader thread: only the pipe, the buffer and the assembler are
     // touched here; every unit goes to the user-interface thread.
     auto buffer = std::make_unique<char[]>(LineAssembler::kReadSize);
     LineAssembler assembler;
     OutputBatch batch;
     assembler.begin(batch);
-    std::array<pollfd, 2> fds{{{process_.outputFd(), POLLIN, 0}, {stopRead_, POLLIN, 0}}};
+    const int output = process_.outputFd();
+    std::array<pollfd, 2> fds{{{output, POLLIN, 0}, {stopRead_, POLLIN, 0}}};
+    int timeout = -1;
     for (;;) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[1].revents != 0)
-            return; // the session is going away; nothing more is delivered
-        ssize_t count = read(process_.outputFd(), buffer.get(), LineAssembler::kReadSize);
+        if (ready == 0)
+            break; // finishing, and nothing more is there
+        if (fds[1].revents != 0) {
+            char request = kAbandon;
+            if (read(stopRead_, &request, 1) != 1 || request == kAbandon)
+                return; // the session is going away; nothing more is delivered
+            // The interpreter has exited: take what its output still holds,
+            // without waiting for others that may keep the pipe open.
+            fds[1].fd = -1;
+            timeout = 0;
+            continue;
+        }
+        ssize_t count = read(output, buffer.get(), LineAssembler::kReadSize);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             break;
         assembler.feed(buffer.get(), count, batch);
         size_t used = batch.units.size();
-        postBatch(std::move(batch), false);
+        postBatch(generation, std::move(batch), false);
         batch = OutputBatch();
         batch.units.reserve(used + used / 4);
     }
     assembler.end(batch);
-    postBatch(std::move(batch), true);
+    postBatch(generation, std::move(batch), true);
 }
 
-void InterpreterSession::postBatch(OutputBatch batch, bool ended) {
+void InterpreterSession::postBatch(quint64 generation, OutputBatch batch, bool ended) {
     QMetaObject::invokeMethod(
-        this, [this, batch = std::move(batch), ended] { applyPiece(batch, ended); },
+        this,
+        [this, generation, batch = std::move(batch), ended] {
+            if (generation == generation_)
+                applyPiece(batch, ended);
+        },
         Qt::QueuedConnection);
 }
 
 void InterpreterSession::applyPiece(const OutputBatch& batch, bool ended) {
     output_.apply(batch);
-    if (ended)
-        outputEnded_ = true;
     const std::vector<OutputUnit>& units = batch.units;
     bool prompt = !units.empty() && units.back().kind == OutputUnit::Kind::Prompt;
     refresh(prompt || ended);
+    if (!ended)
+        return;
+    outputEnded_ = true;
+    if (!exited_) {
+        // An interpreter without its output is of no use: it goes.
+        process_.killGroup();
+        if (exitNotifier_ == nullptr) {
+            process_.reap(true);
+            exited_ = true;
+        }
+    }
+    checkEnded();
+}
+
+void InterpreterSession::processExited() {
+    exitNotifier_->setEnabled(false);
+    // What it left running in its group goes with it; its id stays its own
+    // until it is reaped here.
+    process_.killGroup();
+    process_.reap(true);
+    exited_ = true;
+    if (!outputEnded_)
+        finishReading();
+    checkEnded();
+}
+
+void InterpreterSession::finishReading() {
+    if (stopWrite_ >= 0) {
+        [[maybe_unused]] ssize_t written = write(stopWrite_, &kFinish, 1);
+    }
+}
+
+void InterpreterSession::checkEnded() {
+    if (!outputEnded_ || !exited_ || !running_)
+        return;
+    running_ = false;
+    endNotice_ = InterpreterProcess::endNotice(process_.waitStatus());
+    output_.lines.store(endNotice_, true);
+    output_.startNewLine = true;
+    output_.interpreterReady = false;
+    main_.updateLoadCommand();
+    refresh(true);
+    emit interpreterEnded(endNotice_);
+    emit statusNotice(endedText());
+}
+
+QString InterpreterSession::endedText() const {
+    if (program_.isEmpty())
+        return tr("No interpreter runs: Process > Restart Interpreter starts one");
+    return tr("%1: Process > Restart Interpreter starts a new one")
+        .arg(endNotice_.isEmpty() ? tr("The interpreter has ended")
+                                  : endNotice_.mid(1, endNotice_.size() - 2));
 }
 
 void InterpreterSession::refresh(bool now) {
@@ -131,8 +250,7 @@ void InterpreterSession::writeToInterpreter(const QStringList& lines) {
     main_.updateLoadCommand();
     if (text.isEmpty())
         return;
-    if (!process_.started())
-        throw shell::systemError(EBADF);
+    requireRunning();
     bool idle = queuedInput() == 0;
     if (idle) {
         queued_.clear();
@@ -141,8 +259,22 @@ void InterpreterSession::writeToInterpreter(const QStringList& lines) {
     queued_.append(text.toUtf8());
     if (!idle)
         return; // written in order once the pipe drains
-    if (int code = drainInput(); code != 0)
+    if (int code = drainInput(); code == EPIPE) {
+        // The interpreter has gone and its end is on its way to the pane:
+        // that is what the user sees, not a system error.
+        finishReading();
+        emit statusNotice(endedText());
+        throw shell::SilentAbort();
+    } else if (code != 0) {
         throw shell::systemError(code);
+    }
+}
+
+void InterpreterSession::requireRunning() {
+    if (running_)
+        return;
+    emit statusNotice(endedText());
+    throw shell::SilentAbort();
 }
 
 int InterpreterSession::drainInput() {
@@ -172,12 +304,14 @@ int InterpreterSession::drainInput() {
 }
 
 void InterpreterSession::inputWritable() {
-    if (int code = drainInput(); code != 0)
+    if (int code = drainInput(); code == EPIPE)
+        finishReading();
+    else if (code != 0)
         shell::showErrorBox(main_.dialogParent(), shell::systemError(code).message());
 }
 
 int InterpreterSession::postKeyToInterpreter(unsigned char key) {
-    if (!process_.started())
+    if (!running_)
         return EBADF;
     return process_.postKey(key);
 }

@@ -12,7 +12,10 @@
 namespace sorvide::link {
 
 OutputWindow::OutputWindow(shell::MainWindowApi& main, QWidget* parent)
-    : QDockWidget(parent), pane_(new QPlainTextEdit(this)), main_(main),
+    : OutputWindow(main, InterpreterSearch::ofThisProcess(main.startDir()), parent) {}
+
+OutputWindow::OutputWindow(shell::MainWindowApi& main, InterpreterSearch search, QWidget* parent)
+    : QDockWidget(parent), pane_(new QPlainTextEdit(this)), main_(main), search_(std::move(search)),
       session_(new InterpreterSession(main, this)) {
     setObjectName(QStringLiteral("OutputWindow"));
     setWindowTitle(tr("Output"));
@@ -38,8 +41,20 @@ OutputWindow::~OutputWindow() {
 }
 
 void OutputWindow::buildForm() {
-    shell::runGuarded(main_.dialogParent(),
-                      [this] { session_->start(main_.startDir() + QStringLiteral("/sorvane")); });
+    try {
+        session_->start(search_.find());
+    } catch (const shell::AppError& error) {
+        // Said once the main window shows, so that the box has a window to
+        // stand over and the IDE is seen to run without an interpreter.
+        QTimer::singleShot(0, this, [this, message = error.message()] {
+            shell::showErrorBox(main_.dialogParent(), message);
+        });
+    }
+}
+
+void OutputWindow::restartInterpreter() {
+    const QString program = session_->program();
+    session_->restart(program.isEmpty() ? search_.find() : program);
 }
 
 void OutputWindow::refreshPane(bool now) {

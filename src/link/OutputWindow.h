@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InterpreterLocator.h"
+
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -28,7 +30,10 @@ public:
     static constexpr qsizetype kDrainBudget = 1 << 16;
     static constexpr qint64 kDrainSliceMs = 15;
 
+    // The interpreter is looked for as search says; by default as this
+    // process finds it from the start directory.
     OutputWindow(shell::MainWindowApi& main, QWidget* parent);
+    OutputWindow(shell::MainWindowApi& main, InterpreterSearch search, QWidget* parent);
     ~OutputWindow() override;
 
     InterpreterSession& session() { return *session_; }
@@ -41,12 +46,16 @@ public:
 
     // Brings the pane in line with the lines now; otherwise on the drain timer.
     void refreshPane(bool now);
+    // Kills the interpreter if it runs and starts it anew from where it was
+    // found; an interpreter never found is looked for again.
+    void restartInterpreter();
 
 private:
     void buildForm();
     void drainOutput();
 
     shell::MainWindowApi& main_;
+    InterpreterSearch search_;
     InterpreterSession* session_;
     std::unique_ptr<OutputPaneSync> paneSync_;
     QTimer drainTimer_;

@@ -114,6 +114,9 @@ std::vector<MenuSpec> buildMenus() {
     process.push_back(item("ProcessTopItem", "&Top", "Ctrl+T", "Top|Jumps back to top level"));
     process.push_back(
         item("ProcessUpItem", "&Up", "Ctrl+U", "Up|Jumps back to previous break level"));
+    process.push_back(separator());
+    process.push_back(item("ProcessRestartItem", "Re&start Interpreter", "Ctrl+Shift+R",
+                           "Restart Interpreter|Ends the interpreter and starts a new one"));
     menus.push_back({"ProcessMenu", "&Process", "Process Commands", process});
     menus.push_back(
         {"WindowMenu",
@@ -158,7 +161,9 @@ std::vector<ToolBarSpec> buildToolBars() {
           {"SpeedButtonContinue", "ProcessContinueItem",
            "Continue|Continues current breaked process", "media-playback-start"},
           {"SpeedButtonTop", "ProcessTopItem", "Top|Jumps back to top level", "go-top"},
-          {"SpeedButtonUp", "ProcessUpItem", "Up|Jumps back to previous break level", "go-up"}}}};
+          {"SpeedButtonUp", "ProcessUpItem", "Up|Jumps back to previous break level", "go-up"},
+          {"SpeedButtonRestart", "ProcessRestartItem",
+           "Restart Interpreter|Ends the interpreter and starts a new one", "view-refresh"}}}};
     ToolBarSpec keys{"FuncKeysSpeedBar", {}};
     static const char* const names[] = {"SpeedButtonF2",  "SpeedButtonF3", "SpeedButtonF4",
                                         "SpeedButtonF5",  "SpeedButtonF6", "SpeedButtonF7",

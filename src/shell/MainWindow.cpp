@@ -5,6 +5,9 @@
 #include "CommandPane.h"
 #include "Commands.h"
 #include "DockPanels.h"
+#include "DocumentFileWatcher.h"
+#include "DocumentRecovery.h"
+#include "DocumentWindow.h"
 #include "EditActions.h"
 #include "EditingAids.h"
 #include "FileCommands.h"
@@ -34,6 +37,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,6 +89,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     showOutputWindow();
 
     fileCommands_ = new docs::FileCommands(*this, this);
+    recovery_ =
+        new docs::DocumentRecovery(*this, *fileCommands_, docs::RecoveryStore::defaultRoot(), this);
+    connect(fileCommands_, &docs::FileCommands::documentOpened, recovery_,
+            [this](docs::DocumentWindow* document) { recovery_->track(*document); });
+    connect(recovery_, &docs::DocumentRecovery::autosaveFailed, this,
+            &MainWindow::showStatusNotice);
+    connect(fileCommands_->fileWatcher(), &docs::DocumentFileWatcher::notice, this,
+            &MainWindow::showStatusNotice);
+    connect(&outputWindow_->session(), &link::InterpreterSession::statusNotice, this,
+            &MainWindow::showStatusNotice);
+    // Once the window shows: what a run that did not end cleanly left.
+    QTimer::singleShot(0, recovery_, &docs::DocumentRecovery::offerLeftovers);
     searchCommands_ = new docs::SearchCommands(
         *this, [this] { return activeDocumentEditor(); }, this);
 
@@ -103,6 +119,8 @@ MainWindow::~MainWindow() {
     // The components call back into this window; they go, newest first, while
     // it is still whole, before the widgets and the action table they use.
     qApp->removeEventFilter(shortcuts_);
+    recovery_->endCleanly();
+    delete recovery_;
     qDeleteAll(clientArea_->subWindowList());
     delete plotCapture_;
     delete plotDataDialog_;
@@ -270,6 +288,10 @@ bool MainWindow::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void MainWindow::showStatusNotice(const QString& text) {
+    panels_[0]->setText(text);
+}
+
 QString MainWindow::panelText(int panel) const {
     return panels_[panel]->text();
 }
@@ -357,14 +379,20 @@ bool MainWindow::confirmClose() {
     if (!fileCommands_->confirmCloseAll())
         return false;
     try {
-        if (!interpreterReady()) {
+        // Only a running interpreter can be busy; one that is missing or has
+        // ended is no reason to ask, nor is a Break that cannot be written a
+        // reason to stay.
+        if (!interpreterReady() && outputWindow_->session().running()) {
             QMessageBox question(QMessageBox::Information, tr("Information"),
                                  tr("Calculate session in progress. Terminate?"),
                                  QMessageBox::Ok | QMessageBox::Cancel, this);
             question.setObjectName(QStringLiteral("TerminateQuestion"));
             if (question.exec() != QMessageBox::Ok)
                 return false;
-            channel_->sendBreak();
+            try {
+                channel_->sendBreak();
+            } catch (...) {
+            }
         }
         fileCommands_->saveRecentFiles();
         return true;
@@ -375,9 +403,23 @@ bool MainWindow::confirmClose() {
 }
 
 void MainWindow::handleClose() {
+    // Every document has been saved or given up: nothing is left to recover.
+    recovery_->endCleanly();
     // Destroying the output window ends the interpreter; the program ends with it.
     delete outputWindow_;
     outputWindow_ = nullptr;
+    endProgram_();
+}
+
+void MainWindow::endInOrder() {
+    outputWindow_->session().stop();
+    try {
+        fileCommands_->saveRecentFiles();
+    } catch (...) {
+        // A recent-files list that cannot be written does not hold up the end.
+    }
+    recovery_->autosaveNow();
+    recovery_->flush();
     endProgram_();
 }
 

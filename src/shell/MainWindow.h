@@ -14,6 +14,7 @@ class QToolBar;
 class QsciScintilla;
 
 namespace sorvide::docs {
+class DocumentRecovery;
 class EditingAids;
 class FileCommands;
 class SearchCommands;
@@ -72,6 +73,10 @@ public:
 
     // Ends the program once the main window has closed; tests replace it.
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // The end on SIGTERM, SIGHUP or SIGINT: the interpreter's group killed,
+    // the recent files written, every modified document autosaved and its
+    // recovery file kept for the next start; then the program ends.
+    void endInOrder();
 
 private:
     QToolBar* controlBar_ = nullptr;
@@ -91,6 +96,7 @@ public:
     link::OutputWindow* outputWindow() const { return outputWindow_; }
     link::CommandPane* commandPane() const { return commandPane_; }
     plot::PlotDataDialog* plotDataDialog() const { return plotDataDialog_; }
+    docs::DocumentRecovery* recovery() const { return recovery_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -100,6 +106,7 @@ private:
     void buildMenus();
     void buildControlBar();
     void buildStatusBar();
+    void showStatusNotice(const QString& text);
     void showOutputWindow();
     bool confirmClose();
     void handleClose();
@@ -120,6 +127,7 @@ private:
     link::CommandChannel* channel_ = nullptr;
     plot::PlotCapture* plotCapture_ = nullptr;
     help::HelpCommands* helpCommands_ = nullptr;
+    docs::DocumentRecovery* recovery_ = nullptr;
 };
 
 } // namespace sorvide::shell

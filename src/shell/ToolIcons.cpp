@@ -40,6 +40,7 @@ QIcon toolIcon(const QString& themeName) {
         {QStringLiteral("media-playback-start"), QStyle::SP_MediaPlay},
         {QStringLiteral("go-top"), QStyle::SP_MediaSkipBackward},
         {QStringLiteral("go-up"), QStyle::SP_ArrowUp},
+        {QStringLiteral("view-refresh"), QStyle::SP_BrowserReload},
     };
     auto it = fallback.find(themeName);
     if (it != fallback.end())

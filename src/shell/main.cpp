@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "SignalWatcher.h"
 
 #include <QApplication>
 
@@ -8,6 +9,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SorvIDE"));
     MainWindow mainForm;
+    SignalWatcher endingSignals;
+    QObject::connect(&endingSignals, &SignalWatcher::endRequested, &mainForm,
+                     &MainWindow::endInOrder);
     mainForm.showMaximized();
     return QApplication::exec();
 }

@@ -79,6 +79,7 @@ e2e_start() {
     chmod 700 "$work/home"
     export HOME=$work/home
     export XDG_CONFIG_HOME=$work/home/.config
+    export XDG_STATE_HOME=$work/home/.local/state
     export XDG_RUNTIME_DIR=$work/home
     rm -f "$e2e_evidence/$e2e_name"-*
 

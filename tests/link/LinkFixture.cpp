@@ -31,7 +31,9 @@ LinkFixture::LinkFixture(Interpreter interpreter) {
     }
     qputenv("SORVANE_STANDIN_LOG", dir.path().toLocal8Bit());
     main = std::make_unique<FakeMain>(dir.path());
-    output = new OutputWindow(*main, main.get());
+    // Only the fixture's own folder: not the folder of the test program,
+    // which holds the real interpreter.
+    output = new OutputWindow(*main, InterpreterSearch{dir.path(), {}, {}}, main.get());
     channel = new CommandChannel(*main, *output, main.get());
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 
@@ -17,15 +18,6 @@ using namespace sorvide::link;
 using namespace sorvide::shell;
 
 namespace {
-
-QString errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 bool processGone(pid_t pid) {
     if (kill(pid, 0) != 0)
@@ -132,26 +124,35 @@ void LinkTests::missingInterpreter_data() {
 void LinkTests::missingInterpreter() {
     QFETCH(int, interpreter);
     LinkFixture link(static_cast<LinkFixture::Interpreter>(interpreter));
+    QVERIFY(QTest::qWaitFor([&] { return !link.boxes.texts().isEmpty(); }, 5000));
     QCOMPARE(link.boxes.texts(),
-             QStringList{QStringLiteral("Could not find file ") + link.interpreterPath() + u'.'});
+             QStringList{QStringLiteral("Could not find file ") + link.interpreterPath() +
+                         QStringLiteral("; SORVIDE_INTERPRETER is not set.")});
     QVERIFY(link.output->pane() != nullptr);
     QVERIFY(!link.session().interpreterReady());
+    QVERIFY(!link.session().running());
 
-    // Every command fails with the system error; its echo stays.
-    QString error = errorText([&] { link.channel->sendCommand(QStringLiteral("(info)")); });
-    QVERIFY2(error.startsWith(QStringLiteral("System Error.  Code: 9.\r\n")), qPrintable(error));
-    QCOMPARE(link.paneLines(), QStringList{"(info)"});
+    // No command gets through, none is echoed, and the status bar says why;
+    // the controls that only talk to the interpreter are off.
+    QSignalSpy notices(&link.session(), &InterpreterSession::statusNotice);
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, link.channel->sendCommand(QStringLiteral("(info)")));
+    QVERIFY(link.paneLines().isEmpty());
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(notices.at(0).at(0).toString().contains(QStringLiteral("Restart Interpreter")));
     QCOMPARE(link.session().postKeyToInterpreter(7), EBADF);
-    link.main->action(QStringLiteral("ProcessBreakItem"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return link.boxes.texts().size() == 2; }, 5000));
-    QVERIFY(link.boxes.texts().back().startsWith(QStringLiteral("System Error.  Code: 9.")));
+    for (const char* name : {"ProcessBreakItem", "ProcessInfoItem", "KeysF5Item"})
+        QVERIFY2(!link.main->action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(link.main->action(QStringLiteral("ProcessRestartItem"))->isEnabled());
+    QCOMPARE(link.boxes.texts().size(), 1);
 }
 
 void LinkTests::endedInterpreter_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("tail");
-    QTest::newRow("exits after a partial line") << "exitwith 1\\r\\nbye" << QStringList{"1", "bye"};
-    QTest::newRow("crashes") << "crash" << QStringList{"> crash", ""};
+    QTest::newRow("exits after a partial line")
+        << "exitwith 1\\r\\nbye" << QStringList{"1", "bye", "[interpreter ended: exit status 0]"};
+    QTest::newRow("crashes") << "crash"
+                             << QStringList{"> crash", "", "[interpreter killed by signal 9]"};
 }
 
 void LinkTests::endedInterpreter() {
@@ -165,10 +166,11 @@ void LinkTests::endedInterpreter() {
     QCOMPARE(lines.mid(lines.size() - tail.size()), tail);
     QCOMPARE(link.output->pane()->toPlainText(), lines.join(u'\n'));
 
-    // The next command reports the broken pipe at once; the IDE lives on.
-    QString error = errorText([&] { link.channel->sendCommand(QStringLiteral("(info)")); });
-    QVERIFY2(error.startsWith(QStringLiteral("System Error.  Code: 32.\r\n")), qPrintable(error));
+    // The next command shows that state, not a system error; the IDE lives on.
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, link.channel->sendCommand(QStringLiteral("(info)")));
+    QCOMPARE(link.paneLines(), lines);
     QVERIFY(!link.session().interpreterReady());
+    QVERIFY(link.boxes.texts().isEmpty());
 }
 
 void LinkTests::fullInputPipeNeverBlocks() {
@@ -196,16 +198,17 @@ void LinkTests::fullInputPipeNeverBlocks() {
     QVERIFY(link.boxes.texts().isEmpty());
 }
 
-void LinkTests::laterWriteFailureIsShown() {
+void LinkTests::laterWriteToAnEndedInterpreterShowsTheEnd() {
     LinkFixture link;
     QVERIFY(link.waitForPrompt());
     QVERIFY(link.command(QStringLiteral("stall")));
     link.session().writeToInterpreter(QStringList(QString(1 << 20, u'y')));
     QVERIFY(link.session().queuedInput() > 0);
     QCOMPARE(link.session().postKeyToInterpreter(2), 0); // the interpreter exits
-    QVERIFY(QTest::qWaitFor([&] { return !link.boxes.texts().isEmpty(); }, 10000));
-    QCOMPARE(link.boxes.texts().front().left(24), QStringLiteral("System Error.  Code: 32."));
+    QVERIFY(QTest::qWaitFor([&] { return !link.session().running(); }, 10000));
+    QCOMPARE(link.paneLines().constLast(), QStringLiteral("[interpreter ended: exit status 0]"));
     QCOMPARE(link.session().queuedInput(), 0);
+    QVERIFY(link.boxes.texts().isEmpty());
 }
 
 void LinkTests::closingKillsTheWholeGroup() {

@@ -14,6 +14,6 @@ private slots:
     void endedInterpreter_data();
     void endedInterpreter();
     void fullInputPipeNeverBlocks();
-    void laterWriteFailureIsShown();
+    void laterWriteToAnEndedInterpreterShowsTheEnd();
     void closingKillsTheWholeGroup();
 };

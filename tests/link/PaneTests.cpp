@@ -138,16 +138,17 @@ void PaneTests::historyRecall() {
     QCOMPARE(fixture.pane->history().count(), 4);
 }
 
-void PaneTests::failedWriteKeepsTheText() {
+void PaneTests::withoutAnInterpreterTheTextStays() {
     PaneFixture fixture(LinkFixture::Interpreter::Missing);
-    QCOMPARE(fixture.boxes.texts().size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return fixture.boxes.texts().size() == 1; }, 5000));
     QTest::keyClicks(fixture.pane, QStringLiteral("(x)"));
     fixture.enter();
-    QVERIFY(QTest::qWaitFor([&] { return fixture.boxes.texts().size() == 2; }, 5000));
-    QVERIFY(fixture.boxes.texts().back().startsWith(QStringLiteral("System Error.  Code: 9.")));
+    QTest::qWait(50);
+    // No interpreter: no box, no echo; the text waits in the pane.
+    QCOMPARE(fixture.boxes.texts().size(), 1);
     QCOMPARE(fixture.pane->text(), QStringLiteral("(x)"));
     QCOMPARE(fixture.pane->history().count(), 0);
-    QCOMPARE(fixture.paneLines(), QStringList{"(x)"}); // the echo stays
+    QVERIFY(fixture.paneLines().isEmpty());
 }
 
 SORVIDE_LINK_TEST_MAIN(PaneTests)

@@ -11,5 +11,5 @@ private slots:
     void modifiersHeldAtTheReleaseCount();
     void emptyPaneSendsOneEmptyLine();
     void historyRecall();
-    void failedWriteKeepsTheText();
+    void withoutAnInterpreterTheTextStays();
 };

@@ -1,8 +1,12 @@
+#include "CodeEditor.h"
 #include "CommandPane.h"
 #include "DialogAnswerer.h"
+#include "DocumentRecovery.h"
+#include "DocumentWindow.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputWindow.h"
+#include "SignalWatcher.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
+#include <csignal>
 #include <memory>
 
 using namespace sorvide::link;
@@ -71,6 +76,11 @@ private slots:
     void closeQueryAsksWhileInterpreterBusy();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
+    void closeWithAnEndedInterpreterAsksNothing();
+    void endInOrderKillsTheGroupAndKeepsAutosaves();
+    void endingSignalsReachTheWindow_data();
+    void endingSignalsReachTheWindow();
+    void everyShortcutIsItsOwn();
 };
 
 // The IDE starts the interpreter it finds in its start directory: here the
@@ -312,6 +322,87 @@ void TestMainWindow::menuShortcutsWinInTheCommandPane() {
     QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w.form->clientArea()->subWindowList().size(), 1);
     QCOMPARE(pane->text(), QString("abc"));
+}
+
+void TestMainWindow::closeWithAnEndedInterpreterAsksNothing() {
+    Window w;
+    QSignalSpy ended(&w.form->outputWindow()->session(), &InterpreterSession::interpreterEnded);
+    w.form->sendCommand("crash");
+    QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
+    QVERIFY(w.form->panelText(0).contains("killed by signal 9"));
+    QVERIFY(!w.form->action("ProcessLoadItem")->isEnabled());
+    QVERIFY(!w.form->action("ProcessBreakItem")->isEnabled());
+    QVERIFY(w.form->close()); // a question here would fail the test: nobody answers it
+    QCOMPARE(w.ended, 1);
+}
+
+void TestMainWindow::endInOrderKillsTheGroupAndKeepsAutosaves() {
+    Window w;
+    w.form->sendCommand("spawn");
+    QTRY_VERIFY(w.form->interpreterReady());
+    const QStringList lines = w.form->outputWindow()->session().lines().toList();
+    const pid_t grandchild = lines.at(lines.size() - 2).toInt();
+    QVERIFY(grandchild > 0);
+    w.form->action("FileNewItem")->trigger();
+    auto* document =
+        qobject_cast<sorvide::docs::DocumentWindow*>(w.form->clientArea()->currentSubWindow());
+    document->editor()->setFocus();
+    QTest::keyClicks(document->editor(), "(kept)");
+    w.form->sendCommand("(busy");
+
+    w.form->endInOrder();
+    QCOMPARE(w.ended, 1);
+    QVERIFY(!w.form->outputWindow()->session().running());
+    QTRY_VERIFY(kill(grandchild, 0) != 0);
+    const QString folder = w.form->recovery()->folder();
+    const QStringList files = QDir(folder).entryList({"*.recovery"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(folder + '/' + files[0]);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith("(kept)\r\n"));
+}
+
+void TestMainWindow::endingSignalsReachTheWindow_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TestMainWindow::endingSignalsReachTheWindow() {
+    QFETCH(int, signalNumber);
+    SignalWatcher watcher;
+    QSignalSpy requests(&watcher, &SignalWatcher::endRequested);
+    QCOMPARE(raise(signalNumber), 0);
+    QTRY_COMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).toInt(), signalNumber);
+}
+
+// No two commands of the menus share a key, and the editors bind nothing to
+// the one Restart Interpreter took.
+void TestMainWindow::everyShortcutIsItsOwn() {
+    Window w;
+    QMap<int, QString> owners;
+    QList<QMenu*> menus;
+    for (QAction* top : w.form->menuBar()->actions())
+        menus.append(top->menu());
+    while (!menus.isEmpty()) {
+        for (QAction* action : menus.takeFirst()->actions()) {
+            if (action->menu() != nullptr)
+                menus.append(action->menu());
+            if (action->shortcut().isEmpty() || action->menu() != nullptr)
+                continue;
+            const int key = action->shortcut()[0].toCombined();
+            QVERIFY2(!owners.contains(key),
+                     qPrintable(action->objectName() + " and " + owners.value(key)));
+            owners.insert(key, action->objectName());
+        }
+    }
+    const QKeySequence restart = w.form->action("ProcessRestartItem")->shortcut();
+    QCOMPARE(restart, QKeySequence("Ctrl+Shift+R"));
+    for (const sorvide::editor::CodeEditor::KeyBinding& binding :
+         sorvide::editor::CodeEditor::defaultKeyBindings())
+        QVERIFY(binding.key != restart[0]);
 }
 
 QTEST_MAIN(TestMainWindow)

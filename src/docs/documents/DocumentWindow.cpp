@@ -61,6 +61,16 @@ void DocumentWindow::loadFromFile(const QString& path) {
     editor_->loadUtf8(text.utf8);
 }
 
+void DocumentWindow::restoreText(const DecodedText& text) {
+    format_ = text.format;
+    editor_->setEolMode(eolModeOf(format_.lineBreak));
+    editor_->beginUndoAction();
+    editor_->SendScintilla(QsciScintilla::SCI_CLEARALL);
+    editor_->SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<uintptr_t>(text.utf8.size()),
+                           text.utf8.constData());
+    editor_->endUndoAction();
+}
+
 QString DocumentWindow::positionText() const {
     return QStringLiteral("Ln %1, Col %2").arg(editor_->caretLine()).arg(editor_->caretColumn());
 }

@@ -40,6 +40,9 @@ public:
     bool isUntitled() const;
     // Reads the file named into the editor; "Cannot open file %s" on failure.
     void loadFromFile(const QString& path);
+    // Puts a recovered text in place of the editor's as one undoable edit, so
+    // the document is modified and one undo away from its file.
+    void restoreText(const DecodedText& text);
     // "Ln %d, Col %d" of the editor's caret.
     QString positionText() const;
 

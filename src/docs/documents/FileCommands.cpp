@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CommandTexts.h"
+#include "DocumentFileWatcher.h"
 #include "DocumentWindow.h"
 #include "ErrorBox.h"
 #include "MainWindowApi.h"
@@ -46,7 +47,8 @@ QFileDialog* makeFileDialog(QWidget* parent, const QString& name, QFileDialog::A
 } // namespace
 
 FileCommands::FileCommands(shell::MainWindowApi& main, QObject* parent)
-    : QObject(parent), printer_(new QPrinter(QPrinter::HighResolution)), main_(main) {
+    : QObject(parent), fileWatcher_(new DocumentFileWatcher(main, this)),
+      printer_(new QPrinter(QPrinter::HighResolution)), main_(main) {
     recentFilesMenu_ = new RecentFilesMenu(main.menu(QStringLiteral("FileMenu")),
                                            main.action(QStringLiteral("FileOpenItem")),
                                            recentFilesIniFile(), this);
@@ -124,10 +126,12 @@ DocumentWindow* FileCommands::createDocumentWindow(const QString& name) {
     child->show();
     area->setActiveSubWindow(child);
     child->setWindowTitle(name);
+    emit documentOpened(child);
     if (QFileInfo::exists(name)) {
         child->loadFromFile(name);
         main_.setCaretText(child->positionText());
     }
+    fileWatcher_->track(*child);
     area->setActiveSubWindow(child);
     child->raise();
     main_.action(QStringLiteral("FileCloseItem"))->setEnabled(true);
@@ -223,6 +227,8 @@ bool FileCommands::saveDocumentAs(DocumentWindow& document) {
 }
 
 void FileCommands::writeDocument(DocumentWindow& document, const QString& path) {
+    if (!fileWatcher_->confirmOverwrite(document, path))
+        throw shell::SilentAbort();
     TextFormat format = document.format();
     QByteArray bytes = encodeText(document.editor()->utf8Text(), format);
     writeFileReplacing(path, bytes);
@@ -231,6 +237,7 @@ void FileCommands::writeDocument(DocumentWindow& document, const QString& path) 
 }
 
 void FileCommands::documentSaved(DocumentWindow& document) {
+    fileWatcher_->track(document);
     if (activeDocument() == &document)
         main_.setModified(false);
     main_.changeDirectory(directoryOf(document.caption()));

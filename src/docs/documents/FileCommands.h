@@ -15,6 +15,7 @@ class MainWindowApi;
 
 namespace sorvide::docs {
 
+class DocumentFileWatcher;
 class DocumentWindow;
 class RecentFilesMenu;
 
@@ -29,10 +30,13 @@ public:
 
 private:
     RecentFilesMenu* recentFilesMenu_;
+    DocumentFileWatcher* fileWatcher_;
     QPrinter* printer_;
 
 public:
     RecentFilesMenu* recentFilesMenu() const { return recentFilesMenu_; }
+    // Asks before a save overwrites a change another program made.
+    DocumentFileWatcher* fileWatcher() const { return fileWatcher_; }
     // Made on first use, then kept, with the folder they showed last.
     QFileDialog* openDialog();
     QFileDialog* saveDialog();
@@ -68,6 +72,10 @@ public:
 
     // The INI file of the recent-files list.
     static QString recentFilesIniFile();
+
+signals:
+    // A document window has been made (its file not yet read).
+    void documentOpened(DocumentWindow* document);
 
 private:
     void writeDocument(DocumentWindow& document, const QString& path);
