@@ -4,6 +4,7 @@
 #include "DesktopOpener.h"
 #include "HelpSettings.h"
 #include "MainWindowApi.h"
+#include "XdgOpener.h"
 
 #include <QAction>
 #include <QDir>

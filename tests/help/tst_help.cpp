@@ -3,6 +3,7 @@
 #include "FakeMain.h"
 #include "HelpCommands.h"
 #include "HelpSettings.h"
+#include "XdgOpener.h"
 
 #include <QAction>
 #include <QApplication>
