@@ -41,11 +41,14 @@ function(sorvide_add_test name)
         TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# sorvide_add_fuzz(NAME SOURCES src... LIBS lib...)
+# sorvide_add_fuzz(NAME [NO_LEAK_CHECK] SOURCES src... LIBS lib...)
 # With SORVIDE_LIBFUZZER the target links libFuzzer; otherwise it links a small
-# driver that feeds it deterministic random inputs, and CTest runs it.
+# driver that runs it over its seed corpus (corpus/NAME beside its sources) and
+# a series of deterministic random inputs, and CTest runs it. NO_LEAK_CHECK is
+# for code that keeps what it allocates until the process ends, as the
+# interpreter does with its symbols and its cycles.
 function(sorvide_add_fuzz name)
-    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(F "NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     if(SORVIDE_LIBFUZZER)
@@ -53,8 +56,11 @@ function(sorvide_add_fuzz name)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     else()
         target_link_libraries(${name} PRIVATE sorvide_fuzz_driver)
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
         set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+        if(F_NO_LEAK_CHECK)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+        endif()
     endif()
 endfunction()
 

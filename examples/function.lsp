@@ -6,6 +6,6 @@
 (defun hz (step)
   (* 440.0 (expt 2.0 (/ (- step 69) 12.0))))
 
-(print (step-of 'a))            ; 69
-(print (hz (step-of 'a)))       ; 440.0
-(print (mapcar #'step-of '(c e g)))
+(format t "~a~%" (step-of 'a))                  ; 69
+(format t "~a~%" (hz (step-of 'a)))             ; 440.0
+(format t "~a~%" (mapcar #'step-of '(c e g)))   ; (60 64 67)

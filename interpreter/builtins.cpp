@@ -163,13 +163,63 @@ Value realResult(double r, const char* who) {
     return number(r);
 }
 
-Value toInteger(Args& a, double (*op)(double)) {
-    if (a[0].isFix())
-        return a[0];
-    double d = op(a.number(0));
-    if (!(d >= static_cast<double>(Value::fixMin) && d <= static_cast<double>(Value::fixMax)))
+enum class Rounding { Floor, Ceiling, Truncate, Round };
+
+int64_t roundQuotient(int64_t x, int64_t y, Rounding mode) {
+    int64_t q = x / y, r = x % y;
+    if (r == 0)
+        return q;
+    bool negative = (r < 0) != (y < 0);
+    switch (mode) {
+    case Rounding::Floor:
+        return negative ? q - 1 : q;
+    case Rounding::Ceiling:
+        return negative ? q : q + 1;
+    case Rounding::Truncate:
+        return q;
+    case Rounding::Round: {
+        // |r| against |y| / 2, halves to the even quotient
+        uint64_t twice = 2 * static_cast<uint64_t>(r < 0 ? -r : r);
+        uint64_t whole = static_cast<uint64_t>(y < 0 ? -y : y);
+        bool away = twice > whole || (twice == whole && (q & 1) != 0);
+        return away ? (negative ? q - 1 : q + 1) : q;
+    }
+    }
+    return q;
+}
+
+// floor, ceiling, truncate and round: the quotient as an integer and the
+// remainder as a second value.
+Value divideToInteger(Args& a, Rounding mode) {
+    checkNumbers(a);
+    if (a.size() > 1 && a.number(1) == 0)
+        fail(a.who() + ": division by zero");
+    if (allIntegers(a)) {
+        int64_t x = a[0].fixVal(), y = a.size() > 1 ? a[1].fixVal() : 1;
+        if (x == Value::fixMin && y == -1)
+            fail("integer overflow");
+        int64_t q = roundQuotient(x, y, mode);
+        return values({Value::fix(q), Value::fix(x - q * y)});
+    }
+    double x = a.number(0), y = a.size() > 1 ? a.number(1) : 1;
+    double ratio = x / y, q = 0;
+    switch (mode) {
+    case Rounding::Floor:
+        q = std::floor(ratio);
+        break;
+    case Rounding::Ceiling:
+        q = std::ceil(ratio);
+        break;
+    case Rounding::Truncate:
+        q = std::trunc(ratio);
+        break;
+    case Rounding::Round:
+        q = std::nearbyint(ratio);
+        break;
+    }
+    if (!(q >= static_cast<double>(Value::fixMin) && q <= static_cast<double>(Value::fixMax)))
         fail(a.who() + ": " + shortText(a[0]) + " does not fit an integer");
-    return Value::fix(static_cast<int64_t>(d));
+    return values({Value::fix(static_cast<int64_t>(q)), number(x - q * y)});
 }
 
 std::mt19937_64& rng() {
@@ -179,6 +229,8 @@ std::mt19937_64& rng() {
 
 Value expt(Args& a) {
     checkNumbers(a);
+    if (a.number(0) == 0 && a.number(1) < 0)
+        fail("expt: division by zero");
     if (allIntegers(a) && a[1].fixVal() >= 0) {
         int64_t base = a[0].fixVal(), e = a[1].fixVal(), r = 1;
         bool overflow = false;
@@ -230,7 +282,7 @@ size_t lengthOf(const Value& v, const char* who) {
     if (!v.isNil() && !isCons(v))
         fail(std::string(who) + ": a sequence expected, got " + shortText(v));
     size_t n = 0;
-    for (const Value* p = &v; isCons(*p); p = &cdr(*p)) {
+    for (const Value* p = &v; isCons(*p); p = &nextCell(*p)) {
         ++n;
         checkKeys();
     }
@@ -243,71 +295,13 @@ Value appendLists(Args& a) {
     ListBuilder list;
     for (size_t i = 0; i + 1 < a.size(); ++i) {
         listArg(a, i);
-        for (const Value* p = &a[i]; isCons(*p); p = &cdr(*p)) {
+        for (const Value* p = &a[i]; isCons(*p); p = &nextCell(*p)) {
             list.push(car(*p));
             checkKeys();
         }
     }
     list.end(a[a.size() - 1]);
     return list.take();
-}
-
-// The :test of member, assoc and remove, eql when none is given.
-struct Test {
-    Value fn;
-    bool negate = false;
-    bool operator()(const Value& x, const Value& y) const {
-        bool r;
-        if (fn.isNil()) {
-            r = eql(x, y);
-        } else {
-            Value args[2] = {x, y};
-            r = apply(fn, args, 2).truthy();
-        }
-        return r != negate;
-    }
-};
-
-Test testFrom(Args& a, size_t from) {
-    Test t;
-    if ((a.size() - from) % 2 != 0)
-        fail(a.who() + ": odd number of keyword arguments");
-    for (size_t i = from; i < a.size(); i += 2) {
-        if (a[i].eq(S.test)) {
-            t.fn = a[i + 1];
-        } else if (a[i].eq(S.testNot)) {
-            t.fn = a[i + 1];
-            t.negate = true;
-        } else {
-            fail(a.who() + ": unknown keyword " + shortText(a[i]));
-        }
-    }
-    return t;
-}
-
-Value member(Args& a) {
-    Test test = testFrom(a, 2);
-    for (Value p = listArg(a, 1); isCons(p); p = cdr(p))
-        if (test(a[0], car(p)))
-            return p;
-    return Value();
-}
-
-Value assoc(Args& a) {
-    Test test = testFrom(a, 2);
-    for (Value p = listArg(a, 1); isCons(p); p = cdr(p))
-        if (isCons(car(p)) && test(a[0], car(car(p))))
-            return car(p);
-    return Value();
-}
-
-Value removeItems(Args& a) {
-    Test test = testFrom(a, 2);
-    std::vector<Value> kept;
-    for (Value p = listArg(a, 1); isCons(p); p = cdr(p))
-        if (!test(a[0], car(p)))
-            kept.push_back(car(p));
-    return list(std::move(kept));
 }
 
 Value mapLists(Args& a, bool collect) {
@@ -321,9 +315,9 @@ Value mapLists(Args& a, bool collect) {
             if (!isCons(lists[i]))
                 return collect ? list(std::move(results)) : a[1];
             args[i] = car(lists[i]);
-            lists[i] = cdr(lists[i]);
+            lists[i] = nextCell(lists[i]);
         }
-        Value r = apply(a[0], args);
+        Value r = sorvane::apply(a[0], args);
         if (collect)
             results.push_back(std::move(r));
     }
@@ -331,9 +325,9 @@ Value mapLists(Args& a, bool collect) {
 
 Value applyFn(Args& a) {
     std::vector<Value> args(a.begin() + 1, a.end() - 1);
-    for (Value p = listArg(a, a.size() - 1); isCons(p); p = cdr(p))
+    for (Value p = listArg(a, a.size() - 1); isCons(p); p = nextCell(p))
         args.push_back(car(p));
-    return apply(a[0], args);
+    return sorvane::apply(a[0], args);
 }
 
 Value sortList(Args& a) {
@@ -342,7 +336,7 @@ Value sortList(Args& a) {
     if (vector)
         items = a[0].as<Vector>()->items;
     else
-        for (Value p = listArg(a, 0); isCons(p); p = cdr(p))
+        for (Value p = listArg(a, 0); isCons(p); p = nextCell(p))
             items.push_back(car(p));
     Value pred = a[1];
     std::vector<Value> scratch(items.size());
@@ -385,7 +379,7 @@ Value subseq(Args& a) {
     }
     std::vector<Value> items;
     Value p = a[0];
-    for (int64_t i = 0; i < end; ++i, p = cdr(p))
+    for (int64_t i = 0; i < end; ++i, p = nextCell(p))
         if (i >= start)
             items.push_back(car(p));
     return list(std::move(items));
@@ -433,13 +427,9 @@ Value format(Args& a) {
         case 's':
             printValue(out, arg(), true);
             break;
-        case 'd': {
-            Value& v = arg();
-            if (!v.isFix())
-                fail("format: ~d needs an integer, got " + shortText(v));
-            out += std::to_string(v.fixVal());
+        case 'd':
+            printValue(out, arg(), false); // a non-integer prints as by ~a
             break;
-        }
         case 'f':
             out += formatReal(toNumber(arg(), "format"));
             break;
@@ -464,10 +454,10 @@ Value format(Args& a) {
 }
 
 Value printOut(Args& a, bool escape, bool newline) {
-    std::string s;
+    std::string s = newline ? "\n" : "";
     printValue(s, a[0], escape);
     if (newline)
-        s += '\n';
+        s += ' ';
     outText(s);
     return a[0];
 }
@@ -585,10 +575,17 @@ void initBuiltins() {
                      if (!(limit > 0)) fail("random: a positive limit expected");
                      return number(std::uniform_real_distribution<double>(0, limit)(rng()));),
                   1, 1);
-    defineBuiltin("TRUNCATE", FN(return toInteger(a, std::trunc);), 1, 1);
-    defineBuiltin("ROUND", FN(return toInteger(a, std::nearbyint);), 1, 1);
-    defineBuiltin("FLOOR", FN(return toInteger(a, std::floor);), 1, 1);
-    defineBuiltin("CEILING", FN(return toInteger(a, std::ceil);), 1, 1);
+    defineValuesBuiltin("TRUNCATE", FN(return divideToInteger(a, Rounding::Truncate);), 1, 2);
+    defineValuesBuiltin("ROUND", FN(return divideToInteger(a, Rounding::Round);), 1, 2);
+    defineValuesBuiltin("FLOOR", FN(return divideToInteger(a, Rounding::Floor);), 1, 2);
+    defineValuesBuiltin("CEILING", FN(return divideToInteger(a, Rounding::Ceiling);), 1, 2);
+    defineValuesBuiltin("VALUES", FN(return values(std::vector<Value>(a.begin(), a.end()));), 0,
+                        many);
+    defineValuesBuiltin("VALUES-LIST",
+                        FN(std::vector<Value> all; for (Value p = listArg(a, 0); isCons(p);
+                                                        p = nextCell(p)) all.push_back(car(p));
+                           return values(std::move(all));),
+                        1, 1);
     defineBuiltin("FLOAT", FN(return a[0].is(Type::Real) ? a[0] : number(a.number(0));), 1, 1);
     defineBuiltin("ZEROP", FN(return boolean(a.number(0) == 0);), 1, 1);
     defineBuiltin("PLUSP", FN(return boolean(a.number(0) > 0);), 1, 1);
@@ -624,28 +621,27 @@ void initBuiltins() {
                       std::reverse(s.begin(), s.end());
                       return makeString(std::move(s));
                   } Value r;
-                     for (Value p = listArg(a, 0); isCons(p); p = cdr(p)) r = cons(car(p), r);
+                     for (Value p = listArg(a, 0); isCons(p); p = nextCell(p)) r = cons(car(p), r);
                      return r;),
                   1, 1);
     defineBuiltin("LENGTH", FN(return Value::fix(static_cast<int64_t>(lengthOf(a[0], "length")));),
                   1, 1);
     defineBuiltin("NTHCDR",
                   FN(int64_t n = a.integer(0); if (n < 0) a.bad(0, "a non-negative integer");
-                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = cdr(p); return p;),
+                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = nextCell(p); return p;),
                   2, 2);
     defineBuiltin("NTH",
                   FN(int64_t n = a.integer(0); if (n < 0) a.bad(0, "a non-negative integer");
-                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = cdr(p); return car(p);),
+                     Value p = a[1]; for (; n > 0 && isCons(p); --n) p = nextCell(p);
+                     return car(p);),
                   2, 2);
-    defineBuiltin("LAST", FN(Value p = listArg(a, 0); while (isCons(cdr(p))) p = cdr(p); return p;),
-                  1, 1);
-    defineBuiltin("MEMBER", member, 2, many);
-    defineBuiltin("ASSOC", assoc, 2, many);
-    defineBuiltin("REMOVE", removeItems, 2, many);
+    defineBuiltin("LAST",
+                  FN(Value p = listArg(a, 0); while (isCons(cdr(p))) p = nextCell(p); return p;), 1,
+                  1);
     defineBuiltin("MAPCAR", FN(return mapLists(a, true);), 2, many);
     defineBuiltin("MAPC", FN(return mapLists(a, false);), 2, many);
-    defineBuiltin("APPLY", applyFn, 2, many);
-    defineBuiltin("FUNCALL", FN(return apply(a[0], a.begin() + 1, a.size() - 1);), 1, many);
+    defineValuesBuiltin("APPLY", applyFn, 2, many);
+    defineValuesBuiltin("FUNCALL", FN(return apply(a[0], a.begin() + 1, a.size() - 1);), 1, many);
     defineBuiltin("SORT", sortList, 2, 2);
     defineBuiltin("SUBSEQ", subseq, 2, 3);
 
@@ -656,10 +652,8 @@ void initBuiltins() {
     defineBuiltin("LISTP", FN(return boolean(a[0].isNil() || isCons(a[0]));), 1, 1);
     defineBuiltin("ENDP", FN(return boolean(listArg(a, 0).isNil());), 1, 1);
     defineBuiltin("SYMBOLP", FN(return boolean(isSymbol(a[0]));), 1, 1);
-    defineBuiltin(
-        "KEYWORDP",
-        FN(return boolean(a[0].is(Type::Symbol) && a[0].as<Symbol>()->name.starts_with(":"));), 1,
-        1);
+    defineBuiltin("KEYWORDP",
+                  FN(return boolean(a[0].is(Type::Symbol) && a[0].as<Symbol>()->keyword);), 1, 1);
     defineBuiltin("NUMBERP", FN(return boolean(isNumber(a[0]));), 1, 1);
     defineBuiltin("INTEGERP", FN(return boolean(a[0].isFix());), 1, 1);
     defineBuiltin("FLOATP", FN(return boolean(a[0].is(Type::Real));), 1, 1);
@@ -704,7 +698,7 @@ void initBuiltins() {
                      for (size_t i = 1; i < a.size(); ++i) message += " " + shortText(a[i], 200);
                      fail(message);),
                   1, many);
-    defineBuiltin("THROW", FN(throw ThrowExit{a[0], a.size() > 1 ? a[1] : Value()};), 1, 2);
+    defineBuiltin("THROW", FN(throwTo(a[0], a.size() > 1 ? a[1] : Value());), 1, 2);
 
     defineBuiltin("MAKE-ARRAY", makeArray, 1, 3);
     defineBuiltin("AREF", aref, 2, 2);
@@ -722,13 +716,28 @@ void initBuiltins() {
                   FN(if (a[0].isNil()) return Value(); Symbol* s = a.symbol(0);
                      if (!s->bound) fail("unbound variable - " + s->name); return s->value;),
                   1, 1);
+    defineBuiltin(
+        "APROPOS-LIST",
+        FN(std::string part = upper(textOf(a[0], "apropos-list")); std::vector<Value> found;
+           for (auto& sym
+                : internedSymbols()) if (sym.as<Symbol>()->name.find(part) != std::string::npos)
+               found.push_back(sym);
+           std::sort(found.begin(), found.end(),
+                     [](auto& x, auto& y) {
+                         return x.template as<Symbol>()->name < y.template as<Symbol>()->name;
+                     });
+           return list(std::move(found));),
+        1, 1);
+    defineBuiltin("SPECIAL-OPERATOR-P",
+                  FN(return boolean(a[0].is(Type::Symbol) && a.symbol(0)->form != 0);), 1, 1);
     defineBuiltin("BOUNDP", FN(return boolean(a[0].isNil() || a.symbol(0)->bound);), 1, 1);
     defineBuiltin("FBOUNDP",
                   FN(if (a[0].isNil()) return Value(); Symbol* s = a.symbol(0);
                      return boolean(!s->function.isNil() || s->form != 0);),
                   1, 1);
-    defineBuiltin("EVAL", FN(return eval(a[0], Value());), 1, 1);
-    defineBuiltin("GC", FN(return Value::fix(static_cast<int64_t>(g_memoryInUse));), 0, 0);
+    defineValuesBuiltin("EVAL", FN(return eval(a[0], Value());), 1, 1);
+    defineBuiltin(
+        "GC", FN(collectGarbage(); return Value::fix(static_cast<int64_t>(g_memoryInUse));), 0, 0);
     defineBuiltin("ROOM",
                   FN(outFreshLine();
                      outText("memory: " + std::to_string(g_memoryInUse) + " bytes in " +

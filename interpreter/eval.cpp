@@ -1,8 +1,10 @@
 #include "eval.h"
 
+#include "evaluator.h"
 #include "output.h"
 #include "printer.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace sorvane {
@@ -10,9 +12,31 @@ namespace sorvane {
 std::atomic<int> g_pendingKey{0};
 void (*g_keyHandler)(int key) = nullptr;
 int g_depth = 0;
+#if defined(__SANITIZE_ADDRESS__)
+int g_maxDepth = 40000; // a sanitizer's frames are larger and it cannot unwind a deeper stack
+#else
 int g_maxDepth = 100000;
+#endif
 uintptr_t g_stackBase = 0;
 size_t g_stackSize = 0;
+
+bool g_multiple = false;
+std::vector<Value> g_values;
+
+Value values(std::vector<Value> all) {
+    Value primary = all.empty() ? Value() : all[0];
+    g_values = std::move(all);
+    g_multiple = true;
+    return primary;
+}
+
+std::vector<Value> valuesOf(Value primary) {
+    if (g_multiple) {
+        g_multiple = false;
+        return std::move(g_values);
+    }
+    return {std::move(primary)};
+}
 
 void serviceKeys() {
     int key = g_pendingKey.exchange(0);
@@ -96,15 +120,22 @@ bool eql(const Value& a, const Value& b) {
 
 namespace {
 
+// Identical structure is equal at once; two distinct circular lists are an
+// error once the walk is longer than any list of distinct cells can be.
 bool equalAt(const Value& a, const Value& b, int depth) {
     if (depth > 100000)
         fail("equal: structure nested too deeply");
     const Value* x = &a;
     const Value* y = &b;
+    size_t steps = 0;
     while (isCons(*x) && isCons(*y)) {
+        if (x->eq(*y))
+            return true;
         if (!equalAt(car(*x), car(*y), depth + 1))
             return false;
         checkKeys();
+        if (++steps > g_objectsInUse)
+            fail("equal: a circular list");
         x = &cdr(*x);
         y = &cdr(*y);
     }
@@ -137,125 +168,38 @@ void defineBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs, boo
     intern(name).as<Symbol>()->function = b;
 }
 
-namespace {
-
-enum Form : uint8_t {
-    F_NONE,
-    F_QUOTE,
-    F_FUNCTION,
-    F_LAMBDA,
-    F_IF,
-    F_COND,
-    F_CASE,
-    F_AND,
-    F_OR,
-    F_WHEN,
-    F_UNLESS,
-    F_LET,
-    F_LETSTAR,
-    F_SETQ,
-    F_SETF,
-    F_DEFUN,
-    F_DEFMACRO,
-    F_PROGN,
-    F_PROG1,
-    F_DOLIST,
-    F_DOTIMES,
-    F_DO,
-    F_DOSTAR,
-    F_LOOP,
-    F_BLOCK,
-    F_RETURN,
-    F_RETURN_FROM,
-    F_CATCH,
-    F_UNWIND_PROTECT,
-    F_ERRSET,
-    F_DEFVAR,
-    F_DEFPARAMETER,
-    F_PUSH,
-    F_POP,
-    F_INCF,
-    F_DECF,
-    F_BACKQUOTE,
-};
+void defineValuesBuiltin(const char* name, BuiltinFn fn, int minArgs, int maxArgs) {
+    defineBuiltin(name, fn, minArgs, maxArgs);
+    intern(name).as<Symbol>()->function.as<Builtin>()->values = true;
+}
 
 std::string nameOf(const Value& sym) {
     return sym.is(Type::Symbol) ? sym.as<Symbol>()->name : shortText(sym);
 }
 
-class DepthGuard {
-public:
-    DepthGuard() {
-        char probe;
-        if (++g_depth > g_maxDepth ||
-            (g_stackSize != 0 && g_stackBase - reinterpret_cast<uintptr_t>(&probe) > g_stackSize)) {
-            --g_depth;
-            fail("recursion too deep (the limit is " + std::to_string(g_maxDepth) +
-                 " nested evaluations)");
-        }
-    }
-    ~DepthGuard() { --g_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
+// The catch tags and block names in force, innermost last. A throw or a
+// return-from that nothing would catch is an error where it is raised, so
+// errset and break levels see it like any other.
+std::vector<Value> g_catchTags;
+std::vector<Value> g_blockNames;
 
-// Dynamic bindings of special variables, undone when the scope ends.
-class DynamicBindings {
-public:
-    DynamicBindings() = default;
-    DynamicBindings(const DynamicBindings&) = delete;
-    DynamicBindings& operator=(const DynamicBindings&) = delete;
-    ~DynamicBindings() {
-        for (size_t i = saved_.size(); i-- > 0;) {
-            auto* s = saved_[i].sym.as<Symbol>();
-            s->value = std::move(saved_[i].value);
-            s->bound = saved_[i].bound;
-        }
-    }
-    void bind(const Value& sym, Value v) {
-        auto* s = sym.as<Symbol>();
-        saved_.push_back({sym, s->value, s->bound});
-        s->value = std::move(v);
-        s->bound = true;
-    }
+bool active(const std::vector<Value>& stack, const Value& name) {
+    return std::find_if(stack.rbegin(), stack.rend(), [&](const Value& v) { return v.eq(name); }) !=
+           stack.rend();
+}
 
-private:
-    struct Saved {
-        Value sym, value;
-        bool bound;
-    };
-    std::vector<Saved> saved_;
-};
-
-// Up to six arguments live on the stack.
-class ArgBuffer {
-public:
-    void push(Value v) {
-        if (n_ < inlineSize) {
-            inline_[n_++] = std::move(v);
-            return;
-        }
-        if (heap_.empty())
-            for (auto& x : inline_)
-                heap_.push_back(std::move(x));
-        heap_.push_back(std::move(v));
-        ++n_;
-    }
-    Value* data() { return n_ <= inlineSize ? inline_ : heap_.data(); }
-    size_t size() const { return n_; }
-
-private:
-    static constexpr size_t inlineSize = 6;
-    Value inline_[inlineSize];
-    std::vector<Value> heap_;
-    size_t n_ = 0;
-};
+[[noreturn]] void returnFrom(const Value& name, Value v) {
+    if (!active(g_blockNames, name))
+        fail("return-from: no block named " + shortText(name));
+    throw BlockExit{name, std::move(v)};
+}
 
 Value* findLexical(const Value& sym, const Value& env) {
     for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
-        for (auto& [s, v] : e->as<Env>()->vars)
-            if (s.eq(sym))
-                return &v;
+        if (!e->as<Env>()->functions)
+            for (auto& [s, v] : e->as<Env>()->vars)
+                if (s.eq(sym))
+                    return &v;
     return nullptr;
 }
 
@@ -287,163 +231,156 @@ void setVariable(const Value& sym, Value v, const Value& env) {
 
 Value evalBody(const Value& body, const Value& env) {
     Value result;
-    for (const Value* p = &body; isCons(*p); p = &cdr(*p))
+    for (const Value* p = &body; isCons(*p); p = &nextCell(*p))
         result = eval(car(*p), env);
     return result;
 }
 
-const Value& second(const Value& form) {
-    return car(cdr(form));
-}
-const Value& third(const Value& form) {
-    return car(cdr(cdr(form)));
+Frame* Frame::g_frames = nullptr;
+Value g_errorEnv;
+Value g_errorBacktrace;
+bool g_errorCaptured = false;
+
+Value backtrace() {
+    ListBuilder calls;
+    for (const Frame* f = Frame::g_frames; f; f = f->up) {
+        checkKeys();
+        ListBuilder call;
+        const Value& fn = *f->fn;
+        if (fn.is(Type::Closure))
+            call.push(fn.as<Closure>()->name.isNil() ? intern("LAMBDA") : fn.as<Closure>()->name);
+        else if (fn.is(Type::Builtin))
+            call.push(intern(fn.as<Builtin>()->name));
+        else
+            call.push(fn);
+        for (size_t i = 0; i < f->n; ++i)
+            call.push(f->args[i]);
+        calls.push(call.take());
+    }
+    return calls.take();
 }
 
-LambdaList parseLambdaList(const Value& params, const char* who) {
-    LambdaList ll;
-    enum { Req, Opt, Rest, Key, Aux } mode = Req;
-    const Value* p = &params;
-    for (; isCons(*p); p = &cdr(*p)) {
-        const Value& item = car(*p);
-        if (item.eq(S.optional)) {
-            mode = Opt;
-            continue;
-        }
-        if (item.eq(S.rest) || item.eq(S.body)) {
-            mode = Rest;
-            continue;
-        }
-        if (item.eq(S.key)) {
-            mode = Key;
-            ll.hasKey = true;
-            continue;
-        }
-        if (item.eq(S.aux)) {
-            mode = Aux;
-            continue;
-        }
-        if (item.eq(S.allowOtherKeys)) {
-            ll.allowOtherKeys = true;
-            continue;
-        }
-        Value sym = isCons(item) ? car(item) : item;
-        Value init = isCons(item) ? second(item) : Value();
-        Value given = isCons(item) ? third(item) : Value();
-        checkVariable(sym, who);
-        switch (mode) {
-        case Req:
-            if (isCons(item))
-                fail(std::string(who) + ": bad parameter " + shortText(item));
-            ll.required.push_back(sym);
-            break;
-        case Opt:
-            ll.optional.push_back({sym, init, given});
-            break;
-        case Rest:
-            if (!ll.rest.isNil())
-                fail(std::string(who) + ": more than one &rest parameter");
-            ll.rest = sym;
-            break;
-        case Key:
-            ll.keys.push_back({sym, intern(":" + sym.as<Symbol>()->name), init, given});
-            break;
-        case Aux:
-            ll.aux.emplace_back(sym, init);
-            break;
-        }
-    }
-    if (!p->isNil()) { // (a b . rest)
-        checkVariable(*p, who);
-        ll.rest = *p;
-    }
-    return ll;
+Value innermostEnvironment() {
+    for (const Frame* f = Frame::g_frames; f; f = f->up)
+        if (f->env && f->env->isObj())
+            return *f->env;
+    return Value();
 }
 
-Value makeClosure(const Value& name, const Value& params, const Value& body, const Value& env,
-                  bool macro, const char* who) {
-    Value c = make<Closure>();
-    auto* cl = c.as<Closure>();
-    cl->name = name;
-    cl->params = parseLambdaList(params, who);
-    cl->body = body;
-    cl->env = env;
-    cl->macro = macro;
-    return c;
+namespace {
+
+// Keeps the calls in progress and the bindings of the innermost one when an
+// error is raised, for the break level it leads to.
+void captureErrorContext() {
+    if (g_errorCaptured)
+        return;
+    g_errorCaptured = true;
+    bool armed = g_limitArmed;
+    g_limitArmed = false;
+    g_errorEnv = innermostEnvironment();
+    g_errorBacktrace = backtrace();
+    g_limitArmed = armed;
 }
 
-std::string functionName(const Closure* c) {
-    return c->name.isNil() ? "an anonymous function" : nameOf(c->name);
+int g_traceDepth = 0;
+
+void traceLine(int depth, const std::string& text) {
+    outFreshLine();
+    outText(std::string(static_cast<size_t>(2 * (depth + 1)), ' ') + std::to_string(depth) + ": " +
+            text + "\n");
 }
 
-Value bindArguments(const Closure* c, Value* args, size_t n, DynamicBindings& dyn) {
-    Value envValue = make<Env>(c->env);
-    Env* e = envValue.as<Env>();
-    const LambdaList& ll = c->params;
-    if (n < ll.required.size())
-        fail("too few arguments to " + functionName(c));
-    size_t i = 0;
-    for (const auto& sym : ll.required)
-        bindVar(e, dyn, sym, args[i++]);
-    for (const auto& opt : ll.optional) {
-        bool given = i < n;
-        bindVar(e, dyn, opt.sym, given ? args[i++] : eval(opt.init, envValue));
-        if (!opt.given.isNil())
-            bindVar(e, dyn, opt.given, given ? S.t : Value());
-    }
-    if (!ll.rest.isNil()) {
-        Value rest;
-        for (size_t j = n; j-- > i;)
-            rest = cons(args[j], std::move(rest));
-        bindVar(e, dyn, ll.rest, std::move(rest));
-    }
-    if (ll.hasKey) {
-        if ((n - i) % 2 != 0)
-            fail("odd number of keyword arguments to " + functionName(c));
-        if (!ll.allowOtherKeys)
-            for (size_t j = i; j < n; j += 2) {
-                bool known = false;
-                for (const auto& key : ll.keys)
-                    known = known || key.keyword.eq(args[j]);
-                if (!known)
-                    fail("unknown keyword " + shortText(args[j]) + " for " + functionName(c));
-            }
-        for (const auto& key : ll.keys) {
-            size_t found = n;
-            for (size_t j = i; j < n && found == n; j += 2)
-                if (key.keyword.eq(args[j]))
-                    found = j;
-            bindVar(e, dyn, key.sym, found < n ? args[found + 1] : eval(key.init, envValue));
-            if (!key.given.isNil())
-                bindVar(e, dyn, key.given, found < n ? S.t : Value());
-        }
-    } else if (ll.rest.isNil() && i < n) {
-        fail("too many arguments to " + functionName(c));
-    }
-    for (const auto& [sym, init] : ll.aux)
-        bindVar(e, dyn, sym, eval(init, envValue));
-    return envValue;
+std::string callText(const Value& fn, Value* args, size_t n) {
+    std::string s = "(";
+    s += fn.is(Type::Builtin) ? fn.as<Builtin>()->name : functionName(fn.as<Closure>());
+    for (size_t i = 0; i < n; ++i)
+        s += " " + shortText(args[i], 200);
+    return s + ")";
 }
+
+// Block names of the functions a chain of tail calls has passed through,
+// all in force until the chain returns.
+class TailBlocks {
+public:
+    TailBlocks() : base_(g_blockNames.size()) {}
+    ~TailBlocks() { g_blockNames.resize(base_); }
+    TailBlocks(const TailBlocks&) = delete;
+    TailBlocks& operator=(const TailBlocks&) = delete;
+    void add(const Value& name) {
+        if (!name.isNil() && !has(name))
+            g_blockNames.push_back(name);
+    }
+    bool has(const Value& name) const {
+        for (size_t i = base_; i < g_blockNames.size(); ++i)
+            if (g_blockNames[i].eq(name))
+                return true;
+        return false;
+    }
+
+private:
+    size_t base_;
+};
+
+} // namespace
 
 Value applyClosure(const Closure* c, Value* args, size_t n) {
-    DynamicBindings dyn;
-    Value env = bindArguments(c, args, n, dyn);
-    if (c->name.isNil())
-        return evalBody(c->body, env);
-    try {
-        return evalBody(c->body, env);
-    } catch (BlockExit& exit) {
-        if (!exit.tag.eq(c->name))
+    Value current(const_cast<Closure*>(c)); // the closure running, after a tail call its callee
+    std::vector<Value> currentArgs;         // the arguments of a tail call
+    TailBlocks blocks;
+    TailCall tail;
+    Frame frame(&current, args, n);
+    for (;;) {
+        DynamicBindings dyn;
+        Value env = bindArguments(c, args, n, dyn);
+        frame.env = &env;
+        blocks.add(c->name);
+        // A call in tail position reuses this frame, unless bindings of
+        // special variables or a trace must be undone when it returns.
+        TailCall* t = dyn.empty() && !c->traced ? &tail : nullptr;
+        Value result;
+        try {
+            result = evalBodyTail(c->body, env, t);
+        } catch (BlockExit& exit) {
+            if (!blocks.has(exit.tag))
+                throw;
+            return std::move(exit.value);
+        } catch (const LispError&) {
+            captureErrorContext();
             throw;
-        return std::move(exit.value);
+        }
+        if (!tail.pending)
+            return result;
+        tail.pending = false;
+        current = std::move(tail.fn);
+        std::swap(currentArgs, tail.args); // the buffers are reused from call to call
+        tail.args.clear();
+        c = current.as<Closure>();
+        args = currentArgs.data();
+        n = currentArgs.size();
+        frame.args = args;
+        frame.n = n;
+        checkKeys();
     }
+}
+
+Value* findLexicalFunction(const Value& sym, const Value& env) {
+    for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
+        if (e->as<Env>()->functions)
+            for (auto& [s, v] : e->as<Env>()->vars)
+                if (s.eq(sym))
+                    return &v;
+    return nullptr;
 }
 
 Value functionOf(const Value& head, const Value& env) {
     if (head.is(Type::Symbol)) {
-        const Value& fn = head.as<Symbol>()->function;
-        if (fn.isNil())
+        auto* s = head.as<Symbol>();
+        if (s->lexicalFunction)
+            if (Value* local = findLexicalFunction(head, env))
+                return *local;
+        if (s->function.isNil())
             fail("unbound function - " + shortText(head));
-        return fn;
+        return s->function;
     }
     if (isCons(head) && car(head).eq(S.lambda))
         return makeClosure(Value(), second(head), cdr(cdr(head)), env, false, "lambda");
@@ -452,500 +389,76 @@ Value functionOf(const Value& head, const Value& env) {
 
 Value expandMacro(const Closure* macro, const Value& form) {
     ArgBuffer args;
-    for (const Value* p = &cdr(form); isCons(*p); p = &cdr(*p))
+    for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
         args.push(car(*p));
     return applyClosure(macro, args.data(), args.size());
 }
 
-// A place of setf, push, pop, incf and decf, with its subforms evaluated once.
-struct Place {
-    enum Kind { Variable, Car, Cdr, Element } kind;
-    Value sym;    // Variable
-    Value target; // the cons or the vector
-    size_t index = 0;
-
-    Value get(const Value& env) const {
-        switch (kind) {
-        case Variable:
-            return eval(sym, env);
-        case Car:
-            return car(target);
-        case Cdr:
-            return cdr(target);
-        case Element:
-            return target.as<Vector>()->items[index];
-        }
-        return Value();
-    }
-    void set(Value v, const Value& env) const {
-        switch (kind) {
-        case Variable:
-            setVariable(sym, std::move(v), env);
-            break;
-        case Car:
-            target.as<Cons>()->car = std::move(v);
-            break;
-        case Cdr:
-            target.as<Cons>()->cdr = std::move(v);
-            break;
-        case Element:
-            target.as<Vector>()->items[index] = std::move(v);
-            break;
-        }
-    }
-};
-
-Place resolvePlace(const Value& place, const Value& env) {
-    if (place.is(Type::Symbol)) {
-        checkVariable(place, "setf");
-        return {Place::Variable, place, Value()};
-    }
-    if (!isCons(place) || !car(place).is(Type::Symbol))
-        fail("setf: not a place - " + shortText(place));
-    const std::string& op = car(place).as<Symbol>()->name;
-    if (op == "CAR" || op == "FIRST" || op == "CDR" || op == "REST") {
-        Value target = eval(second(place), env);
-        if (!isCons(target))
-            fail("setf: a cons expected, got " + shortText(target));
-        return {op == "CAR" || op == "FIRST" ? Place::Car : Place::Cdr, Value(), target};
-    }
-    if (op == "NTH") {
-        Value index = eval(second(place), env);
-        Value target = eval(third(place), env);
-        if (!index.isFix() || index.fixVal() < 0)
-            fail("setf: nth needs a non-negative integer, got " + shortText(index));
-        for (int64_t i = index.fixVal(); i > 0 && isCons(target); --i)
-            target = cdr(target);
-        if (!isCons(target))
-            fail("setf: nth index beyond the end of the list");
-        return {Place::Car, Value(), target};
-    }
-    if (op == "AREF") {
-        Value target = eval(second(place), env);
-        Value index = eval(third(place), env);
-        if (!target.is(Type::Vector))
-            fail("setf: aref needs an array, got " + shortText(target));
-        if (!index.isFix() || index.fixVal() < 0 ||
-            static_cast<size_t>(index.fixVal()) >= target.as<Vector>()->items.size())
-            fail("setf: array index out of range - " + shortText(index));
-        return {Place::Element, Value(), target, static_cast<size_t>(index.fixVal())};
-    }
-    const Value& fn = car(place).as<Symbol>()->function;
-    if (fn.is(Type::Closure) && fn.as<Closure>()->macro)
-        return resolvePlace(expandMacro(fn.as<Closure>(), place), env);
-    fail("setf: not a place - " + shortText(place));
+// The macro a form calls, or null.
+const Closure* macroOf(const Value& head, const Value& env) {
+    auto* s = head.as<Symbol>();
+    const Value* fn = &s->function;
+    if (s->lexicalFunction)
+        if (Value* local = findLexicalFunction(head, env))
+            fn = local;
+    return fn->is(Type::Closure) && fn->as<Closure>()->macro ? fn->as<Closure>() : nullptr;
 }
 
-Value addNumbers(const Value& a, const Value& b, const char* who) {
-    if (a.isFix() && b.isFix()) {
-        int64_t r;
-        if (!__builtin_add_overflow(a.fixVal(), b.fixVal(), &r) && r <= Value::fixMax &&
-            r >= Value::fixMin)
-            return Value::fix(r);
+Value evalBodyTail(const Value& body, const Value& env, TailCall* tail) {
+    if (!tail)
+        return evalBody(body, env);
+    Value result;
+    for (const Value* p = &body; isCons(*p); p = &nextCell(*p)) {
+        if (!isCons(cdr(*p)))
+            return evalTail(car(*p), env, *tail);
+        result = eval(car(*p), env);
     }
-    return makeReal(toNumber(a, who) + toNumber(b, who));
+    return result;
 }
 
-Value backquote(const Value& tmpl, const Value& env, int depth);
-
-Value backquoteList(const Value& tmpl, const Value& env, int depth) {
-    ListBuilder list;
-    const Value* p = &tmpl;
-    for (; isCons(*p); p = &cdr(*p)) {
-        const Value& item = car(*p);
-        if (item.eq(S.comma) && isCons(cdr(*p)) && cdr(cdr(*p)).isNil())
-            break; // `(a . ,b)
-        if (isCons(item) && car(item).eq(S.commaAt) && depth == 1) {
-            Value spliced = eval(second(item), env);
-            for (const Value* q = &spliced; isCons(*q); q = &cdr(*q))
-                list.push(car(*q));
-            continue;
+Value evalTail(const Value& form, const Value& env, TailCall& tail) {
+    if (!isCons(form))
+        return eval(form, env);
+    checkKeys();
+    const Value& head = car(form);
+    Value fn;
+    if (head.is(Type::Symbol)) {
+        auto* s = head.as<Symbol>();
+        if (s->form)
+            return evalSpecialTail(s->form, form, env, tail);
+        const Value* local = s->lexicalFunction ? findLexicalFunction(head, env) : nullptr;
+        fn = local ? *local : s->function;
+        if (fn.is(Type::Closure) && fn.as<Closure>()->macro) {
+            DepthGuard guard;
+            Value expansion = expandMacro(fn.as<Closure>(), form);
+            return evalTail(expansion, env, tail);
         }
-        list.push(backquote(item, env, depth));
+        if (fn.isNil())
+            fail("unbound function - " + shortText(head));
+    } else {
+        fn = functionOf(head, env);
     }
-    list.end(p->isNil() ? Value() : backquote(*p, env, depth));
-    return list.take();
-}
-
-Value backquote(const Value& tmpl, const Value& env, int depth) {
-    DepthGuard guard;
-    if (!isCons(tmpl))
-        return tmpl;
-    const Value& op = car(tmpl);
-    if (op.eq(S.comma)) {
-        if (depth == 1)
-            return eval(second(tmpl), env);
-        return list({S.comma, backquote(second(tmpl), env, depth - 1)});
+    if (!fn.is(Type::Closure) || fn.as<Closure>()->traced) {
+        // Anything but a closure is called at once, as eval would.
+        DepthGuard guard;
+        ArgBuffer args;
+        for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
+            args.push(eval(car(*p), env));
+        return apply(fn, args.data(), args.size());
     }
-    if (op.eq(S.backquote))
-        return list({S.backquote, backquote(second(tmpl), env, depth + 1)});
-    return backquoteList(tmpl, env, depth);
-}
-
-template <class F> Value withBlock(const Value& name, F&& body) {
-    try {
-        return body();
-    } catch (BlockExit& exit) {
-        if (!exit.tag.eq(name))
-            throw;
-        return std::move(exit.value);
-    }
-}
-
-Value evalLet(const Value& form, const Value& env, bool sequential) {
-    Value newEnv = make<Env>(env);
-    Env* e = newEnv.as<Env>();
-    DynamicBindings dyn;
-    std::vector<std::pair<Value, Value>> pending;
-    for (const Value* p = &second(form); isCons(*p); p = &cdr(*p)) {
-        const Value& binding = car(*p);
-        Value sym = isCons(binding) ? car(binding) : binding;
-        checkVariable(sym, sequential ? "let*" : "let");
-        Value v = isCons(binding) ? eval(second(binding), sequential ? newEnv : env) : Value();
-        if (sequential)
-            bindVar(e, dyn, sym, std::move(v));
-        else
-            pending.emplace_back(std::move(sym), std::move(v));
-    }
-    for (auto& [sym, v] : pending)
-        bindVar(e, dyn, sym, std::move(v));
-    return evalBody(cdr(cdr(form)), newEnv);
-}
-
-Value evalDo(const Value& form, const Value& env, bool sequential) {
-    Value newEnv = make<Env>(env);
-    Env* e = newEnv.as<Env>();
-    DynamicBindings dyn;
-    struct Step {
-        Value sym, step;
-    };
-    std::vector<Step> steps;
-    std::vector<std::pair<Value, Value>> pending;
-    for (const Value* p = &second(form); isCons(*p); p = &cdr(*p)) {
-        const Value& spec = car(*p);
-        Value sym = isCons(spec) ? car(spec) : spec;
-        checkVariable(sym, "do");
-        Value v = isCons(spec) ? eval(second(spec), sequential ? newEnv : env) : Value();
-        if (isCons(spec) && isCons(cdr(cdr(spec))))
-            steps.push_back({sym, third(spec)});
-        if (sequential)
-            bindVar(e, dyn, sym, std::move(v));
-        else
-            pending.emplace_back(std::move(sym), std::move(v));
-    }
-    for (auto& [sym, v] : pending)
-        bindVar(e, dyn, sym, std::move(v));
-    const Value& endClause = third(form);
-    const Value& body = cdr(cdr(cdr(form)));
-    return withBlock(Value(), [&]() -> Value {
-        for (;;) {
-            checkKeys();
-            if (eval(car(endClause), newEnv).truthy())
-                return evalBody(cdr(endClause), newEnv);
-            evalBody(body, newEnv);
-            if (sequential) {
-                for (const auto& s : steps)
-                    setVariable(s.sym, eval(s.step, newEnv), newEnv);
-            } else {
-                std::vector<Value> values;
-                for (const auto& s : steps)
-                    values.push_back(eval(s.step, newEnv));
-                for (size_t i = 0; i < steps.size(); ++i)
-                    setVariable(steps[i].sym, std::move(values[i]), newEnv);
-            }
-        }
-    });
-}
-
-Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
-    const Value& args = cdr(form);
-    switch (static_cast<Form>(id)) {
-    case F_NONE:
-        break;
-    case F_QUOTE:
-        return car(args);
-    case F_FUNCTION: {
-        const Value& f = car(args);
-        if (isCons(f) && car(f).eq(S.lambda))
-            return makeClosure(Value(), second(f), cdr(cdr(f)), env, false, "lambda");
-        return functionOf(f, env);
-    }
-    case F_LAMBDA:
-        return makeClosure(Value(), car(args), cdr(args), env, false, "lambda");
-    case F_IF:
-        if (eval(car(args), env).truthy())
-            return eval(second(args), env);
-        return evalBody(cdr(cdr(args)), env);
-    case F_COND:
-        for (const Value* p = &args; isCons(*p); p = &cdr(*p)) {
-            const Value& clause = car(*p);
-            Value test = eval(car(clause), env);
-            if (test.truthy())
-                return isCons(cdr(clause)) ? evalBody(cdr(clause), env) : test;
-        }
-        return Value();
-    case F_CASE: {
-        Value key = eval(car(args), env);
-        for (const Value* p = &cdr(args); isCons(*p); p = &cdr(*p)) {
-            const Value& clause = car(*p);
-            const Value& keys = car(clause);
-            bool match = keys.eq(S.t) || keys.eq(S.otherwise);
-            if (!match && isCons(keys)) {
-                for (const Value* k = &keys; isCons(*k) && !match; k = &cdr(*k))
-                    match = eql(car(*k), key);
-            } else if (!match) {
-                match = eql(keys, key);
-            }
-            if (match)
-                return evalBody(cdr(clause), env);
-        }
-        return Value();
-    }
-    case F_AND: {
-        Value result = S.t;
-        for (const Value* p = &args; isCons(*p); p = &cdr(*p))
-            if ((result = eval(car(*p), env)).isNil())
-                return result;
-        return result;
-    }
-    case F_OR:
-        for (const Value* p = &args; isCons(*p); p = &cdr(*p))
-            if (Value v = eval(car(*p), env); v.truthy())
-                return v;
-        return Value();
-    case F_WHEN:
-        return eval(car(args), env).truthy() ? evalBody(cdr(args), env) : Value();
-    case F_UNLESS:
-        return eval(car(args), env).truthy() ? Value() : evalBody(cdr(args), env);
-    case F_LET:
-        return evalLet(form, env, false);
-    case F_LETSTAR:
-        return evalLet(form, env, true);
-    case F_SETQ: {
-        Value v;
-        for (const Value* p = &args; isCons(*p); p = &cdr(cdr(*p))) {
-            if (!isCons(cdr(*p)))
-                fail("setq: odd number of arguments");
-            v = eval(second(*p), env);
-            setVariable(car(*p), v, env);
-        }
-        return v;
-    }
-    case F_SETF: {
-        Value v;
-        for (const Value* p = &args; isCons(*p); p = &cdr(cdr(*p))) {
-            if (!isCons(cdr(*p)))
-                fail("setf: odd number of arguments");
-            Place place = resolvePlace(car(*p), env);
-            v = eval(second(*p), env);
-            place.set(v, env);
-        }
-        return v;
-    }
-    case F_DEFUN:
-    case F_DEFMACRO: {
-        const Value& name = car(args);
-        checkVariable(name, id == F_DEFUN ? "defun" : "defmacro");
-        Value body = cdr(cdr(args));
-        if (isCons(body) && car(body).is(Type::String) && isCons(cdr(body)))
-            body = cdr(body); // documentation string
-        name.as<Symbol>()->function = makeClosure(name, second(args), body, env, id == F_DEFMACRO,
-                                                  id == F_DEFUN ? "defun" : "defmacro");
-        return name;
-    }
-    case F_PROGN:
-        return evalBody(args, env);
-    case F_PROG1: {
-        Value first = eval(car(args), env);
-        evalBody(cdr(args), env);
-        return first;
-    }
-    case F_DOLIST: {
-        const Value& spec = car(args);
-        const Value& sym = car(spec);
-        checkVariable(sym, "dolist");
-        Value items = eval(second(spec), env);
-        Value newEnv = make<Env>(env);
-        Env* e = newEnv.as<Env>();
-        DynamicBindings dyn;
-        bindVar(e, dyn, sym, Value());
-        Value* slot = sym.as<Symbol>()->special ? nullptr : &e->vars.back().second;
-        return withBlock(Value(), [&]() -> Value {
-            for (Value p = items; isCons(p); p = cdr(p)) {
-                checkKeys();
-                if (slot)
-                    *slot = car(p);
-                else
-                    setVariable(sym, car(p), newEnv);
-                evalBody(cdr(args), newEnv);
-            }
-            if (slot)
-                *slot = Value();
-            else
-                setVariable(sym, Value(), newEnv);
-            return eval(third(spec), newEnv);
-        });
-    }
-    case F_DOTIMES: {
-        const Value& spec = car(args);
-        const Value& sym = car(spec);
-        checkVariable(sym, "dotimes");
-        Value count = eval(second(spec), env);
-        if (!count.isFix())
-            fail("dotimes: an integer count expected, got " + shortText(count));
-        Value newEnv = make<Env>(env);
-        Env* e = newEnv.as<Env>();
-        DynamicBindings dyn;
-        bindVar(e, dyn, sym, Value::fix(0));
-        Value* slot = sym.as<Symbol>()->special ? nullptr : &e->vars.back().second;
-        return withBlock(Value(), [&]() -> Value {
-            int64_t n = count.fixVal();
-            for (int64_t i = 0; i < n; ++i) {
-                checkKeys();
-                if (slot)
-                    *slot = Value::fix(i);
-                else
-                    setVariable(sym, Value::fix(i), newEnv);
-                evalBody(cdr(args), newEnv);
-            }
-            if (slot)
-                *slot = Value::fix(n < 0 ? 0 : n);
-            else
-                setVariable(sym, Value::fix(n < 0 ? 0 : n), newEnv);
-            return eval(third(spec), newEnv);
-        });
-    }
-    case F_DO:
-        return evalDo(form, env, false);
-    case F_DOSTAR:
-        return evalDo(form, env, true);
-    case F_LOOP:
-        return withBlock(Value(), [&]() -> Value {
-            for (;;) {
-                checkKeys();
-                evalBody(args, env);
-            }
-        });
-    case F_BLOCK:
-        return withBlock(car(args), [&] { return evalBody(cdr(args), env); });
-    case F_RETURN:
-        throw BlockExit{Value(), eval(car(args), env)};
-    case F_RETURN_FROM:
-        throw BlockExit{car(args), eval(second(args), env)};
-    case F_CATCH: {
-        Value tag = eval(car(args), env);
-        try {
-            return evalBody(cdr(args), env);
-        } catch (ThrowExit& exit) {
-            if (!exit.tag.eq(tag))
-                throw;
-            return std::move(exit.value);
-        }
-    }
-    case F_UNWIND_PROTECT: {
-        Value result;
-        try {
-            result = eval(car(args), env);
-        } catch (...) {
-            evalBody(cdr(args), env);
-            throw;
-        }
-        evalBody(cdr(args), env);
-        return result;
-    }
-    case F_ERRSET: {
-        try {
-            return cons(eval(car(args), env), Value());
-        } catch (const LispError& error) {
-            if (!isCons(cdr(args)) || eval(second(args), env).truthy())
-                outError(error.what());
-            return Value();
-        }
-    }
-    case F_DEFVAR:
-    case F_DEFPARAMETER: {
-        const Value& sym = car(args);
-        checkVariable(sym, id == F_DEFVAR ? "defvar" : "defparameter");
-        auto* s = sym.as<Symbol>();
-        s->special = true;
-        if (id == F_DEFPARAMETER || !s->bound) {
-            s->value = eval(second(args), env);
-            s->bound = true;
-        }
-        return sym;
-    }
-    case F_PUSH: {
-        Value item = eval(car(args), env);
-        Place place = resolvePlace(second(args), env);
-        Value v = cons(std::move(item), place.get(env));
-        place.set(v, env);
-        return v;
-    }
-    case F_POP: {
-        Place place = resolvePlace(car(args), env);
-        Value old = place.get(env);
-        place.set(cdr(old), env);
-        return car(old);
-    }
-    case F_INCF:
-    case F_DECF: {
-        Place place = resolvePlace(car(args), env);
-        Value delta = isCons(cdr(args)) ? eval(second(args), env) : Value::fix(1);
-        if (id == F_DECF)
-            delta =
-                delta.isFix() ? Value::fix(-delta.fixVal()) : makeReal(-toNumber(delta, "decf"));
-        Value v = addNumbers(place.get(env), delta, id == F_INCF ? "incf" : "decf");
-        place.set(v, env);
-        return v;
-    }
-    case F_BACKQUOTE:
-        return backquote(car(args), env, 1);
-    }
+    g_multiple = false;
+    // Straight into the buffer the caller's loop keeps from call to call
+    // (arguments are evaluated by eval, which never fills this one).
+    tail.args.clear();
+    for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
+        tail.args.push_back(eval(car(*p), env));
+    tail.fn = std::move(fn);
+    tail.pending = true;
     return Value();
 }
 
-const std::pair<const char*, Form> specialForms[] = {
-    {"QUOTE", F_QUOTE},
-    {"FUNCTION", F_FUNCTION},
-    {"LAMBDA", F_LAMBDA},
-    {"IF", F_IF},
-    {"COND", F_COND},
-    {"CASE", F_CASE},
-    {"AND", F_AND},
-    {"OR", F_OR},
-    {"WHEN", F_WHEN},
-    {"UNLESS", F_UNLESS},
-    {"LET", F_LET},
-    {"LET*", F_LETSTAR},
-    {"SETQ", F_SETQ},
-    {"SETF", F_SETF},
-    {"DEFUN", F_DEFUN},
-    {"DEFMACRO", F_DEFMACRO},
-    {"PROGN", F_PROGN},
-    {"PROG1", F_PROG1},
-    {"DOLIST", F_DOLIST},
-    {"DOTIMES", F_DOTIMES},
-    {"DO", F_DO},
-    {"DO*", F_DOSTAR},
-    {"LOOP", F_LOOP},
-    {"BLOCK", F_BLOCK},
-    {"RETURN", F_RETURN},
-    {"RETURN-FROM", F_RETURN_FROM},
-    {"CATCH", F_CATCH},
-    {"UNWIND-PROTECT", F_UNWIND_PROTECT},
-    {"ERRSET", F_ERRSET},
-    {"DEFVAR", F_DEFVAR},
-    {"DEFPARAMETER", F_DEFPARAMETER},
-    {"PUSH", F_PUSH},
-    {"POP", F_POP},
-    {"INCF", F_INCF},
-    {"DECF", F_DECF},
-    {"BACKQUOTE", F_BACKQUOTE},
-};
-
-} // namespace
-
 Value eval(const Value& form, const Value& env) {
+    g_multiple = false;
     if (!form.isObj())
         return form;
     switch (form.obj()->type) {
@@ -970,20 +483,45 @@ Value eval(const Value& form, const Value& env) {
         auto* s = head.as<Symbol>();
         if (s->form)
             return evalSpecial(s->form, form, env);
-        const Value& fn = s->function;
-        if (fn.is(Type::Closure) && fn.as<Closure>()->macro) {
-            Value expansion = expandMacro(fn.as<Closure>(), form);
+        if (const Closure* macro = macroOf(head, env)) {
+            Value expansion = expandMacro(macro, form);
             return eval(expansion, env);
         }
     }
-    Value fn = functionOf(head, env);
+    // A global function, the usual case, without the search for local ones.
+    Value fn = head.is(Type::Symbol) && !head.as<Symbol>()->lexicalFunction &&
+                       head.as<Symbol>()->function.isObj()
+                   ? head.as<Symbol>()->function
+                   : functionOf(head, env);
     ArgBuffer args;
-    for (const Value* p = &cdr(form); isCons(*p); p = &cdr(*p))
+    for (const Value* p = &cdr(form); isCons(*p); p = &nextCell(*p))
         args.push(eval(car(*p), env));
     return apply(fn, args.data(), args.size());
 }
 
-Value apply(const Value& fn, Value* args, size_t n) {
+namespace {
+
+Value applyUntraced(const Value& fn, Value* args, size_t n);
+
+Value applyTraced(const Value& fn, Value* args, size_t n) {
+    int depth = g_traceDepth;
+    traceLine(depth, callText(fn, args, n));
+    g_traceDepth = depth + 1;
+    struct Restore {
+        int depth;
+        ~Restore() { g_traceDepth = depth; }
+    } restore{depth};
+    std::vector<Value> all = valuesOf(applyUntraced(fn, args, n));
+    std::string shown;
+    for (const auto& v : all)
+        shown += (shown.empty() ? "" : " ") + shortText(v, 200);
+    std::string name =
+        fn.is(Type::Builtin) ? fn.as<Builtin>()->name : functionName(fn.as<Closure>());
+    traceLine(depth, name + " returned " + (all.empty() ? "no values" : shown));
+    return values(std::move(all));
+}
+
+Value applyUntraced(const Value& fn, Value* args, size_t n) {
     if (fn.is(Type::Builtin)) {
         auto* b = fn.as<Builtin>();
         if (static_cast<int>(n) < b->minArgs)
@@ -991,7 +529,17 @@ Value apply(const Value& fn, Value* args, size_t n) {
         if (b->maxArgs >= 0 && static_cast<int>(n) > b->maxArgs)
             fail(std::string("too many arguments to ") + b->name);
         Args a(args, n, b->name);
-        return b->fn(a);
+        Frame frame(&fn, args, n);
+        try {
+            if (b->values)
+                return b->fn(a);
+            Value r = b->fn(a);
+            g_multiple = false;
+            return r;
+        } catch (const LispError&) {
+            captureErrorContext();
+            throw;
+        }
     }
     if (fn.is(Type::Closure)) {
         if (fn.as<Closure>()->macro)
@@ -1008,15 +556,30 @@ Value apply(const Value& fn, Value* args, size_t n) {
     fail("not a function - " + shortText(fn));
 }
 
+} // namespace
+
+Value apply(const Value& fn, Value* args, size_t n) {
+    if (fn.isObj() && fn.obj()->traced)
+        return applyTraced(fn, args, n);
+    return applyUntraced(fn, args, n);
+}
+
+void throwTo(const Value& tag, Value v) {
+    if (!active(g_catchTags, tag))
+        fail("throw: no catch for the tag " + shortText(tag));
+    throw ThrowExit{tag, std::move(v)};
+}
+
 Value apply(const Value& fn, std::vector<Value>& args) {
     return apply(fn, args.data(), args.size());
 }
 
 void initEvaluator() {
     initSymbols();
-    for (const auto& [name, id] : specialForms)
-        intern(name).as<Symbol>()->form = id;
+    defineSpecialForms();
     initBuiltins();
+    initSequences();
+    initStreams();
     initSound();
 }
 

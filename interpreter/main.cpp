@@ -2,7 +2,6 @@
 // with CR LF line ends, and takes Break and Top keys from the key channel.
 #include "eval.h"
 #include "repl.h"
-#include "sound/playback.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -23,8 +22,7 @@ void onInterrupt(int) {
 }
 
 void* evaluatorThread(void* size) {
-    char base;
-    sorvane::g_stackBase = reinterpret_cast<uintptr_t>(&base);
+    sorvane::g_stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     // Keep a margin for the frames between two depth checks.
     sorvane::g_stackSize = *static_cast<size_t*>(size) - (size_t{8} << 20);
     g_status = sorvane::runSession(g_wakePipe[0]);
@@ -43,8 +41,6 @@ int main() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sorvane::startKeyChannel(g_wakePipe[1]);
-    // The audio device is looked for while the user types the first forms.
-    sorvane::dsp::prepareOutput();
 
     // Deep recursion needs a deep stack: the evaluator runs on a thread of its
     // own with a large one, reserved but committed only as it is used.

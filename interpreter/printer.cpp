@@ -123,6 +123,8 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
         printList(out, v, escape, depth);
         break;
     case Type::Symbol:
+        if (escape && v.as<Symbol>()->keyword)
+            out += ':';
         out += v.as<Symbol>()->name;
         break;
     case Type::String:
@@ -161,6 +163,12 @@ void print(std::string& out, const Value& v, bool escape, int depth) {
         break;
     case Type::Env:
         out += "#<Environment>";
+        break;
+    case Type::HashTable:
+        out += "#<Hash-table: " + std::to_string(v.as<HashTable>()->count) + " entries>";
+        break;
+    case Type::Stream:
+        out += "#<String-stream>";
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace sorvane {
@@ -12,6 +13,8 @@ int StringSource::get() {
     unsigned char c = static_cast<unsigned char>(text_[pos_++]);
     if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
         c = static_cast<unsigned char>(text_[pos_++]);
+    if (c == '\n')
+        ++line_;
     return c;
 }
 
@@ -83,6 +86,13 @@ std::string upper(std::string s) {
     return s;
 }
 
+Value readReal(const std::string& token) {
+    double d = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(d))
+        throw LispError("a number out of range: " + token.substr(0, 40));
+    return makeReal(d);
+}
+
 } // namespace
 
 Value parseAtom(const std::string& token) {
@@ -91,10 +101,10 @@ Value parseAtom(const std::string& token) {
         long long n = std::strtoll(token.c_str(), nullptr, 10);
         if (errno == 0 && n <= Value::fixMax && n >= Value::fixMin)
             return Value::fix(n);
-        return makeReal(std::strtod(token.c_str(), nullptr));
+        return readReal(token);
     }
     if (looksReal(token))
-        return makeReal(std::strtod(token.c_str(), nullptr));
+        return readReal(token);
     std::string name = upper(token);
     if (name == "NIL")
         return Value();
@@ -146,6 +156,7 @@ bool Reader::read(Value& out) {
     int c = skipSpace();
     if (c < 0)
         return false;
+    formLine_ = src_.line();
     if (c == ')') {
         src_.get();
         throw LispError("unbalanced input: a ) without a matching (");

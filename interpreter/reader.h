@@ -14,6 +14,7 @@ public:
     virtual ~CharSource() = default;
     virtual int get() = 0;
     virtual int peek() = 0;
+    virtual int line() const { return 0; } // of the next byte, from 1; 0 when not counted
 };
 
 // Program text held in memory, e.g. a loaded file.
@@ -22,10 +23,12 @@ public:
     explicit StringSource(std::string text) : text_(std::move(text)) {}
     int get() override;
     int peek() override;
+    int line() const override { return line_; }
 
 private:
     std::string text_;
     size_t pos_ = 0;
+    int line_ = 1;
 };
 
 class Reader {
@@ -35,6 +38,7 @@ public:
     // Reads the next form into out. Returns false when the input ends before
     // a form begins. Syntax errors raise LispError.
     bool read(Value& out);
+    int formLine() const { return formLine_; } // where the form read last began
     // Skips the rest of a "#|" comment whose opening has been consumed.
     void skipBlockComment();
 
@@ -48,6 +52,7 @@ private:
     int skipSpace(); // returns the next byte without consuming it
 
     CharSource& src_;
+    int formLine_ = 0;
 };
 
 bool isDelimiter(int c);

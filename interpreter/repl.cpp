@@ -11,9 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -171,14 +170,37 @@ int skipBlanks(Input& in) {
     }
 }
 
+// Holds the memory limit while a form is read and evaluated; reporting what
+// went wrong runs after it, without the limit.
+class LimitArmed {
+public:
+    LimitArmed() { g_limitArmed = true; }
+    ~LimitArmed() { g_limitArmed = false; }
+    LimitArmed(const LimitArmed&) = delete;
+    LimitArmed& operator=(const LimitArmed&) = delete;
+};
+
 // The loop of one break level and of the error levels above it. A level
 // entered by the Break key (continuable) returns on (continue).
-void repl(int base, bool continuable) {
+//
+// Each level evaluates in the bindings of the call that failed or was
+// interrupted, and keeps the calls that were in progress for (baktrace).
+struct Level {
+    Value env;
+    Value calls;
+};
+Value g_levelCalls; // the calls of the current level
+
+void repl(int base, bool continuable, Level entry) {
     Input& in = *g_input;
     int level = base;
     bool prompted = false;
+    std::vector<Level> levels{std::move(entry)};
     for (;;) {
         g_level = level;
+        levels.resize(static_cast<size_t>(level - base + 1));
+        const Value env = levels.back().env;
+        g_levelCalls = levels.back().calls;
         try {
             if (in.atLineStart() && !prompted) {
                 printPrompt(level);
@@ -196,22 +218,24 @@ void repl(int base, bool continuable) {
                 continue;
             }
             prompted = false;
+            LimitArmed armed;
             Value form;
             in.readingForm = true;
             bool got = g_reader->read(form);
             in.readingForm = false;
             if (!got)
                 throw ExitSignal{0};
-            Value result = eval(form, Value());
+            Value result = eval(form, env);
             if (!isCommand(form)) {
                 outFreshLine();
-                outText(toString(result) + "\n");
+                for (const Value& v : valuesOf(std::move(result)))
+                    outText(toString(v) + "\n");
             }
             continue;
         } catch (const LispError& e) {
             outError(e.what());
-        } catch (const std::bad_alloc&) {
-            outError("out of memory");
+        } catch (const std::bad_alloc& e) {
+            outError(dynamic_cast<const OutOfMemory*>(&e) ? e.what() : "out of memory");
         } catch (const BlockExit& e) {
             outError("return-from: no block named " + shortText(e.tag));
         } catch (const ThrowExit& e) {
@@ -244,6 +268,17 @@ void repl(int base, bool continuable) {
         in.readingForm = false;
         in.discardLine();
         ++level;
+        // An error outside any call keeps the bindings of the level it came from.
+        Level next{env, Value()};
+        if (g_errorCaptured) {
+            if (g_errorEnv.isObj())
+                next.env = std::move(g_errorEnv);
+            next.calls = std::move(g_errorBacktrace);
+        }
+        levels.push_back(std::move(next));
+        g_errorCaptured = false;
+        g_errorEnv = Value();
+        g_errorBacktrace = Value();
         prompted = false;
     }
 }
@@ -257,24 +292,54 @@ void onKey(int key) {
     outFreshLine();
     outText("break: evaluation interrupted; (continue) resumes it\n");
     g_input->discardLine();
-    repl(level + 1, true);
+    Value calls = g_levelCalls;
+    repl(level + 1, true, Level{innermostEnvironment(), backtrace()});
     g_level = level;
+    g_levelCalls = calls;
+    g_limitArmed = true;
 }
 
-std::string readWholeFile(const std::string& path, bool& ok) {
-    std::ifstream file(path, std::ios::binary);
-    ok = static_cast<bool>(file);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+// The text of a regular file that fits the memory limit. Returns false with
+// errno set when it cannot be opened; other failures are errors.
+bool readSourceFile(const std::string& path, std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        fail("load: cannot read " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        fail("load: " + path + " is not a regular file");
+    auto size = static_cast<size_t>(st.st_size);
+    charge(size);
+    refund(size);
+    text.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        checkKeys();
+        ssize_t n = ::read(fd, text.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail("load: cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0)
+            break; // the file shrank while it was read
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    return true;
 }
 
 Value load(Args& a) {
     std::string path = a.string(0);
-    bool ok;
-    std::string text = readWholeFile(path, ok);
-    if (!ok && path.find('.', path.rfind('/') + 1) == std::string::npos) {
-        text = readWholeFile(path + ".lsp", ok);
+    std::string text;
+    bool ok = readSourceFile(path, text);
+    if (!ok && errno == ENOENT && path.find('.', path.rfind('/') + 1) == std::string::npos) {
+        ok = readSourceFile(path + ".lsp", text);
         if (ok)
             path += ".lsp";
     }
@@ -290,7 +355,16 @@ Value load(Args& a) {
         } catch (const LispError& e) {
             fail("load: " + path + ": " + e.what());
         }
-        eval(form, Value());
+        try {
+            eval(form, Value());
+        } catch (const LispError& e) {
+            if (e.located)
+                throw;
+            LispError located(std::string(e.what()) + " (" + path + ", line " +
+                              std::to_string(reader.formLine()) + ")");
+            located.located = true;
+            throw located;
+        }
     }
     outFreshLine();
     outText("; loaded " + path + "\n");
@@ -342,7 +416,18 @@ Value functionKey(Args& a) {
     return Value();
 }
 
+Value baktrace(Args&) {
+    outFreshLine();
+    if (g_levelCalls.isNil())
+        outText("baktrace: no calls in progress at this level\n");
+    int i = 0;
+    for (const Value* p = &g_levelCalls; isCons(*p); p = &nextCell(*p))
+        outText(std::to_string(i++) + ": " + shortText(car(*p), 1000) + "\n");
+    return Value();
+}
+
 void defineCommands() {
+    defineBuiltin("BAKTRACE", baktrace, 0, 0, true);
     defineBuiltin("LOAD", load, 1, -1, true);
     defineBuiltin("SETDIR", setdir, 1, 1, true);
     defineBuiltin("INFO", info, 0, 0, true);
@@ -360,6 +445,10 @@ void defineCommands() {
 int g_wakeWrite = -1;
 
 } // namespace
+
+bool readFromInput(Value& out) {
+    return g_reader && g_reader->read(out);
+}
 
 void startKeyChannel(int wakeWrite) {
     g_wakeWrite = wakeWrite;
@@ -404,7 +493,7 @@ int runSession(int wakeFd) {
     outText("Sorvane " SORVANE_VERSION ", a Lisp for music. (exit) leaves.\n");
     int status = 0;
     try {
-        repl(0, false);
+        repl(0, false, Level{});
     } catch (const ExitSignal& e) {
         status = e.code;
     }

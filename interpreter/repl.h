@@ -29,6 +29,9 @@ private:
     int wakeFd_;
 };
 
+// Reads a form from standard input for (read); false at the end of the input.
+bool readFromInput(Value& out);
+
 // Runs the session until (exit) or the end of standard input; returns the
 // exit status.
 int runSession(int wakeFd);

@@ -153,7 +153,7 @@ double positiveRate(Args& a, size_t i) {
 Value keywordArg(Args& a, size_t from, const char* name) {
     Value key = intern(name);
     for (size_t i = from; i < a.size(); i += 2) {
-        if (!a[i].is(Type::Symbol) || a[i].as<Symbol>()->name[0] != ':')
+        if (!a[i].is(Type::Symbol) || !a[i].as<Symbol>()->keyword)
             a.bad(i, "a keyword");
         if (i + 1 >= a.size())
             fail(a.who() + ": a value expected after " + shortText(a[i]));
@@ -514,6 +514,11 @@ dsp::SignalPtr signalOf(Args& a, size_t i) {
 }
 
 Value wrap(dsp::SignalPtr s, size_t bytes) {
+    // The audio device is looked for once the session makes its first sound,
+    // while the user goes on to play it; a session that makes none loads no
+    // sound server's libraries (nor their memory).
+    static const bool searching = (dsp::prepareOutput(), true);
+    (void)searching;
     auto* ref = new dsp::SignalRef{std::move(s)};
     try {
         return makeSound(ref, bytes);

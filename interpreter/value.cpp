@@ -1,84 +1,14 @@
 #include "value.h"
 
+#include <cmath>
 #include <new>
 #include <unordered_map>
 
 namespace sorvane {
 
-size_t g_memoryInUse = 0;
-size_t g_memoryLimit = size_t{1} << 30;
-size_t g_objectsInUse = 0;
 Syms S;
 
-void charge(size_t bytes) {
-    if (bytes > g_memoryLimit || g_memoryInUse > g_memoryLimit - bytes)
-        throw LispError("out of memory (the limit is " + std::to_string(g_memoryLimit >> 20) +
-                        " MB)");
-    g_memoryInUse += bytes;
-}
-
 namespace {
-
-size_t objectBytes(const Obj* o) {
-    switch (o->type) {
-    case Type::Cons:
-        return sizeof(Cons);
-    case Type::Symbol:
-        return sizeof(Symbol) + static_cast<const Symbol*>(o)->name.size();
-    case Type::String:
-        return sizeof(String) + static_cast<const String*>(o)->s.size();
-    case Type::Real:
-        return sizeof(Real);
-    case Type::Vector:
-        return sizeof(Vector) + static_cast<const Vector*>(o)->items.size() * sizeof(Value);
-    case Type::Closure:
-        return sizeof(Closure);
-    case Type::Builtin:
-        return sizeof(Builtin);
-    case Type::Sound:
-        return sizeof(Sound) + static_cast<const Sound*>(o)->bytes;
-    case Type::Env:
-        return sizeof(Env);
-    }
-    return 0;
-}
-
-void destroy(Obj* o) {
-    refund(objectBytes(o));
-    --g_objectsInUse;
-    switch (o->type) {
-    case Type::Cons:
-        delete static_cast<Cons*>(o);
-        break;
-    case Type::Symbol:
-        delete static_cast<Symbol*>(o);
-        break;
-    case Type::String:
-        delete static_cast<String*>(o);
-        break;
-    case Type::Real:
-        delete static_cast<Real*>(o);
-        break;
-    case Type::Vector:
-        delete static_cast<Vector*>(o);
-        break;
-    case Type::Closure:
-        delete static_cast<Closure*>(o);
-        break;
-    case Type::Builtin:
-        delete static_cast<Builtin*>(o);
-        break;
-    case Type::Sound:
-        delete static_cast<Sound*>(o);
-        break;
-    case Type::Env:
-        delete static_cast<Env*>(o);
-        break;
-    }
-}
-
-std::vector<Obj*> g_dying;
-bool g_draining = false;
 
 std::unordered_map<std::string, Value>& obarray() {
     static auto* table = new std::unordered_map<std::string, Value>();
@@ -87,61 +17,32 @@ std::unordered_map<std::string, Value>& obarray() {
 
 } // namespace
 
-void releaseObj(Obj* o) {
-    g_dying.push_back(o);
-    if (g_draining)
-        return;
-    g_draining = true;
-    while (!g_dying.empty()) {
-        Obj* next = g_dying.back();
-        g_dying.pop_back();
-        destroy(next);
-    }
-    g_draining = false;
-}
-
 Value makeString(std::string s) {
-    charge(s.size());
-    try {
-        return make<String>(std::move(s));
-    } catch (...) {
-        refund(s.size());
-        throw;
-    }
+    return make<String>(std::move(s));
 }
 
+// Reals are finite: an overflow or an undefined result is an error, so every
+// real printed reads back.
 Value makeReal(double d) {
+    if (!std::isfinite(d))
+        throw LispError(std::isnan(d) ? "arithmetic: the result is not a number"
+                                      : "arithmetic: floating-point overflow");
     return make<Real>(d);
 }
 
 Value makeVector(std::vector<Value> items) {
-    size_t bytes = items.size() * sizeof(Value);
-    charge(bytes);
-    try {
-        return make<Vector>(std::move(items));
-    } catch (...) {
-        refund(bytes);
-        throw;
-    }
+    return make<Vector>(std::move(items));
 }
 
 Value makeSound(dsp::SignalRef* signal, size_t bytes) {
-    try {
-        return make<Sound>(signal, bytes);
-    } catch (...) {
-        refund(bytes);
-        throw;
-    }
+    // The samples were counted as they were allocated: the reservation made
+    // for them beforehand goes back.
+    refund(bytes);
+    return make<Sound>(signal, bytes);
 }
 
 Value makeUninternedSymbol(std::string name) {
-    charge(name.size());
-    try {
-        return make<Symbol>(std::move(name));
-    } catch (...) {
-        refund(name.size());
-        throw;
-    }
+    return make<Symbol>(std::move(name));
 }
 
 Value intern(const std::string& upperName) {
@@ -149,12 +50,14 @@ Value intern(const std::string& upperName) {
     auto it = table.find(upperName);
     if (it != table.end())
         return it->second;
-    Value sym = makeUninternedSymbol(upperName);
-    if (!upperName.empty() && upperName[0] == ':') {
+    bool keyword = !upperName.empty() && upperName[0] == ':';
+    Value sym = makeUninternedSymbol(keyword ? upperName.substr(1) : upperName);
+    if (keyword) {
         auto* s = sym.as<Symbol>();
         s->value = sym;
         s->bound = true;
         s->constant = true;
+        s->keyword = true;
     }
     table.emplace(upperName, sym);
     return sym;
@@ -164,6 +67,13 @@ Value findSymbol(const std::string& upperName) {
     auto& table = obarray();
     auto it = table.find(upperName);
     return it == table.end() ? Value() : it->second;
+}
+
+std::vector<Value> internedSymbols() {
+    std::vector<Value> all;
+    for (const auto& [name, sym] : obarray())
+        all.push_back(sym);
+    return all;
 }
 
 void initSymbols() {
@@ -183,6 +93,7 @@ void initSymbols() {
     S.aux = intern("&AUX");
     S.body = intern("&BODY");
     S.allowOtherKeys = intern("&ALLOW-OTHER-KEYS");
+    S.allowOtherKeysKey = intern(":ALLOW-OTHER-KEYS");
     S.otherwise = intern("OTHERWISE");
     S.test = intern(":TEST");
     S.testNot = intern(":TEST-NOT");

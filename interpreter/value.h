@@ -1,11 +1,20 @@
 // Values of the Sorvane interpreter: tagged words for integers and characters,
-// reference-counted heap objects for everything else. NIL is the null word.
+// collected heap objects for everything else. NIL is the null word.
+//
+// A Value is a counted handle: the count of an object is the number of Values
+// that hold it, wherever they live. The collector (heap.cpp) subtracts the
+// holds it finds inside heap objects; what is left are the holds of the C++
+// stack, temporaries and globals, the roots it marks from. Objects are freed
+// only by the collector, so cycles go as well.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,17 +34,17 @@ enum class Type : uint8_t {
     Builtin,
     Sound,
     Env,
+    HashTable,
+    Stream,
 };
 
 struct Obj {
     uint32_t rc = 0;
     Type type;
+    bool marked = false; // reached from a root in the current collection
+    bool traced = false; // a function whose calls and returns are printed
     explicit Obj(Type t) : type(t) {}
 };
-
-// Frees an object whose count fell to zero. Members are released through a
-// work list, so freeing a long or deep structure never recurses.
-void releaseObj(Obj* o);
 
 class Value {
 public:
@@ -59,8 +68,8 @@ public:
         return *this;
     }
     ~Value() {
-        if (isObj() && --obj()->rc == 0)
-            releaseObj(obj());
+        if (isObj())
+            --obj()->rc;
     }
 
     static constexpr int64_t fixMax = INT64_MAX >> 1;
@@ -88,6 +97,9 @@ public:
     template <class T> T* as() const { return static_cast<T*>(obj()); }
     bool eq(const Value& o) const { return bits_ == o.bits_; }
     uintptr_t bits() const { return bits_; }
+    // Drops the reference without touching the object: the collector's way
+    // of emptying a field of an object it frees along with its target.
+    void forget() { bits_ = 0; }
 
 private:
     uintptr_t bits_ = 0;
@@ -105,8 +117,10 @@ struct Symbol : Obj {
     Value plist;
     bool bound = false;
     bool constant = false;
-    bool special = false; // bound dynamically by let and lambda lists
-    uint8_t form = 0;     // special-form number, 0 when none
+    bool special = false;         // bound dynamically by let and lambda lists
+    bool keyword = false;         // named without its colon, printed with it
+    bool lexicalFunction = false; // named by some flet, labels or macrolet
+    uint8_t form = 0;             // special-form number, 0 when none
     explicit Symbol(std::string n) : Obj(Type::Symbol), name(std::move(n)) {}
 };
 
@@ -128,6 +142,7 @@ struct Vector : Obj {
 struct Env : Obj {
     Value parent; // Env or NIL
     std::vector<std::pair<Value, Value>> vars;
+    bool functions = false; // the names are of local functions (flet, labels, macrolet)
     explicit Env(Value p) : Obj(Type::Env), parent(std::move(p)) {}
 };
 
@@ -139,6 +154,9 @@ struct LambdaList {
         Value sym, keyword, init, given;
     };
     std::vector<Value> required;
+    // For each required parameter, the lambda list it destructures (macros
+    // and destructuring-bind), or null for a plain variable.
+    std::vector<std::unique_ptr<LambdaList>> nested;
     std::vector<Opt> optional;
     Value rest;
     bool hasKey = false;
@@ -164,6 +182,7 @@ struct Builtin : Obj {
     BuiltinFn fn;
     int minArgs, maxArgs; // maxArgs -1: any number
     bool command = false; // a session command: the REPL prints no value for it
+    bool values = false;  // leaves multiple values as it returns
     Builtin(const char* n, BuiltinFn f, int lo, int hi)
         : Obj(Type::Builtin), name(n), fn(f), minArgs(lo), maxArgs(hi) {}
 };
@@ -179,25 +198,56 @@ struct Sound : Obj {
     Sound& operator=(const Sound&) = delete;
 };
 
+// A hash table: entries in buckets by the hash of their key under the test.
+struct HashTable : Obj {
+    enum Test : uint8_t { Eq, Eql, Equal } test;
+    std::unordered_map<size_t, std::vector<std::pair<Value, Value>>> buckets;
+    size_t count = 0;
+    explicit HashTable(Test t) : Obj(Type::HashTable), test(t) {}
+};
+
+// A string read as a stream of characters.
+struct Stream : Obj {
+    std::string text;
+    size_t pos = 0;
+    explicit Stream(std::string t) : Obj(Type::Stream), text(std::move(t)) {}
+};
+
 // An error of the program being run: printed as "error: " + message.
 struct LispError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    bool located = false; // the message names the file and line it came from
 };
 
-// Memory accounting. Every object charges its size; growing past the limit
-// raises "out of memory" instead of letting the process be killed.
+// Memory accounting. Every allocation of the process counts (heap.cpp
+// replaces operator new); passing the limit raises "out of memory" instead of
+// letting the process be killed.
 extern size_t g_memoryInUse;
 extern size_t g_memoryLimit;
 extern size_t g_objectsInUse;
+extern size_t g_collectAt; // the collector runs when the memory in use passes this
+// The limit holds while the session evaluates; it is lifted where an error is
+// being reported, so that reporting cannot fail in turn.
+extern bool g_limitArmed;
+// What operator new throws at the limit.
+struct OutOfMemory : std::bad_alloc {
+    const char* what() const noexcept override;
+};
+// Reserves room for an allocation about to be made, collecting garbage first
+// when it would not fit; raises "out of memory" when it still does not.
 void charge(size_t bytes);
-inline void refund(size_t bytes) {
-    g_memoryInUse -= bytes;
-}
+void refund(size_t bytes); // gives a reservation back
+// Frees every object no root reaches.
+void collectGarbage();
+// Hands a new object to the collector.
+void adopt(Obj* o);
 
 template <class T, class... A> Value make(A&&... a) {
-    charge(sizeof(T));
-    ++g_objectsInUse;
-    return Value(new T(std::forward<A>(a)...));
+    if (g_memoryInUse > g_collectAt)
+        collectGarbage();
+    T* o = new T(std::forward<A>(a)...);
+    adopt(o);
+    return Value(o);
 }
 
 inline Value cons(Value a, Value d) {
@@ -233,13 +283,16 @@ private:
 Value makeString(std::string s);
 Value makeReal(double d);
 Value makeVector(std::vector<Value> items);
-// Takes over the signal, and the charge of `bytes` already made for its samples.
+// Takes over the signal; `bytes` is the reservation made for its samples before they were
+// allocated.
 Value makeSound(dsp::SignalRef* signal, size_t bytes = 0);
 
-// Symbols. Interned symbols live as long as the program.
+// Symbols. Interned symbols live as long as the program. A name that starts
+// with a colon interns the keyword of the rest of the name.
 Value intern(const std::string& upperName);
 Value makeUninternedSymbol(std::string name);
 Value findSymbol(const std::string& upperName);
+std::vector<Value> internedSymbols(); // in no order
 
 inline bool isCons(const Value& v) {
     return v.is(Type::Cons);
@@ -259,7 +312,7 @@ inline const Value& cdr(const Value& v) {
 // Symbols the evaluator and reader use by identity.
 struct Syms {
     Value t, quote, function, lambda, backquote, comma, commaAt, optional, rest, key, aux, body,
-        allowOtherKeys, otherwise, test, testNot, key_, initialElement;
+        allowOtherKeys, allowOtherKeysKey, otherwise, test, testNot, key_, initialElement;
 };
 extern Syms S;
 void initSymbols();

@@ -1,7 +1,8 @@
 // Figures of the sorvane program, each beside a baseline measured in the same
 // run: start-up to the first prompt (baseline: starting /bin/true), writing
 // the plot file of one second of sound (baseline: the budget of 100 ms), and
-// ten million additions (baseline: the same loop in ECL, run as a program).
+// a handful of programs (baseline: the same program in ECL's interpreter), each
+// with the peak resident memory it leaves beside the peak before it ran.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The program measured: the one built beside the benchmark, or the first argument.
+std::string g_sorvane = SORVANE_PATH;
 
 struct Run {
     pid_t pid = -1;
@@ -49,12 +53,16 @@ Run start(const std::vector<std::string>& argv) {
     return r;
 }
 
-// Reads until the output ends with suffix; false at the end of the output.
+// Reads until the output ends with suffix; false at the end of the output or
+// after two minutes of silence.
 bool waitFor(Run& r, const std::string& suffix, std::string* text = nullptr) {
     std::string got;
     char buf[65536];
     while (!(got.size() >= suffix.size() &&
              got.compare(got.size() - suffix.size(), suffix.size(), suffix) == 0)) {
+        pollfd p{r.out, POLLIN, 0};
+        if (poll(&p, 1, 120000) <= 0)
+            return false;
         ssize_t n = read(r.out, buf, sizeof buf);
         if (n <= 0)
             return false;
@@ -92,7 +100,7 @@ double best(int runs, double (*measure)()) {
 
 double startupMs() {
     auto t0 = Clock::now();
-    Run r = start({SORVANE_PATH});
+    Run r = start({g_sorvane});
     if (!waitFor(r, "> "))
         std::abort();
     double t = ms(Clock::now() - t0);
@@ -108,7 +116,7 @@ double trueMs() {
 }
 
 double plotMs() {
-    Run r = start({SORVANE_PATH});
+    Run r = start({g_sorvane});
     waitFor(r, "> ");
     auto t0 = Clock::now();
     send(r, "(s-plot (osc 60 1))\r\n");
@@ -121,34 +129,116 @@ double plotMs() {
     return t;
 }
 
-const char* loop = "(let ((s 0)) (dotimes (i 10000000) (setq s (+ s i))) s)";
+// A program timed in both interpreters: setup forms first (not timed), then
+// one timed form and the result it prints.
+struct Program {
+    const char* what;
+    std::vector<std::string> setup;
+    std::string timed;
+    std::string result;
+    std::string eclTimed; // when ECL runs another form for the same work
+};
 
-double sorvaneLoopMs() {
-    Run r = start({SORVANE_PATH});
+const Program programs[] = {
+    {"10 million additions",
+     {},
+     "(let ((s 0)) (dotimes (i 10000000) (setq s (+ s i))) s)",
+     "49999995000000",
+     ""},
+    {"(fib 25)",
+     {"(defun fib (n) (if (< n 2) n (+ (fib (- n 1)) (fib (- n 2)))))"},
+     "(fib 25)",
+     "75025",
+     ""},
+    {"1 million conses",
+     {},
+     "(let ((l nil)) (dotimes (i 1000000) (setq l (cons i l))) (length l))",
+     "1000000",
+     ""},
+    // ECL's interpreter does not reuse frames for tail calls: its baseline is
+    // the same million steps as a do loop.
+    {"1 million-step tail-recursive loop",
+     {"(defun steps (n acc) (if (= n 0) acc (steps (- n 1) (+ acc 1))))"},
+     "(steps 1000000 0)",
+     "1000000",
+     "(do ((n 1000000 (- n 1)) (acc 0 (+ acc 1))) ((= n 0) acc))"},
+    {"1 million self-referencing closures",
+     {},
+     "(dotimes (i 1000000) (let ((f nil)) (setq f (lambda () f))))",
+     "NIL",
+     ""},
+};
+
+// Resident memory of a process at its peak, in kB.
+long peakKb(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+struct Timing {
+    double ms = -1;
+    long startKb = -1, endKb = -1;
+};
+
+Timing sorvaneRun(const Program& p) {
+    Timing t;
+    Run r = start({g_sorvane});
     waitFor(r, "> ");
+    for (const auto& form : p.setup) {
+        send(r, form + "\r\n");
+        waitFor(r, "> ");
+    }
+    t.startKb = peakKb(r.pid);
     auto t0 = Clock::now();
-    send(r, std::string(loop) + "\r\n");
-    if (!waitFor(r, "49999995000000\r\n> "))
-        std::abort();
-    double t = ms(Clock::now() - t0);
+    send(r, p.timed + "\r\n");
+    std::string text;
+    if (waitFor(r, "> ", &text) && text.ends_with(p.result + "\r\n> "))
+        t.ms = ms(Clock::now() - t0);
+    t.endKb = peakKb(r.pid);
     finish(r);
     return t;
 }
 
-// ECL reads the loop from standard input, so its start-up is left out as well.
-double eclLoopMs() {
-    Run r =
-        start({"ecl", "--norc", "--eval", "(progn (princ \"ready\") (terpri) (finish-output))",
-               "--eval", "(progn (princ (eval (read))) (terpri) (finish-output) (ext:quit 0))"});
+// ECL reads the forms from standard input, so its start-up is left out as well.
+Timing eclRun(const Program& p) {
+    Timing t;
+    Run r = start({"ecl", "--norc", "--eval", "(progn (princ \"ready\") (terpri) (finish-output))",
+                   "--eval",
+                   "(loop (let ((f (read *standard-input* nil :eof))) (when (eq f :eof) "
+                   "(ext:quit 0)) (princ (eval f)) (terpri) (finish-output)))"});
     if (!waitFor(r, "ready\n"))
-        return -1;
+        return t;
+    for (const auto& form : p.setup) {
+        send(r, form + "\n");
+        if (!waitFor(r, "\n")) {
+            finish(r);
+            return t;
+        }
+    }
     auto t0 = Clock::now();
-    send(r, std::string(loop) + "\n");
-    if (!waitFor(r, "49999995000000\n"))
-        return -1;
-    double t = ms(Clock::now() - t0);
+    send(r, (p.eclTimed.empty() ? p.timed : p.eclTimed) + "\n");
+    if (waitFor(r, p.result + "\n"))
+        t.ms = ms(Clock::now() - t0);
     finish(r);
     return t;
+}
+
+Timing bestOf(int runs, Timing (*run)(const Program&), const Program& p) {
+    Timing b;
+    for (int i = 0; i < runs; ++i) {
+        Timing t = run(p);
+        if (t.ms >= 0 && (b.ms < 0 || t.ms < b.ms))
+            b = t;
+    }
+    return b;
 }
 
 void report(const char* what, double value, const char* baselineName, double baseline) {
@@ -158,17 +248,30 @@ void report(const char* what, double value, const char* baselineName, double bas
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1)
+        g_sorvane = argv[1];
     double startup = best(10, startupMs);
     report("start-up to the first prompt", startup, "starting /bin/true", best(10, trueMs));
     report("  (budget)", startup, "20 ms", 20);
     double plot = best(5, plotMs);
     report("(s-plot (osc 60 1)): 44100 pairs written", plot, "100 ms", 100);
-    double ours = best(3, sorvaneLoopMs);
-    double ecl = best(3, eclLoopMs);
-    if (ecl < 0)
-        std::printf("10 million additions: %.2f ms; ECL did not run\n", ours);
-    else
-        report("10 million additions in sorvane", ours, "ECL, same loop", ecl);
+    for (const auto& p : programs) {
+        Timing ours = bestOf(3, sorvaneRun, p);
+        Timing ecl = bestOf(3, eclRun, p);
+        std::string what = std::string(p.what) + " in sorvane";
+        if (ours.ms < 0)
+            std::printf("%-44s did not give %s\n", what.c_str(), p.result.c_str());
+        else if (ecl.ms < 0)
+            std::printf("%-44s %9.2f ms; ECL did not run\n", what.c_str(), ours.ms);
+        else
+            report(what.c_str(), ours.ms, p.eclTimed.empty() ? "ECL, same program" : "ECL, do loop",
+                   ecl.ms);
+        if (ours.ms >= 0)
+            std::printf("%-44s %9ld kB   baseline %-28s %9ld kB   ratio %6.2f\n",
+                        "  peak resident memory", ours.endKb, "before the timed form", ours.startKb,
+                        static_cast<double>(ours.endKb) / ours.startKb);
+    }
     return 0;
 }

@@ -90,7 +90,7 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     InterpreterSession& session = output->session();
     // Every stored line passes the plot-message call point, as in the IDE.
     qint64 stored = 0;
-    session.setLineStoredHook([&](const QString& line) {
+    session.setLineStoredHook([&](QStringView line, qsizetype) {
         if (line.startsWith(u'#'))
             stored = -1;
         ++stored;

@@ -62,6 +62,7 @@ void InterpreterSession::start(const QString& fileName) {
     exited_ = false;
     endNotice_.clear();
     const quint64 generation = ++generation_;
+    backlog_.reset();
     try {
         outputThread_ = std::jthread([this, generation] { outputThreadActivate(generation); });
     } catch (const std::system_error&) {
@@ -78,6 +79,8 @@ void InterpreterSession::stop() {
     if (stopWrite_ >= 0) {
         [[maybe_unused]] ssize_t written = write(stopWrite_, &kAbandon, 1);
     }
+    // A reader waiting for a place in the backlog is woken as well.
+    backlog_.stop();
     if (outputThread_.joinable())
         outputThread_.join();
     process_.terminate();
@@ -142,7 +145,8 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
             break;
         assembler.feed(buffer.get(), count, batch);
         size_t used = batch.units.size();
-        postBatch(generation, std::move(batch), false);
+        if (!postBatch(generation, std::move(batch), false))
+            return;
         batch = OutputBatch();
         batch.units.reserve(used + used / 4);
     }
@@ -150,14 +154,21 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
     postBatch(generation, std::move(batch), true);
 }
 
-void InterpreterSession::postBatch(quint64 generation, OutputBatch batch, bool ended) {
+bool InterpreterSession::postBatch(quint64 generation, OutputBatch batch, bool ended) {
+    // While the user-interface thread is behind, the reader waits here and
+    // leaves the output in the pipe.
+    const int ticket = backlog_.take();
+    if (ticket < 0)
+        return false;
     QMetaObject::invokeMethod(
         this,
-        [this, generation, batch = std::move(batch), ended] {
+        [this, generation, ticket, batch = std::move(batch), ended] {
+            backlog_.give(ticket);
             if (generation == generation_)
                 applyPiece(batch, ended);
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 void InterpreterSession::applyPiece(const OutputBatch& batch, bool ended) {
@@ -229,7 +240,8 @@ void InterpreterSession::echo(const QStringList& pendingEcho) {
     refresh(true);
 }
 
-void InterpreterSession::setLineStoredHook(std::function<void(const QString&)> hook) {
+void InterpreterSession::setLineStoredHook(
+    std::function<void(QStringView line, qsizetype seen)> hook) {
     output_.lineStored = std::move(hook);
 }
 

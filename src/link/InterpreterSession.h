@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InterpreterProcess.h"
+#include "OutputBacklog.h"
 #include "OutputLines.h"
 
 #include <QByteArray>
@@ -67,8 +68,9 @@ public:
     void echo(const QStringList& pendingEcho);
 
     // Called on the user-interface thread with the pane's last line after
-    // every stored line: the call point of the plot-message scanner.
-    void setLineStoredHook(std::function<void(const QString&)> hook);
+    // every stored line, and how much of it the previous call saw: the call
+    // point of the plot-message scanner.
+    void setLineStoredHook(std::function<void(QStringView line, qsizetype seen)> hook);
     // ShowOutput, run by the reader's prompt unit.
     void setShowOutputHook(std::function<void()> hook);
     // Asks the pane to catch up with the lines; now is set when the change
@@ -81,6 +83,9 @@ public:
     bool outputEnded() const { return outputEnded_; }
     // Bytes handed over but not yet taken by the interpreter's input pipe.
     qsizetype queuedInput() const { return queued_.size() - queuedOffset_; }
+    // Pieces of output read but not yet applied to the lines: at most
+    // OutputBacklog::kPlaces, however fast the interpreter writes.
+    int pendingPieces() const { return backlog_.pending(); }
 
     // The line written between two interpreters by restart.
     static QString separatorLine();
@@ -95,7 +100,9 @@ signals:
 
 private:
     void outputThreadActivate(quint64 generation);
-    void postBatch(quint64 generation, OutputBatch batch, bool ended);
+    // Hands a piece to the user-interface thread once a place in the backlog
+    // is free; false when the session is stopping.
+    bool postBatch(quint64 generation, OutputBatch batch, bool ended);
     void applyPiece(const OutputBatch& batch, bool ended);
     void processExited();
     void finishReading();
@@ -109,6 +116,7 @@ private:
     shell::MainWindowApi& main_;
     InterpreterProcess process_;
     InterpreterOutput output_;
+    OutputBacklog backlog_;
     std::jthread outputThread_; // the reader
     QSocketNotifier* inputNotifier_ = nullptr;
     QSocketNotifier* exitNotifier_ = nullptr;

@@ -20,22 +20,28 @@ QStringList OutputLines::toList() const {
 
 void OutputLines::addLine(const QString& shared, qsizetype offset, qsizetype length) {
     lines_.push_back({shared, offset, length});
+    ++added_;
 }
 
 void OutputLines::appendToLast(QStringView text) {
     if (lines_.empty()) {
-        lines_.push_back({text.toString(), 0, text.size()});
+        addLine(text.toString(), 0, text.size());
         return;
     }
     firstChanged_ = std::min(firstChanged_, count() - 1);
     StoredLine& last = lines_.back();
     if (text.isEmpty())
         return;
-    QString joined;
-    joined.reserve(last.length + text.size());
-    joined.append(last.view());
-    joined.append(text);
-    last = {joined, 0, joined.size()};
+    if (!last.owned) {
+        // The first append copies the line out of its read; later ones grow
+        // the copy in place, its room doubling as it fills.
+        QString own;
+        own.reserve(last.length + text.size());
+        own.append(last.view());
+        last = {std::move(own), 0, last.length, true};
+    }
+    last.text.append(text);
+    last.length = last.text.size();
 }
 
 void OutputLines::store(const QString& shared, qsizetype offset, qsizetype length,
@@ -80,8 +86,12 @@ void OutputLines::markSynced() {
 
 void InterpreterOutput::flushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
     lines.store(shared, offset, length, startNewLine);
+    const QStringView last = lines.lastLine();
+    const qsizetype seen = lines.linesAdded() == hookLine_ ? hookSeen_ : 0;
+    hookLine_ = lines.linesAdded();
+    hookSeen_ = last.size();
     if (lineStored)
-        lineStored(lines.lastLine().toString());
+        lineStored(last, seen);
     startNewLine = false;
 }
 

@@ -30,6 +30,8 @@ public:
 
     // flushOutputLine's edit of the pane: trim to the cap, then add the text as
     // a new line or append it to the last one. The text is a part of shared.
+    // Appending to the last line takes amortized constant time per character,
+    // so a line that grows by many small stores stays linear.
     void store(const QString& shared, qsizetype offset, qsizetype length, bool startNewLine);
     void store(const QString& text, bool startNewLine) {
         store(text, 0, text.size(), startNewLine);
@@ -40,6 +42,9 @@ public:
     // The echo joins a line that holds "> " only as its last two characters.
     static bool joinsEcho(QStringView line);
 
+    // Lines ever added: identifies the last line as long as it stays last.
+    qsizetype linesAdded() const { return added_; }
+
     // Change record for the widget: lines cut from the top, and the first line
     // (in current numbering) that is new or changed.
     qsizetype trimmedSinceSync() const { return trimmed_; }
@@ -48,9 +53,10 @@ public:
 
 private:
     struct StoredLine {
-        QString text; // owned, or the shared text of a read
+        QString text; // the shared text of a read, or the line's own
         qsizetype offset;
         qsizetype length;
+        bool owned = false; // text is the line alone, grown in place
         QStringView view() const { return QStringView(text).mid(offset, length); }
     };
     void addLine(const QString& shared, qsizetype offset, qsizetype length);
@@ -59,17 +65,22 @@ private:
     std::deque<StoredLine> lines_;
     qsizetype trimmed_ = 0;
     qsizetype firstChanged_ = 0;
+    qsizetype added_ = 0;
 };
 
 // The user-interface side of the reader: runs the units of each piece on the
 // pane's lines and the shared flags, in order.
-struct InterpreterOutput {
+class InterpreterOutput {
+public:
     OutputLines lines;
     bool startNewLine = false;
     bool interpreterReady = false;
 
-    // Called with the pane's last line after every store (plot messages).
-    std::function<void(const QString&)> lineStored;
+    // Called after every store with the pane's last line and how much of it an
+    // earlier call already saw: 0 for a line new to the hook, else the length
+    // it had at the previous call (the text before that is unchanged). The
+    // view lasts until the next edit of the pane (plot messages).
+    std::function<void(QStringView line, qsizetype seen)> lineStored;
     // showOutput, run after a prompt has been stored.
     std::function<void()> showOutput;
     // updateLoadCommand, run at the end of every piece.
@@ -77,6 +88,11 @@ struct InterpreterOutput {
 
     void apply(const OutputBatch& batch);
     void flushOutputLine(const QString& shared, qsizetype offset, qsizetype length);
+
+private:
+    // The line the hook saw last, and its length then.
+    qsizetype hookLine_ = 0;
+    qsizetype hookSeen_ = 0;
 };
 
 } // namespace sorvide::link

@@ -22,8 +22,8 @@ PlotCapture::PlotCapture(shell::MainWindowApi& main, QObject* parent)
     plotTimer_->start();
 }
 
-void PlotCapture::scanPlotMessages(const QString& lastLine) {
-    scanner_.scan(lastLine);
+void PlotCapture::scanPlotMessages(QStringView lastLine, qsizetype seen) {
+    scanner_.scan(lastLine, seen);
 }
 
 void PlotCapture::plotTimerFired() {

@@ -22,8 +22,9 @@ public:
     PlotCapture(shell::MainWindowApi& main, QObject* parent);
 
     // Runs after every store into the output pane, on the pane's last line as
-    // it now stands.
-    void scanPlotMessages(const QString& lastLine);
+    // it now stands; seen is how much of that line the previous call saw (0
+    // for a new line).
+    void scanPlotMessages(QStringView lastLine, qsizetype seen = 0);
 
     // Reads the data file and opens a plot window for it. A missing file or a
     // count beyond kMaxPlotPoints shows its error box and opens nothing; a

@@ -1,5 +1,6 @@
 #include "PlotMessages.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace sorvide::plot {
@@ -45,27 +46,55 @@ std::optional<int> parsePlotCount(QStringView text) {
     return static_cast<int>(value);
 }
 
-void PlotScanner::scan(QStringView lastLine) {
+void PlotScanner::restart() {
+    from_ = 0;
+    announcement_ = -1;
+    countRefused_ = false;
+}
+
+void PlotScanner::scan(QStringView line, qsizetype seen) {
+    if (seen == 0)
+        restart();
+    // A search that fails resumes where a match could still begin.
+    const auto resume = [&line](qsizetype floor, const QString& pattern) {
+        return std::max(floor, line.size() - pattern.size() + 1);
+    };
     if (state_ == 0) {
-        const qsizetype start = lastLine.indexOf(kAnnouncement);
-        if (start < 0)
+        if (announcement_ < 0) {
+            announcement_ = line.indexOf(kAnnouncement, from_);
+            if (announcement_ < 0) {
+                from_ = resume(0, kAnnouncement);
+                return;
+            }
+            from_ = announcement_ + kAnnouncement.size();
+        }
+        const qsizetype nameStart = announcement_ + kAnnouncement.size();
+        const qsizetype end = line.indexOf(kAnnouncementEnd, from_);
+        if (end < 0) {
+            from_ = resume(nameStart, kAnnouncementEnd);
             return;
-        const QStringView rest = lastLine.mid(start + kAnnouncement.size());
-        const qsizetype end = rest.indexOf(kAnnouncementEnd);
-        if (end < 0)
-            return;
-        fileName_ = rest.left(end).toString();
+        }
+        fileName_ = line.mid(nameStart, end - nameStart).toString();
         state_ = 1;
+        restart();
     } else if (state_ == 1) {
-        const qsizetype mark = lastLine.indexOf(kCountMark);
-        if (mark < 0)
+        if (countRefused_)
             return;
-        // A count that is not a whole number keeps waiting for a proper one.
-        const std::optional<int> count = parsePlotCount(lastLine.left(mark));
-        if (!count)
+        const qsizetype mark = line.indexOf(kCountMark, from_);
+        if (mark < 0) {
+            from_ = resume(0, kCountMark);
             return;
+        }
+        // The text before the first mark no longer changes: a count that is
+        // not a whole number waits for a proper one on a later line.
+        const std::optional<int> count = parsePlotCount(line.left(mark));
+        if (!count) {
+            countRefused_ = true;
+            return;
+        }
         pointCount_ = *count;
         state_ = 2;
+        restart();
     }
 }
 
@@ -75,6 +104,7 @@ bool PlotScanner::takeDue(QString& fileName, int& count) {
     fileName = fileName_;
     count = pointCount_;
     state_ = 0;
+    restart();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "DocumentWindow.h"
 #include "EditActions.h"
 #include "EditingAids.h"
+#include "ErrorBox.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
 #include "InterpreterSession.h"
@@ -109,8 +110,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     plot::bindSPlotCommand(*this, *plotDataDialog_);
     // Every line the reader stores passes the plot-message scanner, in order.
     plotCapture_ = new plot::PlotCapture(*this, this);
-    outputWindow_->session().setLineStoredHook(
-        [this](const QString& lastLine) { plotCapture_->scanPlotMessages(lastLine); });
+    outputWindow_->session().setLineStoredHook([this](QStringView lastLine, qsizetype seen) {
+        plotCapture_->scanPlotMessages(lastLine, seen);
+    });
 
     bindCommand(action("FileExitItem"), this, [this] { close(); });
 }
@@ -394,12 +396,18 @@ bool MainWindow::confirmClose() {
             } catch (...) {
             }
         }
-        fileCommands_->saveRecentFiles();
-        return true;
     } catch (...) {
         // Errors of the close query keep the window open without a message.
         return false;
     }
+    // A recent-files list that cannot be written (a read-only or full config
+    // folder) is reported once and does not keep the program from closing.
+    try {
+        fileCommands_->saveRecentFiles();
+    } catch (const AppError& error) {
+        showErrorBox(this, error.message());
+    }
+    return true;
 }
 
 void MainWindow::handleClose() {

@@ -25,8 +25,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <deque>
 #include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace sorvide::docs;
 using namespace sorvide::editor;
@@ -60,6 +63,10 @@ public:
                 view->clearSelection();
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             QVERIFY(name);
+            // Typed with the name field focused, as a user types.
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            QVERIFY(name->hasFocus());
             name->setText(QFileInfo(path).fileName());
             QMetaObject::invokeMethod(dialog, "accept");
         });
@@ -93,6 +100,7 @@ private slots:
     void eachDocumentIsColoured();
     void openOfAnOpenPath();
     void openOfAMissingOrUnreadableFile();
+    void typedNameWithAQuoteIsOneName();
     void saveWritesOnlyWhenModified();
     void unchangedRoundTripsThroughTheEditor_data();
     void unchangedRoundTripsThroughTheEditor();
@@ -100,6 +108,7 @@ private slots:
     void saveAsDoesNotOverwriteSilently();
     void saveAsOntoAnotherOpenDocument();
     void failedSaveKeepsFileAndModifiedState();
+    void saveHintOnlyWhereTheFileIsBusy();
     void closeAllAnsweredNoThenCancel();
     void yesSavesTheDocumentAsked();
     void failedSaveInCloseQuestionKeepsTheWindow();
@@ -231,6 +240,24 @@ void TestDocsWindows::openOfAnOpenPath() {
     commands_->fileOpen();
     QCOMPARE(captions(*commands_).size(), 3);
     QCOMPARE(main_->directories, QStringList{dir_->path()}); // announced once
+}
+
+void TestDocsWindows::typedNameWithAQuoteIsOneName() {
+    writeAll(filePath("q\"uote.lsp"), "(q)\n");
+    writeAll(filePath("uote.lsp"), "(wrong)\n");
+    User user;
+    user.choose(filePath("q\"uote.lsp"));
+    commands_->fileOpen();
+    QCOMPARE(activeDocument()->caption(), filePath("q\"uote.lsp"));
+    QCOMPARE(activeDocument()->editor()->text(), "(q)\n");
+
+    commands_->fileNew();
+    type(activeDocument()->editor(), "(s)");
+    user.choose(filePath("s\"ave.lsp"));
+    commands_->fileSaveAs();
+    QCOMPARE(activeDocument()->caption(), filePath("s\"ave.lsp"));
+    QCOMPARE(readAll(filePath("s\"ave.lsp")), "(s)\r\n");
+    QVERIFY(!QFile::exists(filePath("ave.lsp")));
 }
 
 void TestDocsWindows::openOfAMissingOrUnreadableFile() {
@@ -376,13 +403,34 @@ void TestDocsWindows::failedSaveKeepsFileAndModifiedState() {
     QCOMPARE(user.titledTexts().size(), 1);
     QVERIFY2(user.titledTexts()[0].startsWith("Error: Cannot create file " + filePath("d.lsp")),
              qPrintable(user.titledTexts()[0]));
-    QVERIFY(
-        user.titledTexts()[0].endsWith("\rThe file is still opened by Sorvane process, please use "
-                                       "(Top) to close the file(exit the error state)."));
+    // Nothing holds the file: the hint about the interpreter would mislead.
+    QVERIFY2(!user.titledTexts()[0].contains("still opened"), qPrintable(user.titledTexts()[0]));
     QVERIFY(document->editor()->isModified());
     QVERIFY(main_->modifiedPanel);
     QCOMPARE(readAll(filePath("d.lsp/inside")), "keep");
     QVERIFY(main_->directories.isEmpty());
+}
+
+void TestDocsWindows::saveHintOnlyWhereTheFileIsBusy() {
+    // A file with another mounted over it cannot be replaced: it is busy, as
+    // a file the interpreter held could be, and the hint is added.
+    writeAll(filePath("busy.lsp"), "(old)\n");
+    writeAll(filePath("cover"), "(cover)\n");
+    if (geteuid() != 0 ||
+        mount(QFile::encodeName(filePath("cover")).constData(),
+              QFile::encodeName(filePath("busy.lsp")).constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("mounting over a file needs root");
+    DocumentWindow* document = commands_->createDocumentWindow(filePath("busy.lsp"));
+    type(document->editor(), "(new)");
+    User user;
+    user.press(QMessageBox::Ok);
+    commands_->fileSave();
+    umount2(QFile::encodeName(filePath("busy.lsp")).constData(), MNT_DETACH);
+    QCOMPARE(user.texts().size(), 1);
+    QVERIFY2(user.texts()[0].contains(qt_error_string(EBUSY)), qPrintable(user.texts()[0]));
+    QVERIFY(user.texts()[0].endsWith("\rThe file is still opened by Sorvane process, please use "
+                                     "(Top) to close the file(exit the error state)."));
+    QCOMPARE(readAll(filePath("busy.lsp")), "(old)\n");
 }
 
 void TestDocsWindows::closeAllAnsweredNoThenCancel() {

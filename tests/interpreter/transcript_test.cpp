@@ -1,5 +1,6 @@
 // Runs the real sorvane program through pipes: input bytes in, exact output
 // bytes out, plus the key channel on file descriptor 3, plot files and WAV files.
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <iostream>
 #include <poll.h>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -24,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::string g_binary;
+std::string g_helpIndex;
 int g_failures = 0;
 
 void check(bool ok, const std::string& what) {
@@ -242,8 +246,13 @@ void transcripts() {
         std::string input;  // "\n" is sent as CR LF
         std::string output; // "\n" is expected as CR LF
     };
+    // The limit as the interpreter reports it (a sanitizer build sets a lower one).
+    std::string info = transcript(crlf("(info)\n"));
+    auto at = info.find("recursion limit ");
+    std::string limit =
+        at == std::string::npos ? "?" : info.substr(at + 16, info.find(';', at) - at - 16);
     const std::string depthError =
-        "error: recursion too deep (the limit is 100000 nested evaluations)\n";
+        "error: recursion too deep (the limit is " + limit + " nested evaluations)\n";
     const Case cases[] = {
         {"values and prompts", "(+ 1 2)\n(* 2 3) (- 1)\n", "> 3\n> 6\n-1\n> "},
         {"an empty line prompts again", "\n(+ 1 1)\n\n", "> \n> 2\n> \n> "},
@@ -324,6 +333,249 @@ void transcripts() {
     checkEqual(transcript("(+ 1 2)\n"), crlf("> 3\n> "), "LF line ends");
 }
 
+// One row: a program and what the interpreter prints for it, from after the
+// first prompt up to the last prompt (left out).
+struct Row {
+    std::string program; // "\n" is sent as CR LF
+    std::string printed; // "\n" is expected as CR LF
+};
+
+std::string withoutLastPrompt(std::string out) {
+    if (!out.ends_with("> "))
+        return out + " [no final prompt]";
+    out.resize(out.size() - 2);
+    while (!out.empty() && std::isdigit(static_cast<unsigned char>(out.back())))
+        out.pop_back();
+    return out;
+}
+
+void table(const char* area, const std::vector<Row>& rows) {
+    for (const auto& row : rows) {
+        std::string out = transcript(crlf(row.program + "\n"));
+        if (!out.starts_with("> ")) {
+            check(false, std::string(area) + ": no first prompt for " + row.program);
+            continue;
+        }
+        checkEqual(withoutLastPrompt(out.substr(2)), crlf(row.printed),
+                   std::string(area) + ": " + row.program);
+    }
+}
+
+void languageFixes() {
+    table("reader and printer",
+          {
+              {"(let ((x 1)) `#(a ,x (b ,@(list x x))))", "#(A 1 (B 1 1))\n"},
+              {"(list (symbol-name :foo) (format nil \"~a ~s\" :foo :foo) (keywordp :foo) :foo)",
+               "(\"FOO\" \"FOO :FOO\" T :FOO)\n"},
+              {"(eq :foo (intern \":FOO\"))", "T\n"},
+              {"(progn (princ \"a\") (print 1) (princ \"b\") (terpri))", "a\n1 b\nNIL\n"},
+              {"(list (format nil \"~d|~d|~d\" 3 2.5 'x) (format nil \"~a\" 1.5))",
+               "(\"3|2.5|X\" \"1.5\")\n"},
+              {"1e999", "error: a number out of range: 1e999\n"},
+          });
+    table(
+        "control",
+        {
+            {"(list (case nil (nil 'a) (t 'b)) (case 'x ((x) 1)) (case 3 ((1 2) 'low) (otherwise "
+             "'high)))",
+             "(B 1 HIGH)\n"},
+            {"(list (errset (throw 'nope 1) nil) (errset (return-from nob 1) nil))", "(NIL NIL)\n"},
+            {"(errset (throw 'nope 1))", "error: throw: no catch for the tag NOPE\nNIL\n"},
+            {"(list (block b (errset (return-from b 5)) 6) (catch 'c (errset (throw 'c 7)) 8))",
+             "(5 7)\n"},
+            {"(return-from nowhere 1)\n(+ 1 1)",
+             "error: return-from: no block named NOWHERE\n1> 2\n"},
+            {"(defvar *u*)\n(list (boundp '*u*) (defvar *u* 1) *u* (defvar *u* 2) *u*)",
+             "*U*\n> (NIL *U* 1 *U* 1)\n"},
+            {"(defun f (x) (declare (ignore x)) \"doc\" 1)\n(f 2)", "F\n> 1\n"},
+            {"(defmacro m ((a b) &body c) `(list ,a ,b ,@c))\n(m (1 2) 3 4)", "M\n> (1 2 3 4)\n"},
+            {"(destructuring-bind (a (b c) &rest d) '(1 (2 3) 4 5) (list a b c d))",
+             "(1 2 3 (4 5))\n"},
+            {"(destructuring-bind (a b) '(1) a)",
+             "error: too few arguments to destructuring-bind\n"},
+        });
+    table("numbers",
+          {
+              {"(list (multiple-value-list (floor 7 2)) (multiple-value-list (floor -7 2)) "
+               "(multiple-value-list (ceiling 7 2)) (multiple-value-list (truncate -7 2)))",
+               "((3 1) (-4 1) (4 -1) (-3 -1))\n"},
+              {"(list (multiple-value-list (round 5 2)) (multiple-value-list (round 7 2)) "
+               "(multiple-value-list (round -2.5)) (multiple-value-list (floor 7.5 2)))",
+               "((2 1) (4 -1) (-2 -0.5) (3 1.5))\n"},
+              {"(floor 17 5)", "3\n2\n"},
+              {"(floor 1 0)", "error: floor: division by zero\n"},
+              {"(expt 0 -1)", "error: expt: division by zero\n"},
+              {"(* 1e308 10)", "error: arithmetic: floating-point overflow\n"},
+              {"(exp 1000)", "error: arithmetic: floating-point overflow\n"},
+              {"(list (values 1 2) (multiple-value-list (values)) (multiple-value-list (progn "
+               "(floor 7 2) 5)))",
+               "(1 NIL (5))\n"},
+              {"(multiple-value-bind (q r extra) (floor 17 5) (list q r extra))", "(3 2 NIL)\n"},
+              {"(multiple-value-list (let ((x 1)) (if x (values x 2))))", "(1 2)\n"},
+              {"(multiple-value-list (mapcar #'floor '(7)))", "((7))\n"},
+              {"(multiple-value-list (funcall #'floor 7 2))", "(3 1)\n"},
+          });
+    table(
+        "equality",
+        {
+            {"(let ((c (list 1 2))) (setf (cdr (cdr c)) c) (list (equal c c) (eq c c)))",
+             "(T T)\n"},
+            {"(let ((c (list 1 2)) (d (list 1 2))) (setf (cdr (cdr c)) c (cdr (cdr d)) d) (equal c "
+             "d))",
+             "error: equal: a circular list\n"},
+        });
+}
+
+// Everyday forms, each row checked against what Common Lisp prints.
+void everydayForms() {
+    table("local functions",
+          {
+              {"(flet ((f (x) (* x 2))) (f 21))", "42\n"},
+              {"(defun f (x) (list 'global x))\n(flet ((f (x) (f (+ x 1)))) (f 1))",
+               "F\n> (GLOBAL 2)\n"},
+              {"(labels ((ev (n) (if (= n 0) t (od (- n 1)))) (od (n) (if (= n 0) nil (ev (- n "
+               "1))))) (list (ev 10) (od 7)))",
+               "(T T)\n"},
+              {"(macrolet ((twice (x) `(progn ,x ,x))) (let ((n 0)) (twice (incf n)) n))", "2\n"},
+              {"(flet ((g () 1)) (funcall #'g))", "1\n"},
+              {"(list (flet ((h () 1)) (h)) (fboundp 'h))", "(1 NIL)\n"},
+          });
+    table("tail calls",
+          {
+              {"(defun steps (n acc) (if (= n 0) acc (steps (- n 1) (+ acc 1))))\n(steps 1000000 "
+               "0)",
+               "STEPS\n> 1000000\n"},
+              {"(labels ((walk (l n) (cond ((null l) n) (t (walk (cdr l) (+ n 1)))))) (walk "
+               "(loop for i below 100000 collect i) 0))",
+               "100000\n"},
+              {"(defun down (n) (when (> n 0) (let ((m (- n 1))) (down m))))\n(down 200000)",
+               "DOWN\n> NIL\n"},
+              {"(defun g (n) (if (= n 0) (return-from g 'out) (g (- n 1))))\n(g 100000)",
+               "G\n> OUT\n"},
+              {"(defvar *d* 0)\n(defun deep (n) (let ((*d* n)) (if (= n 0) *d* (deep (- n 1)))))\n"
+               "(deep 10)",
+               "*D*\n> DEEP\n> 0\n"},
+          });
+    table(
+        "sequences",
+        {
+            {"(list (reduce #'+ '(1 2 3 4)) (reduce #'list '(1 2 3) :from-end t) (reduce #'+ nil) "
+             "(reduce #'+ '(1 2) :initial-value 10))",
+             "(10 (1 (2 3)) 0 13)\n"},
+            {"(list (find 3 '(1 2 3)) (find-if #'evenp '(1 3 4 5)) (find \"b\" '(\"a\" \"b\") "
+             ":test #'equal) (find 2 '((1 a) (2 b)) :key #'car))",
+             "(3 4 \"b\" (2 B))\n"},
+            {"(list (position 3 '(1 2 3)) (position #\\l \"hello\") (position-if #'evenp #(1 3 "
+             "4)) (count 1 '(1 2 1)) (count-if #'oddp '(1 2 3)) (position 1 '(1 2 1) :from-end t))",
+             "(2 2 2 2 2 2)\n"},
+            {"(list (remove-if #'evenp '(1 2 3 4)) (remove-if-not #'evenp #(1 2 3 4)) (remove 2 "
+             "'(1 2 3 2) :count 1) (remove #\\a \"banana\") (remove '(1) '((1) (2))) (remove '(1) "
+             "'((1) (2)) :test #'equal))",
+             "((1 3) #(2 4) (1 3 2) \"bnn\" ((1) (2)) ((2)))\n"},
+            {"(list (every #'evenp '(2 4)) (some #'evenp '(1 3)) (some #'> '(1 5) '(2 3)) (notany "
+             "#'evenp '(1 3)) (every #'< '(1 2) '(2 3 0)))",
+             "(T NIL T T T)\n"},
+            {"(list (nconc (list 1 2) nil (list 3)) (mapcan (lambda (x) (if (evenp x) (list x))) "
+             "'(1 2 3 4)))",
+             "((1 2 3) (2 4))\n"},
+            {"(list (assoc 'b '((a . 1) (b . 2))) (member 2 '((1) (2) (3)) :key #'car) (member "
+             "\"b\" '(\"a\" \"b\") :test #'equal) (assoc 2 '((1 . a) (2 . b)) :test #'<))",
+             "((B . 2) ((2) (3)) (\"b\") NIL)\n"},
+            {"(find 1 '(1) :colour 2)", "error: find: unknown keyword :COLOUR\n"},
+        });
+    table(
+        "property lists and hash tables",
+        {
+            {"(progn (putprop 'sym 5 'color) (setf (get 'sym 'size) 10) (list (get 'sym 'color) "
+             "(get 'sym 'size) (length (symbol-plist 'sym)) (remprop 'sym 'color) (get 'sym "
+             "'color) (get 'sym 'x 'dflt) (getf '(:a 1 :b 2) :b)))",
+             "(5 10 4 T NIL DFLT 2)\n"},
+            {"(let ((h (make-hash-table :test #'equal))) (setf (gethash \"a\" h) 1) (setf (gethash "
+             "'(1 2) h) 2) (incf (gethash \"a\" h)) (list (gethash \"a\" h) (gethash (list 1 2) h) "
+             "(multiple-value-list (gethash 'z h)) (hash-table-count h) (remhash \"a\" h) "
+             "(hash-table-count h)))",
+             "(2 2 (NIL NIL) 2 T 1)\n"},
+            {"(let ((h (make-hash-table)) (s 0)) (dotimes (i 10) (setf (gethash i h) (* i i))) "
+             "(maphash (lambda (k v) (setq s (+ s v))) h) (list s (gethash \"x\" h 'none)))",
+             "(285 NONE)\n"},
+            {"(let ((h (make-hash-table))) (setf (gethash (list 1) h) 1) (gethash (list 1) h))",
+             "NIL\nNIL\n"},
+        });
+    table(
+        "loop",
+        {
+            {"(loop for i from 1 to 5 collect (* i i))", "(1 4 9 16 25)\n"},
+            {"(loop for x in '(1 2 3 4) when (evenp x) sum x)", "6\n"},
+            {"(loop for i below 3 for j = 10 then (+ j 1) collect (list i j))",
+             "((0 10) (1 11) (2 12))\n"},
+            {"(list (loop repeat 3 count t) (loop for x across #(1 5 3) maximize x) (loop for i "
+             "from 10 downto 7 collect i) (loop for x on '(1 2 3) collect x))",
+             "(3 5 (10 9 8 7) ((1 2 3) (2 3) (3)))\n"},
+            {"(loop for x in '(a b) for i from 0 do (princ i) (princ x) finally (terpri))",
+             "0A1B\nNIL\n"},
+            {"(loop for i from 0 while (< i 3) collect i into xs finally (return (reverse xs)))",
+             "(2 1 0)\n"},
+            {"(list (loop with s = 0 for i to 4 do (setq s (+ s i)) finally (return s)) (loop for "
+             "i from 1 by 2 below 8 collect i) (loop for x in '(1 2 3) unless (= x 2) collect x "
+             "else collect 'two) (loop for i from 1 to 3 sum i))",
+             "(10 (1 3 5 7) (1 TWO 3) 6)\n"},
+            {"(loop for i from 1 do (when (> i 3) (return i)))", "4\n"},
+            {"(loop for i from 1 to 3 frobnicate i)", "error: loop: unknown clause FROBNICATE\n"},
+        });
+    table(
+        "strings and reading",
+        {
+            {"(list (string-trim \" \" \"  ab c  \") (string-left-trim '(#\\x) \"xxab\") "
+             "(string-right-trim \".\" \"a..\") (string-search \"lo\" \"hello\") (string-search "
+             "\"z\" \"hello\") (string-search \"l\" \"hello\" :start 3))",
+             "(\"ab c\" \"ab\" \"a\" 3 NIL 3)\n"},
+            {"(let ((s (make-string-input-stream \"(1 2) foo \\\"bar\\\"\"))) (list (read s) (read "
+             "s) (read s) (read s nil 'done)))",
+             "((1 2) FOO \"bar\" DONE)\n"},
+            {"(read-from-string \"(a b) c\")", "(A B)\n5\n"},
+            {"(with-input-from-string (s \"one\ntwo\") (list (read-line s) (read-line s) "
+             "(read-line s nil :eof)))",
+             "(\"one\" \"two\" :EOF)\n"},
+            {"(read (make-string-input-stream \"\"))", "error: read: end of input\n"},
+            {"(list (read) (read))\n(a b) \"c\"", "((A B) \"c\")\n"},
+        });
+    table("trace",
+          {
+              {"(defun fact (n) (if (< n 2) 1 (* n (fact (- n 1)))))\n(trace fact)\n(fact "
+               "3)\n(untrace fact)\n(fact 3)",
+               "FACT\n> (FACT)\n>   0: (FACT 3)\n    1: (FACT 2)\n      2: (FACT 1)\n      2: "
+               "FACT returned 1\n    1: FACT returned 2\n  0: FACT returned 6\n6\n> (FACT)\n> "
+               "6\n"},
+              {"(trace nosuch)", "error: trace: not a function - NOSUCH\n"},
+          });
+}
+
+// Errors a user can act on: where a loaded file failed, the calls in progress,
+// and a break level that sees the failed call's variables.
+void errorContext() {
+    TempDir dir;
+    dir.write("x.lsp", "; a comment\n(defun f (x)\n  (let ((y (* x 2)))\n    (car y)))\n\n(f "
+                       "5)\n(setq after 1)\n");
+    Options o;
+    o.cwd = dir.path.string();
+    checkEqual(transcript(crlf("(load \"x.lsp\")\n(baktrace)\n(list x y)\n(setq y 7)\n(list y "
+                               "(boundp 'after))\n(top)\n(baktrace)\n"),
+                          o),
+               crlf("> error: car: a list expected, got 10 (x.lsp, line 6)\n"
+                    "1> 0: (CAR 10)\n1: (F 5)\n2: (LOAD \"x.lsp\")\n"
+                    "1> (5 10)\n1> 7\n1> (7 NIL)\n1> [ back to top level ]\n"
+                    "> baktrace: no calls in progress at this level\n> "),
+               "load error with file and line, baktrace and the failed call's bindings");
+    table("break levels",
+          {
+              {"(defun g (n) (let ((k (* n 3))) (car k)))\n(g 2)\n(list n k)\n(car n)\n(list n "
+               "k)\n(up)\n(list n k)",
+               "G\n> error: car: a list expected, got 6\n1> (2 6)\n1> error: car: a list expected, "
+               "got 2\n2> (2 6)\n2> [ back to break level 1 ]\n1> (2 6)\n"},
+              {"(car 5)\n(baktrace)", "error: car: a list expected, got 5\n1> 0: (CAR 5)\n"},
+          });
+}
+
 void loadAndSetdir() {
     TempDir dir;
     fs::create_directory(dir.path / "sub");
@@ -345,7 +597,7 @@ void loadAndSetdir() {
              "\n> in file\n; loaded song.lsp\n"
              "> error: load: broken.lsp: unexpected end of input: a ( without a matching )\n"
              "1> [ back to top level ]\n"
-             "> error: car: a list expected, got X\n1> (1 NIL)\n"
+             "> error: car: a list expected, got X (fails.lsp, line 2)\n1> (1 NIL)\n"
              "1> error: load: cannot open missing.lsp: No such file or directory\n"
              "2> error: setdir: cannot change to /nonexistent: No such file or directory\n3> "),
         "load and setdir");
@@ -500,7 +752,7 @@ void keyChannel() {
         c.key(7);
         out = c.readUntil("1> ");
         c.send("(continue)\r\n");
-        checkEqual(out + c.readUntil("\n> "),
+        checkEqual(out + c.readUntil("\n> ", 60000),
                    crlf("break: evaluation interrupted; (continue) resumes it\n1> 2000001\n> "),
                    "continue gives the computation's result");
         // SIGINT works as Break instead of killing the interpreter.
@@ -532,21 +784,165 @@ void keyChannel() {
     }
 }
 
+// Every built-in that walks a list answers Break on a circular one.
+void breakOnCircularLists() {
+    Options o;
+    o.keyChannel = true;
+    Child c(o);
+    c.readUntil("> ");
+    c.send("(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) (setq d (list 'x)) 'ready)\r\n");
+    checkEqual(c.readUntil("> "), "READY\r\n> ", "a circular list made");
+    const char* forms[] = {
+        "(member 9 c)",
+        "(assoc 9 c)",
+        "(last c)",
+        "(nth 1000000000000 c)",
+        "(nthcdr 1000000000000 c)",
+        "(length c)",
+        "(mapc #'atom c)",
+        "(mapcar #'atom c)",
+        "(remove 9 c)",
+        "(sort c #'<)",
+        "(reverse c)",
+        "(append c d)",
+        "(apply #'list c)",
+        "(values-list c)",
+        "(subseq c 0 1)",
+        "(eval (cons 'progn c))",
+        "(dolist (x c))",
+        "(prin1 c)",
+        "(destructuring-bind (&rest r) c r)",
+        "(setf (nth 1000000000000 c) 0)",
+        "(find 9 c)",
+        "(position 9 c)",
+        "(count 9 c)",
+        "(remove-if #'null c)",
+        "(reduce #'+ c)",
+        "(every #'numberp c)",
+        "(some #'null c)",
+        "(mapcan #'list c)",
+        "(nconc c d)",
+        "(getf c 9)",
+        "(member 9 c :key #'identity)",
+        "(loop for x in c count x)",
+    };
+    for (const char* form : forms) {
+        c.send(std::string(form) + "\r\n");
+        check(c.readFor(30).empty(), std::string(form) + " runs");
+        auto sent = Clock::now();
+        c.key(7);
+        std::string out = c.readUntil("1> ", 2000);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        checkEqual(out, crlf("break: evaluation interrupted; (continue) resumes it\n1> "),
+                   std::string("Break stops ") + form);
+        check(ms.count() < 100, std::string("Break within 100 ms of ") + form + ", took " +
+                                    std::to_string(ms.count()));
+        c.send("(top)\r\n");
+        c.readUntil("> ");
+    }
+}
+
+// Every allocation counts against the 1 GB limit, and dropped cycles go.
+void memory() {
+    table(
+        "memory",
+        {
+            {"(let ((s \"ab\")) (loop (setq s (strcat s s))))",
+             "error: out of memory (the limit is 1024 MB)\n"},
+            {"(let ((s \"x\")) (dotimes (i 20) (setq s (strcat s s))) (loop (intern (strcat s "
+             "(symbol-name (gensym))))))",
+             "error: out of memory (the limit is 1024 MB)\n"},
+            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(remove 9 c)",
+             "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
+            {"(progn (setq c (list 1 2 3)) (setf (cdr (cddr c)) c) nil)\n(sort c #'<)",
+             "NIL\n> error: out of memory (the limit is 1024 MB)\n"},
+            {"(load \"/dev/zero\")\n(load \"/tmp\")",
+             "error: load: /dev/zero is not a regular file\n1> error: load: /tmp is not a regular "
+             "file\n"},
+            {"(let ((before (gc))) (dotimes (i 200000) (let ((f nil)) (setq f (lambda () f)))) (< "
+             "(- (gc) before) 100000))",
+             "T\n"},
+            {"(let ((before (gc))) (let ((l (list 0))) (dotimes (i 100000) (push i l)) (setf (cdr "
+             "(last l)) l) nil) (< (- (gc) before) 100000))",
+             "T\n"},
+            {"(defun build (n) (let ((v (make-array n))) (dotimes (i n) (setf (aref v i) (list v "
+             "i))) v))\n(let ((before (gc))) (dotimes (i 20) (build 10000)) (< (- (gc) before) "
+             "100000))",
+             "BUILD\n> T\n"},
+        });
+}
+
+// The help index names exactly the interpreter's built-in functions.
+void helpIndexAgrees() {
+    std::ifstream file(g_helpIndex);
+    std::stringstream text;
+    text << file.rdbuf();
+    check(!text.str().empty(), "the help index " + g_helpIndex + " can be read");
+    std::set<std::string> documented;
+    static const std::regex cell("<tr><td><code>(.*?)</code></td>");
+    static const std::regex call("\\(([^\\s()]+)");
+    std::string page = text.str();
+    for (std::sregex_iterator c(page.begin(), page.end(), cell), end; c != end; ++c) {
+        std::string code = (*c)[1];
+        for (auto [entity, ch] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t at; (at = code.find(entity)) != std::string::npos;)
+                code.replace(at, std::strlen(entity), ch);
+        for (std::sregex_iterator n(code.begin(), code.end(), call); n != end; ++n) {
+            std::string name = (*n)[1];
+            for (auto& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            documented.insert(name);
+        }
+    }
+    std::string out = transcript(
+        crlf("(dolist (s (apropos-list \"\")) (when (and (fboundp s) (not (special-operator-p s))) "
+             "(princ (string-downcase (symbol-name s))) (terpri)))\n"));
+    std::set<std::string> builtins;
+    std::istringstream lines(withoutLastPrompt(out.substr(out.starts_with("> ") ? 2 : 0)));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // Names that start with "%" are the interpreter's own helpers, used
+        // by the forms that expand into them.
+        if (!line.empty() && line[0] != '%')
+            builtins.insert(line);
+    }
+    builtins.erase("NIL"); // the value of dolist
+    check(builtins.size() > 100,
+          "the interpreter lists its built-ins, got " + std::to_string(builtins.size()));
+    std::string missing, stale;
+    for (const auto& b : builtins)
+        if (!documented.contains(b))
+            missing += " " + b;
+    for (const auto& d : documented)
+        if (!builtins.contains(d))
+            stale += " " + d;
+    check(missing.empty(), "built-ins missing from the help index:" + missing);
+    check(stale.empty(), "help index entries that are no built-ins:" + stale);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: sorvane_transcript_test path/to/sorvane\n";
+    if (argc < 3) {
+        std::cerr << "usage: sorvane_transcript_test path/to/sorvane path/to/indx.html\n";
         return 2;
     }
     g_binary = fs::absolute(argv[1]).string();
+    g_helpIndex = argv[2];
     signal(SIGPIPE, SIG_IGN);
     const std::pair<const char*, std::function<void()>> groups[] = {
         {"transcripts", transcripts},
+        {"language fixes", languageFixes},
+        {"everyday forms", everydayForms},
+        {"error context", errorContext},
         {"load and setdir", loadAndSetdir},
         {"plots and sounds", plotsAndSounds},
         {"bad input", badInput},
-        {"key channel", keyChannel}};
+        {"key channel", keyChannel},
+        {"Break on circular lists", breakOnCircularLists},
+        {"memory", memory},
+        {"help index", helpIndexAgrees}};
     for (const auto& [name, run] : groups) {
         int before = g_failures;
         auto start = Clock::now();

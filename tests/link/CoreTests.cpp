@@ -105,19 +105,73 @@ void CoreTests::readerPieces() {
 
 void CoreTests::everyStoredLinePassesTheHook() {
     InterpreterOutput output;
-    QStringList seen;
+    QStringList lines;
+    QList<qsizetype> seen;
     int echoes = 0;
-    output.lineStored = [&](const QString& last) { seen.append(last); };
+    output.lineStored = [&](QStringView last, qsizetype before) {
+        lines.append(last.toString());
+        seen.append(before);
+    };
     output.showOutput = [&] { ++echoes; };
     feed(output, {"a\rb\r\nc\n", "> "}, true);
-    QCOMPARE(seen, (QStringList{"a", "ab", "c", "> ", "> "}));
+    QCOMPARE(lines, (QStringList{"a", "ab", "c", "> ", "> "}));
+    // How much of each line the hook saw before: nothing of a new line.
+    QCOMPARE(seen, (QList<qsizetype>{0, 1, 0, 0, 2}));
     QCOMPARE(echoes, 1);
     QCOMPARE(output.lines.toList(), (QStringList{"ab", "c", "> "}));
+
+    // An echo joined to the prompt line keeps what the hook saw of it; an echo
+    // on a line of its own makes the next store's line new to the hook.
+    InterpreterOutput echoed;
+    QList<qsizetype> before;
+    echoed.lineStored = [&](QStringView, qsizetype saw) { before.append(saw); };
+    LineAssembler assembler;
+    OutputBatch batch;
+    assembler.begin(batch);
+    const auto piece = [&](const QByteArray& bytes) {
+        assembler.feed(bytes.constData(), bytes.size(), batch);
+        echoed.apply(batch);
+        batch = OutputBatch();
+    };
+    piece("1> ");
+    echoed.lines.echo({"(a)"});
+    piece("x\r");
+    echoed.lines.echo({"(b)"});
+    piece("y\r");
+    QCOMPARE(echoed.lines.toList(), (QStringList{"1> (a)x", "(b)y"}));
+    QCOMPARE(before, (QList<qsizetype>{0, 3, 0}));
 
     // The output ends after a line feed: an empty last line is added.
     InterpreterOutput ended;
     feed(ended, {"bye\n"}, true);
     QCOMPARE(ended.lines.toList(), (QStringList{"bye", ""}));
+}
+
+void CoreTests::lineGrownByManyStoresGrowsInPlace() {
+    // Progress output: 100,000 updates ended by a lone carriage return each,
+    // all continuing one pane line. The line grows in place, so its text moves
+    // only when its room runs out, and the hook is handed the line itself.
+    QByteArray progress;
+    for (int i = 0; i < 100000; ++i)
+        progress += "progress " + QByteArray::number(i) + '\r';
+    InterpreterOutput output;
+    int stores = 0;
+    int moves = 0;
+    bool copied = false;
+    const QChar* at = nullptr;
+    output.lineStored = [&](QStringView line, qsizetype) {
+        ++stores;
+        copied = copied || line.data() != output.lines.lastLine().data();
+        if (line.data() != at)
+            ++moves;
+        at = line.data();
+    };
+    feed(output, {progress});
+    QCOMPARE(stores, 100000);
+    QCOMPARE(output.lines.count(), 1);
+    QVERIFY(output.lines.lastLine().endsWith(u"progress 99998progress 99999"));
+    QVERIFY(!copied);
+    QVERIFY2(moves < 64, qPrintable(QString::number(moves)));
 }
 
 void CoreTests::lineCap_data() {

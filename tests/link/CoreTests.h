@@ -10,6 +10,7 @@ private slots:
     void readerPieces_data();
     void readerPieces();
     void everyStoredLinePassesTheHook();
+    void lineGrownByManyStoresGrowsInPlace();
     void lineCap_data();
     void lineCap();
     void anySplitGivesTheSameLinesInModelAndWidget();

@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <csignal>
+#include <memory>
 
 using namespace sorvide::link;
 using namespace sorvide::shell;
@@ -196,6 +198,34 @@ void LinkTests::fullInputPipeNeverBlocks() {
     QCOMPARE(link.waitForInput(expected.size()), expected);
     QVERIFY(QTest::qWaitFor([&] { return link.session().queuedInput() == 0; }, 5000));
     QVERIFY(link.boxes.texts().isEmpty());
+}
+
+void LinkTests::floodWaitsInThePipeWhileTheInterfaceIsBusy() {
+    auto link = std::make_unique<LinkFixture>();
+    QVERIFY(link->waitForPrompt());
+    InterpreterSession& session = link->session();
+    // Far more output than the pipe and the backlog can hold, as fast as the
+    // interpreter can write it.
+    session.writeToInterpreter({QStringLiteral("flood 80 100000000000")});
+    for (int round = 0; round < 3; ++round) {
+        // The user interface is busy: the reader fills its few places, then
+        // leaves the rest in the pipe.
+        QThread::msleep(300);
+        QVERIFY2(session.pendingPieces() <= OutputBacklog::kPlaces,
+                 qPrintable(QString::number(session.pendingPieces())));
+        const qsizetype added = session.lines().linesAdded();
+        QTest::qWait(100);
+        QVERIFY(session.lines().linesAdded() > added);
+    }
+    // A restart while the reader waits for a place stops that reader; the
+    // new interpreter's output is applied as usual.
+    QThread::msleep(300);
+    session.restart(link->interpreterPath());
+    QVERIFY(link->waitForPrompt());
+    // So does ending the session.
+    session.writeToInterpreter({QStringLiteral("flood 80 100000000000")});
+    QThread::msleep(300);
+    link.reset();
 }
 
 void LinkTests::laterWriteToAnEndedInterpreterShowsTheEnd() {

@@ -15,5 +15,6 @@ private slots:
     void endedInterpreter();
     void fullInputPipeNeverBlocks();
     void laterWriteToAnEndedInterpreterShowsTheEnd();
+    void floodWaitsInThePipeWhileTheInterfaceIsBusy();
     void closingKillsTheWholeGroup();
 };

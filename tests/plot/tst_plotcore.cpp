@@ -82,6 +82,9 @@ void TestPlotCore::scanner_data() {
         << 2 << "a" << -3;
     QTest::newRow("bad count stays waiting")
         << QStringList{"s-plot: writing a ...", "1.5 points from"} << 1 << "a" << 0;
+    QTest::newRow("the first announcement of a line")
+        << QStringList{"s-plot: writing a s-plot: writing b ... c ..."} << 1
+        << "a s-plot: writing b" << 0;
     QTest::newRow("largest count")
         << QStringList{"s-plot: writing a ...", "+2147483647 points from"} << 2 << "a"
         << std::numeric_limits<int>::max();
@@ -98,6 +101,27 @@ void TestPlotCore::scanner() {
     QCOMPARE(scanner.state(), state);
     QCOMPARE(scanner.fileName(), name);
     QCOMPARE(scanner.pointCount(), count);
+
+    // The same lines arriving store by store, a few characters at a time: the
+    // scanner searches only where a line grew and finds what searching each
+    // stored line whole finds.
+    for (qsizetype step : {1, 2, 3, 7}) {
+        PlotScanner grown;
+        PlotScanner whole;
+        for (const QString& line : stores) {
+            for (qsizetype seen = 0; seen < line.size(); seen += step) {
+                const QStringView stored = QStringView(line).left(seen + step);
+                grown.scan(stored, seen);
+                whole.scan(stored);
+                QCOMPARE(grown.state(), whole.state());
+                QCOMPARE(grown.fileName(), whole.fileName());
+                QCOMPARE(grown.pointCount(), whole.pointCount());
+            }
+        }
+        QCOMPARE(grown.state(), state);
+        QCOMPARE(grown.fileName(), name);
+        QCOMPARE(grown.pointCount(), count);
+    }
 }
 
 void TestPlotCore::scannerTakesOnce() {

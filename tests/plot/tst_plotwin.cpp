@@ -124,7 +124,7 @@ void TestPlotWin::captureOpensWindowAtPrompt() {
     capture.scanPlotMessages("s-plot: writing " + path);
     QCOMPARE(capture.plotCaptureState(), 0);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("5 points from 0 to 1");
+    capture.scanPlotMessages(u"5 points from 0 to 1");
     QCOMPARE(capture.plotCaptureState(), 2);
     QCOMPARE(capture.plotFileName(), path);
 
@@ -156,9 +156,9 @@ void TestPlotWin::captionCountsEveryChildWindow() {
 
 void TestPlotWin::missingFileShowsBox() {
     PlotCapture capture(*main_, nullptr);
-    capture.scanPlotMessages("s-plot: writing  ...");
+    capture.scanPlotMessages(u"s-plot: writing  ...");
     QCOMPARE(capture.plotFileName(), QString());
-    capture.scanPlotMessages("3 points from 0 to 1");
+    capture.scanPlotMessages(u"3 points from 0 to 1");
     answers_->press(QMessageBox::Ok);
     QTRY_COMPARE_WITH_TIMEOUT(answers_->texts(),
                               QStringList{"Can not find the file \rPlease make sure it is "
@@ -172,7 +172,7 @@ void TestPlotWin::hugeCountIsRefused() {
     const QString path = writeFile(dir_, "big.dat", "1 2\n");
     PlotCapture capture(*main_, nullptr);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("2147483647 points from 0 to 1");
+    capture.scanPlotMessages(u"2147483647 points from 0 to 1");
     answers_->press(QMessageBox::Ok);
     QTRY_COMPARE_WITH_TIMEOUT(answers_->texts().size(), 1, 2000);
     QVERIFY(answers_->texts().front().contains("2147483647"));
@@ -181,7 +181,7 @@ void TestPlotWin::hugeCountIsRefused() {
 
     // The capture goes on: the next announcement is taken.
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("1 points from 0 to 1");
+    capture.scanPlotMessages(u"1 points from 0 to 1");
     QTRY_COMPARE_WITH_TIMEOUT(main_->documentArea()->subWindowList().size(), 1, 2000);
 }
 
@@ -189,7 +189,7 @@ void TestPlotWin::malformedNumberKeepsEmptyWindow() {
     const QString path = writeFile(dir_, "bad.dat", "1 2\n1.5,2.5 3\n");
     PlotCapture capture(*main_, nullptr);
     capture.scanPlotMessages("s-plot: writing " + path + " ...");
-    capture.scanPlotMessages("2 points from 0 to 1");
+    capture.scanPlotMessages(u"2 points from 0 to 1");
     answers_->press(QMessageBox::Ok);
     QTRY_COMPARE_WITH_TIMEOUT(answers_->texts(), QStringList{"Invalid numeric input."}, 2000);
     QCOMPARE(main_->documentArea()->subWindowList().size(), 1);

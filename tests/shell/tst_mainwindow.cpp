@@ -3,6 +3,7 @@
 #include "DialogAnswerer.h"
 #include "DocumentRecovery.h"
 #include "DocumentWindow.h"
+#include "FileCommands.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputWindow.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -74,6 +76,7 @@ private slots:
     void dockingAreasOpenToAThird();
     void closingTheOutputWindowAndBringingItBack();
     void closeQueryAsksWhileInterpreterBusy();
+    void closeReportsAnUnwritableRecentFilesListOnce();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
     void closeWithAnEndedInterpreterAsksNothing();
@@ -278,6 +281,26 @@ void TestMainWindow::closeQueryAsksWhileInterpreterBusy() {
     w.answers.press(QMessageBox::Ok);
     QVERIFY(w.form->close());
     QCOMPARE(w.ended, 1);
+}
+
+void TestMainWindow::closeReportsAnUnwritableRecentFilesListOnce() {
+    // A folder stands where the recent-files list goes, so that it cannot be
+    // written even by root: the window tells so once and closes all the same.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString ini = sorvide::docs::FileCommands::recentFilesIniFile();
+    QFile::remove(ini);
+    QVERIFY(QDir().mkpath(ini));
+    Window w;
+    // A second box would find no answer and fail the test.
+    w.answers.press(QMessageBox::Ok);
+    const bool closed = w.form->close();
+    QDir(ini).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+    QVERIFY(closed);
+    QCOMPARE(w.ended, 1);
+    const QStringList texts = w.answers.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("Cannot create file " + ini), qPrintable(texts[0]));
 }
 
 // Plain Enter breaks nothing and sends on its release; Alt+Enter breaks the line.

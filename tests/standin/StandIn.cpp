@@ -5,6 +5,8 @@
 //   print TEXT        writes TEXT (with \r \n \\ \xHH escapes), no prompt
 //   flood LEN TOTAL   writes TOTAL bytes of LEN-character lines ended by LF,
 //                     the last one "end", then the prompt
+//   repeat N TEXT     writes TEXT (escapes as for print) N times, each "#" in
+//                     it replaced by the count so far, then the prompt
 //   exitwith TEXT     writes TEXT, then exits
 //   crash             dies of SIGKILL
 //   stall             stops reading its input until key 1 arrives
@@ -106,6 +108,20 @@ void Flood(size_t lineLength, size_t total) {
     Prompt();
 }
 
+void Repeat(size_t count, const std::string& text) {
+    std::string block;
+    for (size_t i = 0; i < count; ++i) {
+        for (char c : text)
+            block += c == '#' ? std::to_string(i) : std::string(1, c);
+        if (block.size() >= (1u << 16)) {
+            Out(block);
+            block.clear();
+        }
+    }
+    Out(block);
+    Prompt();
+}
+
 std::string OpenFds() {
     std::string list;
     DIR* dir = opendir("/proc/self/fd");
@@ -190,6 +206,8 @@ bool Run(const std::string& line, int keyFd) {
         size_t length = std::strtoul(rest.c_str(), nullptr, 10);
         size_t total = std::strtoul(rest.substr(rest.find(' ') + 1).c_str(), nullptr, 10);
         Flood(length, total);
+    } else if (word == "repeat") {
+        Repeat(std::strtoul(rest.c_str(), nullptr, 10), Unescape(rest.substr(rest.find(' ') + 1)));
     } else if (word == "exitwith") {
         Out(Unescape(rest));
         std::_Exit(0);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPageSetupDialog>
@@ -33,8 +34,44 @@ QString directoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
+// A file dialog that takes a typed name whole, double quotes and all. The
+// plain dialog reads double quotes in the name field as the marks around
+// several names and keeps only what stands between them, so a typed
+// q"uote.lsp would become uote.lsp.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The file the dialog was accepted with.
+    QString chosen() const { return quoted_.isEmpty() ? selectedFiles().value(0) : quoted_; }
+
+    void accept() override {
+        quoted_.clear();
+        const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed == nullptr || !typed->text().contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = directory().absoluteFilePath(typed->text());
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            return;
+        }
+        quoted_ = path;
+        done(QDialog::Accepted);
+    }
+
+private:
+    QString quoted_;
+};
+
+QString chosenFile(const QFileDialog* dialog) {
+    const auto* ours = dynamic_cast<const FileDialog*>(dialog);
+    return ours != nullptr ? ours->chosen() : dialog->selectedFiles().value(0);
+}
+
 QFileDialog* makeFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new FileDialog(parent);
     dialog->setObjectName(name);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
@@ -148,9 +185,9 @@ void FileCommands::fileNew() {
 void FileCommands::fileOpen() {
     int result = openDialog()->exec();
     openDialogClose();
-    if (result != QDialog::Accepted || openDialog()->selectedFiles().isEmpty())
+    const QString name = chosenFile(openDialog());
+    if (result != QDialog::Accepted || name.isEmpty())
         return;
-    const QString name = openDialog()->selectedFiles().constFirst();
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
         main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -195,9 +232,11 @@ bool FileCommands::saveDocument(DocumentWindow& document) {
 }
 
 bool FileCommands::saveDocumentAs(DocumentWindow& document) {
-    if (saveDialog()->exec() != QDialog::Accepted || saveDialog()->selectedFiles().isEmpty())
+    if (saveDialog()->exec() != QDialog::Accepted)
         return false;
-    QString name = saveDialog()->selectedFiles().constFirst();
+    QString name = chosenFile(saveDialog());
+    if (name.isEmpty())
+        return false;
     // The extension goes on before the checks, so that an existing name.lsp is
     // never overwritten without a question.
     if (!name.contains(u'.')) {
@@ -244,10 +283,13 @@ void FileCommands::documentSaved(DocumentWindow& document) {
 }
 
 void FileCommands::showSaveError(const shell::AppError& error) {
-    showErrorMessage(main_.dialogParent(),
-                     error.message() + u'\r' +
-                         tr("The file is still opened by Sorvane process, please use (Top) to "
-                            "close the file(exit the error state)."));
+    QString text = error.message();
+    // The hint only where the interpreter holding the file can be the cause.
+    const auto* write = dynamic_cast<const FileWriteError*>(&error);
+    if (write != nullptr && write->fileBusy())
+        text += u'\r' + tr("The file is still opened by Sorvane process, please use (Top) to "
+                           "close the file(exit the error state).");
+    showErrorMessage(main_.dialogParent(), text);
 }
 
 bool FileCommands::confirmCloseAll() {

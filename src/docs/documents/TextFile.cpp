@@ -98,25 +98,38 @@ DecodedText readTextFile(const QString& path) {
     return decodeText(bytes);
 }
 
+bool FileWriteError::fileBusy() const {
+    switch (code_) {
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+    case EDEADLK:
+    case ENOLCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void writeFileReplacing(const QString& path, QByteArrayView bytes) {
-    auto failure = [&](const QString& reason) {
-        return shell::AppError(QStringLiteral("Cannot create file %1: %2").arg(path, reason));
+    auto failure = [&](int code, const QString& reason) {
+        return FileWriteError(QStringLiteral("Cannot create file %1: %2").arg(path, reason), code);
     };
     const QFileInfo info(path);
     if (info.isDir())
-        throw failure(QStringLiteral("it is a folder"));
+        throw failure(EISDIR, QStringLiteral("it is a folder"));
     // A symbolic link is written through: the file it names is replaced.
     const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
     TemporaryFile file;
     if (const int error = file.create(target))
-        throw failure(qt_error_string(error));
+        throw failure(error, qt_error_string(error));
     struct stat old {};
     if (::stat(target.constData(), &old) == 0)
         file.copyModeOf(old);
     if (const int error = file.write(bytes))
-        throw failure(qt_error_string(error));
+        throw failure(error, qt_error_string(error));
     if (const int error = file.finish(target))
-        throw failure(qt_error_string(error));
+        throw failure(error, qt_error_string(error));
     // The new name is lasting only once the folder is on the disk too.
     const int folder = ::open(target.left(target.lastIndexOf('/') + 1).append('.').constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,0 +1,69 @@
+// The reader's line assembly on arbitrary output cut into arbitrary pieces:
+// however the bytes are split between reads, the pane ends up with the same
+// lines as when they arrive in one piece.
+#include "LineAssembler.h"
+#include "OutputLines.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace sorvide::link;
+
+namespace {
+
+// Feeds the bytes in pieces of the given sizes (the last piece takes the
+// rest) and returns the pane's lines.
+QStringList lines(const char* data, qsizetype size, const std::vector<qsizetype>& pieces) {
+    InterpreterOutput output;
+    LineAssembler assembler;
+    OutputBatch batch;
+    assembler.begin(batch);
+    qsizetype at = 0;
+    for (qsizetype piece : pieces) {
+        qsizetype take = std::min(piece, size - at);
+        assembler.feed(data + at, take, batch);
+        at += take;
+        for (const OutputUnit& unit : batch.units)
+            if (unit.offset < 0 || unit.length < 0 || unit.offset + unit.length > batch.text.size())
+                std::abort();
+        output.apply(batch);
+        batch = OutputBatch();
+    }
+    if (at < size) {
+        assembler.feed(data + at, size - at, batch);
+        output.apply(batch);
+        batch = OutputBatch();
+    }
+    assembler.end(batch);
+    output.apply(batch);
+    return output.lines.toList();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size == 0)
+        return 0;
+    // The first byte chooses the cuts, the rest is the output.
+    std::minstd_rand cuts(bytes[0]);
+    const char* data = reinterpret_cast<const char*>(bytes + 1);
+    const auto length = static_cast<qsizetype>(size - 1);
+    const QStringList whole = lines(data, length, {});
+    std::vector<qsizetype> random;
+    for (qsizetype at = 0; at < length;) {
+        random.push_back(1 + static_cast<qsizetype>(cuts() % 16));
+        at += random.back();
+    }
+    if (lines(data, length, random) != whole)
+        std::abort();
+    // Byte by byte, where that stays cheap enough to run often.
+    if (length <= 512 &&
+        lines(data, length, std::vector<qsizetype>(static_cast<size_t>(length), 1)) != whole)
+        std::abort();
+    return 0;
+}
