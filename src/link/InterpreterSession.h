@@ -1,8 +1,8 @@
 #pragma once
 
+#include "InterpreterOutput.h"
 #include "InterpreterProcess.h"
 #include "OutputBacklog.h"
-#include "OutputLines.h"
 
 #include <QByteArray>
 #include <QObject>

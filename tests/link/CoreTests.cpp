@@ -1,6 +1,7 @@
 #include "CoreTests.h"
 
 #include "CommandHistory.h"
+#include "InterpreterOutput.h"
 #include "LineAssembler.h"
 #include "LinkFixture.h"
 #include "OutputLines.h"
