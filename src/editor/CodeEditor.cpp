@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
@@ -228,6 +229,22 @@ bool CodeEditor::smartTab() {
     QByteArray spaces(target - column, ' ');
     SendScintilla(SCI_REPLACESEL, spaces.constData());
     return true;
+}
+
+void CodeEditor::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QsciScintilla::mouseDoubleClickEvent(e);
+        return;
+    }
+    // Scintilla's own double-click also selects a run of punctuation, which
+    // would take the "(" and leave the caret after it.
+    const QPoint at = e->position().toPoint();
+    auto place = static_cast<unsigned long>(
+        SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()), long(at.y())));
+    long start = SendScintilla(SCI_WORDSTARTPOSITION, place, 1L);
+    long end = SendScintilla(SCI_WORDENDPOSITION, place, 1L);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+    e->accept();
 }
 
 void CodeEditor::contextMenuEvent(QContextMenuEvent* e) {

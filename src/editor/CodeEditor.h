@@ -106,6 +106,10 @@ protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Selects the run of word characters around the place clicked and puts
+    // the caret at its end; without one (a click on the left half of a "(")
+    // the caret stays at that place and nothing is selected.
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void updateUi(int updated);

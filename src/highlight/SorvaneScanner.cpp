@@ -10,7 +10,7 @@ enum : std::uint8_t {
     Digit = 2,        // "0" to "9"
     Blank = 4,        // 1 to 32: what a space token takes after its first byte
     LineStop = 8,     // NUL, LF, CR: what ends a comment or string on its line
-    StringStop = 16,  // a line stop or the double quote
+    StringStop = 16,  // a line stop, the double quote or the backslash
     CommentStop = 32, // a line stop or "|"
 };
 
@@ -32,6 +32,7 @@ constexpr std::array<std::uint8_t, 256> makeByteClass() {
         table[b] |= LineStop | StringStop | CommentStop;
     }
     table['"'] |= StringStop;
+    table['\\'] |= StringStop;
     table['|'] |= CommentStop;
     return table;
 }
@@ -220,10 +221,21 @@ private:
         if (scanLineStop(p)) {
             return p;
         }
-        // No escape character: the first double quote on the line closes.
+        // A backslash takes the next byte into the string, unless the line
+        // ends there, as the interpreter reads it; the first double quote not
+        // so taken closes.
         kind_ = TokenKind::String;
-        while (p < end_ && !is(*p, StringStop)) {
+        for (;;) {
+            while (p < end_ && !is(*p, StringStop)) {
+                ++p;
+            }
+            if (at(p) != '\\') {
+                break;
+            }
             ++p;
+            if (p < end_ && !is(*p, LineStop)) {
+                ++p;
+            }
         }
         if (at(p) == '"') {
             range_ = RangeState::NormalRange;

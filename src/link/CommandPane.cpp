@@ -64,10 +64,22 @@ QStringList CommandPane::paneLines() const {
     return lines;
 }
 
+void CommandPane::keyPressEvent(QKeyEvent* event) {
+    pressedHere_.insert(event->key());
+    editor::CodeEditor::keyPressEvent(event);
+}
+
 void CommandPane::keyReleaseEvent(QKeyEvent* event) {
     editor::CodeEditor::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && pressedHere_.remove(event->key()))
         commandKeyUp(event->key(), event->modifiers());
+}
+
+void CommandPane::focusOutEvent(QFocusEvent* event) {
+    // What is held down now lets go elsewhere, or over the pane once it has
+    // the focus again: either way it was not typed here.
+    pressedHere_.clear();
+    editor::CodeEditor::focusOutEvent(event);
 }
 
 void CommandPane::commandKeyUp(int key, Qt::KeyboardModifiers shift) {

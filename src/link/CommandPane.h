@@ -3,6 +3,8 @@
 #include "CodeEditor.h"
 #include "CommandHistory.h"
 
+#include <QSet>
+
 namespace sorvide::highlight {
 class SorvaneLexer;
 }
@@ -29,11 +31,15 @@ public:
     QStringList paneLines() const;
 
     // The key-release handler: its cases are tried in order and the first
-    // that matches runs.
+    // that matches runs. Only the release of a key whose press reached the
+    // pane comes here: the Enter that closes a dialog or a message box lets
+    // go of its key over the pane, and that sends nothing.
     void commandKeyUp(int key, Qt::KeyboardModifiers shift);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void sendPane();
@@ -42,6 +48,7 @@ private:
     CommandChannel& channel_;
     shell::MainWindowApi& main_;
     CommandHistory history_;
+    QSet<int> pressedHere_; // keys pressed in the pane and not released yet
 
 public:
     // The pane's own highlighter, with the same colour settings as the documents'.

@@ -1,7 +1,7 @@
 #include "AxisLimitsDialog.h"
 
 #include "AxisRules.h"
-#include "SpinEdit.h"
+#include "DecimalSpinEdit.h"
 #include "XYPlot.h"
 
 #include <QCheckBox>
@@ -15,20 +15,28 @@ namespace sorvide::plot {
 
 namespace {
 
-QGroupBox* axisGroup(const QString& title, QCheckBox*& automatic, SpinEdit*& max, SpinEdit*& min) {
+QGroupBox* axisGroup(const QString& title, QCheckBox*& automatic, DecimalSpinEdit*& max,
+                     DecimalSpinEdit*& min) {
     auto* group = new QGroupBox(title);
     auto* form = new QFormLayout(group);
     automatic = new QCheckBox(QObject::tr("Fit to data"));
     automatic->setChecked(true);
-    max = new SpinEdit;
-    min = new SpinEdit;
+    max = new DecimalSpinEdit;
+    min = new DecimalSpinEdit;
     form->addRow(automatic);
     form->addRow(QObject::tr("Max"), max);
     form->addRow(QObject::tr("Min"), min);
     return group;
 }
 
-void applyLimits(Axis& axis, bool automatic, int min, int max) {
+// Both fields show the axis' range with the places it needs.
+void showRange(const Axis& axis, DecimalSpinEdit& min, DecimalSpinEdit& max) {
+    const int places = limitDecimals(axis.min(), axis.max());
+    min.showValue(axis.min(), places);
+    max.showValue(axis.max(), places);
+}
+
+void applyLimits(Axis& axis, bool automatic, double min, double max) {
     if (automatic) {
         axis.setAutoMin(true);
         axis.setAutoMax(true);
@@ -79,11 +87,9 @@ void runAxisLimitsDialog(XYPlot& plot, AxisLimitsDialog& dialog) {
     Axis& left = plot.leftAxis();
     Axis& bottom = plot.bottomAxis();
     dialog.autoYClicked();
-    dialog.minYEdit()->setValue(roundHalfEven(left.min()));
-    dialog.maxYEdit()->setValue(roundHalfEven(left.max()));
+    showRange(left, *dialog.minYEdit(), *dialog.maxYEdit());
     dialog.autoXClicked();
-    dialog.minXEdit()->setValue(roundHalfEven(bottom.min()));
-    dialog.maxXEdit()->setValue(roundHalfEven(bottom.max()));
+    showRange(bottom, *dialog.minXEdit(), *dialog.maxXEdit());
     if (dialog.exec() != QDialog::Accepted)
         return;
     applyLimits(left, dialog.autoYCheck()->isChecked(), dialog.minYEdit()->currentValue(),

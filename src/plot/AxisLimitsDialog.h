@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace sorvide::plot {
 
-class SpinEdit;
+class DecimalSpinEdit;
 class XYPlot;
 
 // Sets the ranges of a plot's left (Y) and bottom (X) axes, or fits them to
@@ -21,24 +21,24 @@ public:
 private:
     QGroupBox* yAxisGroup_;
     QCheckBox* autoYCheck_;
-    SpinEdit* maxYEdit_;
-    SpinEdit* minYEdit_;
+    DecimalSpinEdit* maxYEdit_;
+    DecimalSpinEdit* minYEdit_;
     QGroupBox* xAxisGroup_;
     QCheckBox* autoXCheck_;
-    SpinEdit* maxXEdit_;
-    SpinEdit* minXEdit_;
+    DecimalSpinEdit* maxXEdit_;
+    DecimalSpinEdit* minXEdit_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;
 
 public:
     QGroupBox* yAxisGroup() const { return yAxisGroup_; }
     QCheckBox* autoYCheck() const { return autoYCheck_; }
-    SpinEdit* maxYEdit() const { return maxYEdit_; }
-    SpinEdit* minYEdit() const { return minYEdit_; }
+    DecimalSpinEdit* maxYEdit() const { return maxYEdit_; }
+    DecimalSpinEdit* minYEdit() const { return minYEdit_; }
     QGroupBox* xAxisGroup() const { return xAxisGroup_; }
     QCheckBox* autoXCheck() const { return autoXCheck_; }
-    SpinEdit* maxXEdit() const { return maxXEdit_; }
-    SpinEdit* minXEdit() const { return minXEdit_; }
+    DecimalSpinEdit* maxXEdit() const { return maxXEdit_; }
+    DecimalSpinEdit* minXEdit() const { return minXEdit_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
 

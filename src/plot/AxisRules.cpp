@@ -10,6 +10,11 @@ namespace sorvide::plot {
 namespace {
 
 constexpr double kFitMargin = 0.025;
+
+double roundedTo(double value, int places) {
+    const double scale = std::pow(10.0, places);
+    return std::round(value * scale) / scale;
+}
 constexpr int kMaxTicks = 21;
 
 // The automatic range of the data; a single value gets a unit either side so
@@ -159,15 +164,21 @@ QString formatFixed(double value, int width, int decimals, QChar decimalSeparato
     return text.rightJustified(width, u' ');
 }
 
-int roundHalfEven(double value) {
-    if (std::isnan(value))
+int limitDecimals(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max))
         return 0;
-    const double rounded = std::nearbyint(value);
-    if (rounded <= std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    if (rounded >= std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(rounded);
+    const double span = std::abs(max - min);
+    const double size = span > 0.0 ? span : std::max(std::abs(min), std::abs(max));
+    if (size == 0.0)
+        return 0;
+    const int most = std::clamp(3 - int(std::floor(std::log10(size))), 0, 15);
+    const double tolerance = size * 1e-9;
+    int places = 0;
+    for (double end : {min, max}) {
+        while (places < most && std::abs(roundedTo(end, places) - end) > tolerance)
+            ++places;
+    }
+    return places;
 }
 
 } // namespace sorvide::plot

@@ -49,8 +49,10 @@ QString formatLabel(const QString& pattern, double value, QChar decimalSeparator
 // printf's "%<width>.<decimals>f" with the given decimal separator.
 QString formatFixed(double value, int width, int decimals, QChar decimalSeparator);
 
-// Rounds to the nearest whole number, halves to the even neighbour, within the
-// range of int.
-int roundHalfEven(double value);
+// The decimal places the limits dialog shows for an axis from min to max:
+// enough for both ends to read as they are, and no more than three below the
+// first digit of the range's size: a range of 0.01 shows at most five, one
+// of a thousand or more none.
+int limitDecimals(double min, double max);
 
 } // namespace sorvide::plot

@@ -5,6 +5,7 @@
 #include "AxisRules.h"
 #include "MainWindowApi.h"
 #include "PlotPictures.h"
+#include "WindowPlacement.h"
 #include "XYPlot.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <charconv>
 #include <cmath>
@@ -106,6 +108,8 @@ PlotWindow::PlotWindow(shell::MainWindowApi& main) : main_(main) {
     buildForm();
 
     QMdiArea* area = main_.documentArea();
+    QMdiSubWindow* previous = area->activeSubWindow();
+    const QRect before = previous != nullptr ? previous->geometry() : QRect();
     area->addSubWindow(this);
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window == this)
@@ -113,6 +117,9 @@ PlotWindow::PlotWindow(shell::MainWindowApi& main) : main_(main) {
     });
     resize(548, 353);
     show();
+    // The area's own placement can put a new window below its visible part.
+    setGeometry(shell::placeNewWindow(geometry(), before, area->viewport()->rect(),
+                                      style()->pixelMetric(QStyle::PM_TitleBarHeight)));
 }
 
 void PlotWindow::setUpPlot() {
@@ -190,14 +197,17 @@ void PlotWindow::setUpMenu() {
     customDrawPointAction_ =
         addItem(viewMenu_, tr("Custom draw point"), tr("Use custom procedure to draw points"),
                 &PlotWindow::customDrawPointClicked);
+    // Shift rather than Alt with F2 to F4: Linux desktops keep Alt+F2 (run),
+    // Alt+F3 (finder) and Alt+F4 (close the window) for themselves.
     const std::pair<QAction*, QKeySequence> shortcuts[] = {
-        {showPointsAction_, QKeySequence(Qt::ALT | Qt::Key_F2)},
-        {showLinesAction_, QKeySequence(Qt::ALT | Qt::Key_F3)},
-        {customDrawPointAction_, QKeySequence(Qt::ALT | Qt::Key_F4)}};
+        {showPointsAction_, QKeySequence(Qt::SHIFT | Qt::Key_F2)},
+        {showLinesAction_, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+        {customDrawPointAction_, QKeySequence(Qt::SHIFT | Qt::Key_F4)}};
     for (const auto& [action, key] : shortcuts) {
         action->setCheckable(true);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutVisibleInContextMenu(true);
         addAction(action); // the keys work while the window has the focus
     }
     showPointsAction_->setChecked(true);

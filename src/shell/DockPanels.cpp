@@ -1,10 +1,14 @@
 #include "DockPanels.h"
 
+#include "WindowPlacement.h"
+
 #include <QAction>
 #include <QDockWidget>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace sorvide::shell {
 
@@ -21,8 +25,39 @@ DockPanels::DockPanels(QMainWindow& main, QDockWidget& dock, QAction& outputItem
         if (!dock_.isFloating())
             openArea(area);
     });
+    // A floated window keeps the size it had docked, which along the top or
+    // bottom edge is the whole width: once it comes to rest it is brought
+    // inside the screen.
+    keepInside_.setSingleShot(true);
+    keepInside_.setInterval(200);
+    connect(&keepInside_, &QTimer::timeout, this, &DockPanels::keepFloatingInside);
+    connect(&dock_, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (floating)
+            keepInside_.start();
+    });
     dock_.installEventFilter(this);
     main_.installEventFilter(this);
+}
+
+void DockPanels::keepFloatingInside() {
+    if (!dock_.isFloating())
+        return;
+    // Still being dragged: wait until it is let go.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        keepInside_.start();
+        return;
+    }
+    QScreen* screen = dock_.screen();
+    if (screen == nullptr)
+        return;
+    const QRect frame = dock_.frameGeometry();
+    const QRect inside = fitInside(frame, screen->availableGeometry());
+    if (inside == frame)
+        return;
+    const QRect client = dock_.geometry();
+    const QMargins border(client.left() - frame.left(), client.top() - frame.top(),
+                          frame.right() - client.right(), frame.bottom() - client.bottom());
+    dock_.setGeometry(inside.marginsRemoved(border));
 }
 
 void DockPanels::openArea(Qt::DockWidgetArea area) {
@@ -59,6 +94,9 @@ bool DockPanels::eventFilter(QObject* watched, QEvent* event) {
     // mark goes; the interpreter and the reader go on.
     if (watched == &dock_ && event->type() == QEvent::Close)
         outputItem_.setChecked(false);
+    if (watched == &dock_ && dock_.isFloating() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        keepInside_.start();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 class QAction;
 class QDockWidget;
@@ -12,7 +13,7 @@ namespace sorvide::shell {
 // edges, or floating above it. An area opens to a third of the client width
 // (left, right) or height (top, bottom) when the window is dropped into it,
 // keeps what the user sets with its splitter, and collapses when the window
-// leaves.
+// leaves. A floating window is kept inside the screen's available area.
 class DockPanels : public QObject {
     Q_OBJECT
 public:
@@ -27,11 +28,13 @@ protected:
 
 private:
     void openArea(Qt::DockWidgetArea area);
+    void keepFloatingInside();
 
     QMainWindow& main_;
     QDockWidget& dock_;
     QAction& outputItem_;
     bool shown_ = false;
+    QTimer keepInside_;
 };
 
 } // namespace sorvide::shell

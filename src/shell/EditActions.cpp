@@ -1,6 +1,7 @@
 #include "EditActions.h"
 
 #include "AppError.h"
+#include "InputRouter.h"
 #include "MainWindowApi.h"
 
 #include <QAction>
@@ -72,8 +73,12 @@ EditActions::EditActions(MainWindowApi& main, QObject* parent) : QObject(parent)
                         update();
                     });
     }
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { focusChanged(now); });
+    // The router's idea of the focus: a menu opened from the keyboard keeps
+    // the control the user was in.
+    InputRouter& router = main_.inputRouter();
+    connect(&router, &InputRouter::focusedControlChanged, this,
+            [this](QWidget* now) { focusChanged(now); });
+    focusChanged(router.focusedControl());
     // The clipboard is asked once per change, not at every keystroke: on X11
     // each question is a round trip to the clipboard's owner.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {

@@ -10,8 +10,9 @@ namespace sorvide::shell {
 class MainWindowApi;
 
 // Points the standard edit actions (Undo, Cut, Copy, Paste, Delete, Select
-// All) at the text control that has the keyboard focus, and keeps their
-// enabled state in line with what that control can do.
+// All) at the text control that has the keyboard focus, or had it when the
+// menu bar took the keyboard, and keeps their enabled state in line with
+// what that control can do.
 class EditActions : public QObject {
     Q_OBJECT
 public:

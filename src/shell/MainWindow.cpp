@@ -13,6 +13,7 @@
 #include "ErrorBox.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
+#include "InputRouter.h"
 #include "InterpreterSession.h"
 #include "OutputWindow.h"
 #include "PlotCapture.h"
@@ -49,6 +50,7 @@ namespace sorvide::shell {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(tr("Sorvane IDE"));
+    router_ = new InputRouter(this);
     endProgram_ = [] { _exit(0); };
     // The window opens maximized; laying it out at that size from the start
     // gives the docked output window its third of the width it will show at.
@@ -66,12 +68,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildControlBar();
     buildStatusBar();
 
-    shortcuts_ = new ShortcutPrecedence([this] { editActions_->update(); }, this);
+    // Input passes the router's stages in their fixed order, whatever order
+    // the components that fill them are made in.
+    shortcuts_ = new ShortcutPrecedence(
+        *router_, [this] { editActions_->update(); }, this);
     for (QAction* action : std::as_const(actions_))
         shortcuts_->add(action);
-    qApp->installEventFilter(shortcuts_);
     editActions_ = new EditActions(*this, this);
-    // The aids watch keys too, and must see them before the shortcut filter.
     editingAids_ = new docs::EditingAids(*this, this);
     windowCommands_ = new WindowCommands(*this, this);
 
@@ -120,7 +123,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     // The components call back into this window; they go, newest first, while
     // it is still whole, before the widgets and the action table they use.
-    qApp->removeEventFilter(shortcuts_);
     recovery_->endCleanly();
     delete recovery_;
     qDeleteAll(clientArea_->subWindowList());

@@ -67,6 +67,7 @@ public:
     QMenu* editorPopupMenu() const override { return popupMenu_; }
     bool parenMatching() const override;
     void installEditorAids(QsciScintilla& editor) override;
+    InputRouter& inputRouter() override { return *router_; }
 
     // The status bar's panel texts, for the hint display and the tests.
     QString panelText(int panel) const;
@@ -117,6 +118,7 @@ private:
     QMap<QString, QAction*> actions_;
     QMap<QString, QMenu*> menus_;
     QLabel* panels_[4] = {};
+    InputRouter* router_ = nullptr;
     ShortcutPrecedence* shortcuts_ = nullptr;
     EditActions* editActions_ = nullptr;
     WindowCommands* windowCommands_ = nullptr;

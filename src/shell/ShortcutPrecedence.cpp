@@ -1,12 +1,18 @@
 #include "ShortcutPrecedence.h"
 
+#include "InputRouter.h"
+
 #include <QAction>
 #include <QKeyEvent>
 
 namespace sorvide::shell {
 
-ShortcutPrecedence::ShortcutPrecedence(std::function<void()> refresh, QObject* parent)
-    : QObject(parent), refresh_(std::move(refresh)) {}
+ShortcutPrecedence::ShortcutPrecedence(InputRouter& router, std::function<void()> refresh,
+                                       QObject* parent)
+    : QObject(parent), refresh_(std::move(refresh)) {
+    router.setStage(InputRouter::Stage::Shortcuts, this,
+                    [this](QObject* watched, QEvent* event) { return route(watched, event); });
+}
 
 void ShortcutPrecedence::add(QAction* action) {
     for (const QKeySequence& key : action->shortcuts())
@@ -17,7 +23,7 @@ QAction* ShortcutPrecedence::find(const QKeySequence& key) const {
     return byKey_.value(key, nullptr);
 }
 
-bool ShortcutPrecedence::eventFilter(QObject* watched, QEvent* event) {
+bool ShortcutPrecedence::route(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
         return false;

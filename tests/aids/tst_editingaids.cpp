@@ -70,6 +70,7 @@ private slots:
     void flashTriggers();
     void flashWhenShiftGoesUpFirst();
     void keysDuringFlashComeAfterInOrder();
+    void inputThroughTheWindowDuringFlashComesAfterIt();
     void shortcutDuringFlashRunsAfterIt();
     void flashLetsOtherWorkGoOn();
     void doubleClick_data();
@@ -306,6 +307,41 @@ void TestEditingAids::keysDuringFlashComeAfterInOrder() {
     QCOMPARE(caretPos(*editor_), (TextPos{9, 1}));
 }
 
+// Keys and clicks come from the window system to the window that has the
+// keyboard, also while the application still counts another window as the
+// active one (as it does for a while after a dialog closed): the flash holds
+// them all the same, then acts on them in order, the keys at the caret it
+// came back to and the click where it was made.
+void TestEditingAids::inputThroughTheWindowDuringFlashComesAfterIt() {
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    elsewhere.setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), &elsewhere);
+    QWindow* window = main_->windowHandle();
+    setText(*editor_, QStringLiteral("(a (b c@ x"));
+    int width = int(editor_->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "x"));
+    QPoint pastTheEnd = editor_->viewport()->mapTo(main_, pointAt(*editor_, TextPos{11, 1}) +
+                                                              QPoint(10 * width, 0));
+
+    QTest::keyClick(window, ')');
+    QVERIFY(aids_->parenFlashing());
+    QTest::keyClick(window, ')');
+    QTest::keyClick(window, 'y');
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, pastTheEnd);
+    QTest::keyClick(window, 'z');
+    QCOMPARE(editor_->text(), QStringLiteral("(a (b c) x"));
+
+    // The second ")" flashes the first "("; the rest waits for that flash.
+    QTRY_COMPARE(editor_->text(), QStringLiteral("(a (b c)) x"));
+    QVERIFY(aids_->parenFlashing());
+    QCOMPARE(caretPos(*editor_), (TextPos{1, 1}));
+    QTRY_COMPARE(editor_->text(), QStringLiteral("(a (b c))y xz"));
+    QVERIFY(!aids_->parenFlashing());
+    QCOMPARE(caretPos(*editor_), (TextPos{14, 1}));
+}
+
 void TestEditingAids::shortcutDuringFlashRunsAfterIt() {
     QAction* top = main_->action(QStringLiteral("KeysF5Item"));
     top->setShortcut(QKeySequence(QStringLiteral("F5")));
@@ -454,6 +490,8 @@ void TestEditingAids::selectParagraphShortcut() {
     QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);
     QCOMPARE(selectedText(*editor_), QStringLiteral("(a\n(b))"));
     QCOMPARE(caretPos(*editor_), (TextPos{3, 1}));
+    // The editor's own selection, which Cut and Copy go by.
+    QVERIFY(editor_->hasSelectedText());
     // With a selection the item is disabled: the key does nothing more.
     editor_->setSelection(0, 0, 0, 1);
     QTest::keyClick(editor_, Qt::Key_P, Qt::AltModifier);

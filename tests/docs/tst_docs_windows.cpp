@@ -71,6 +71,27 @@ public:
             QMetaObject::invokeMethod(dialog, "accept");
         });
     }
+    // A full path typed into the name field, the dialog's folder left as it is.
+    void typePath(const QString& path) {
+        expect([path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+    // Cancels a file dialog, noting the folder it showed and the name it proposed.
+    void look(QString& folder, QString& name) {
+        expect([&folder, &name](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            dialog->reject();
+        });
+    }
     void cancel() { reject(); }
 };
 
@@ -100,6 +121,7 @@ private slots:
     void eachDocumentIsColoured();
     void openOfAnOpenPath();
     void openOfAMissingOrUnreadableFile();
+    void dialogsStartAtTheDocumentAndAnnounceItsFolder();
     void typedNameWithAQuoteIsOneName();
     void saveWritesOnlyWhenModified();
     void unchangedRoundTripsThroughTheEditor_data();
@@ -113,6 +135,7 @@ private slots:
     void yesSavesTheDocumentAsked();
     void failedSaveInCloseQuestionKeepsTheWindow();
     void closeQueryOfTheMainWindow();
+    void closingAllListsTheRecentFilesByLastUse();
     void recentFiles();
     void loadSendsTheSavedFile();
     void loadRefusesAPathWithALineBreak();
@@ -240,6 +263,46 @@ void TestDocsWindows::openOfAnOpenPath() {
     commands_->fileOpen();
     QCOMPARE(captions(*commands_).size(), 3);
     QCOMPARE(main_->directories, QStringList{dir_->path()}); // announced once
+}
+
+// The file dialogs start in the active document's folder, else in the folder
+// used last; setdir names the folder of the file opened or saved, also when
+// its full path was typed into the name field.
+void TestDocsWindows::dialogsStartAtTheDocumentAndAnnounceItsFolder() {
+    QVERIFY(QDir(dir_->path()).mkpath("songs"));
+    QVERIFY(QDir(dir_->path()).mkpath("takes"));
+    writeAll(filePath("songs/a.lsp"), "(a)\n");
+    User user;
+    user.typePath(filePath("songs/a.lsp"));
+    commands_->fileOpen();
+    QCOMPARE(activeDocument()->caption(), filePath("songs/a.lsp"));
+    QCOMPARE(main_->directories, QStringList{filePath("songs")});
+
+    QString folder;
+    QString name;
+    user.look(folder, name);
+    commands_->fileOpen();
+    QCOMPARE(folder, filePath("songs"));
+    user.look(folder, name);
+    commands_->fileSaveAs();
+    QCOMPARE(folder, filePath("songs"));
+    QCOMPARE(name, "a.lsp");
+
+    type(activeDocument()->editor(), "x");
+    user.typePath(filePath("takes/b.lsp"));
+    commands_->fileSaveAs();
+    QCOMPARE(readAll(filePath("takes/b.lsp")), "x(a)\n");
+    QCOMPARE(main_->directories, (QStringList{filePath("songs"), filePath("takes")}));
+
+    // An untitled document: the folder used last.
+    commands_->fileNew();
+    user.look(folder, name);
+    commands_->fileSaveAs();
+    QCOMPARE(folder, filePath("takes"));
+    user.look(folder, name);
+    commands_->fileOpen();
+    QCOMPARE(folder, filePath("takes"));
+    QCOMPARE(main_->directories.size(), 2); // a cancelled dialog announces nothing
 }
 
 void TestDocsWindows::typedNameWithAQuoteIsOneName() {
@@ -503,6 +566,16 @@ void TestDocsWindows::closeQueryOfTheMainWindow() {
     user.press(QMessageBox::No);
     user.press(QMessageBox::No);
     QVERIFY(commands_->confirmCloseAll());
+}
+
+// Exit asks the most recently focused document first, yet the recent files
+// end in the order of last use, the one used last on top.
+void TestDocsWindows::closingAllListsTheRecentFilesByLastUse() {
+    for (const char* name : {"/music/a.lsp", "/music/b.lsp", "/music/c.lsp"})
+        commands_->createDocumentWindow(QString::fromLatin1(name));
+    QVERIFY(commands_->confirmCloseAll());
+    QCOMPARE(commands_->recentFilesMenu()->items(),
+             (QStringList{"/music/c.lsp", "/music/b.lsp", "/music/a.lsp"}));
 }
 
 void TestDocsWindows::recentFiles() {

@@ -43,4 +43,12 @@ shown=$(colour_pixels nopoints "$graph" yellow)
 [ "$shown" -lt 50 ] || fail "Show points from the menu did not hide the points ($shown yellow pixels)"
 ok "Show points works from the context menu"
 
+# Its key now: Shift+F2 shows the points again.
+chord Shift_L F2
+sleep 0.5
+screenshot points
+shown=$(colour_pixels points "$graph" yellow)
+[ "$shown" -gt 50 ] || fail "Shift+F2 did not show the points again ($shown yellow pixels)"
+ok "Shift+F2 switches the points"
+
 e2e_finish

@@ -30,8 +30,9 @@ press Return
 dialog=$(wait_window '^Set Axis Limits$')
 wait_active '^Set Axis Limits$'
 sleep 0.3
-# The X axis's Fit to data box, in the dialog's right half.
-xdotool mousemove --sync --window "$dialog" 211 51 click 1
+# The X axis's Fit to data box, at the left of the dialog's right half.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove --sync --window "$dialog" $((WIDTH / 2 + 40)) 51 click 1
 sleep 0.3
 press Return
 wait_no_window '^Set Axis Limits$'

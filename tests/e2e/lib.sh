@@ -113,7 +113,12 @@ e2e_start() {
     (cd "$work" && exec "$sorvide") >"$work/sorvide.log" 2>&1 &
     ide=$!
     main_window=$(wait_window '^Sorvane IDE$')
-    xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+    # A window manager slow to start under load may miss the first request.
+    for _ in $(seq 50); do
+        xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+        [ "$(active_title)" = "Sorvane IDE" ] && break
+        sleep 0.1
+    done
     # The interpreter's first prompt: the IDE is ready for input.
     for _ in $(seq 100); do [ -s "$work/standin.pid" ] && break; sleep 0.05; done
     sleep 0.5
@@ -368,8 +373,10 @@ changed_pixels() {
 # colour_pixels SHOT GEOMETRY COLOUR [FUZZ]: how many pixels inside GEOMETRY
 # are near COLOUR.
 colour_pixels() {
-    convert "$work/$1.png" -crop "$2" +repage -fuzz "${4:-25%}" -fill black +opaque "$3" \
-        -fill white -opaque "$3" -format '%[fx:round(mean*w*h)]' info:
+    # The pixels of that colour go transparent, and the mask of them is counted:
+    # painting them white on black would count everything for black.
+    convert "$work/$1.png" -crop "$2" +repage -alpha off -fuzz "${4:-25%}" -transparent "$3" \
+        -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:
 }
 
 # box_field GEOMETRY w|h|x|y: one number of a geometry.

@@ -10,7 +10,6 @@ enum : std::uint8_t {
     Digit = 2,        // "0" to "9"
     Blank = 4,        // 1 to 32: what a space token takes after its first byte
     LineStop = 8,     // NUL, LF, CR: what ends a comment or string on its line
-    StringStop = 16,  // a line stop or the double quote
     CommentStop = 32, // a line stop or "|"
 };
 
@@ -29,9 +28,8 @@ constexpr std::array<std::uint8_t, 256> makeByteClass() {
         table[b] |= Blank;
     }
     for (unsigned char b : {'\0', '\n', '\r'}) {
-        table[b] |= LineStop | StringStop | CommentStop;
+        table[b] |= LineStop | CommentStop;
     }
-    table['"'] |= StringStop;
     table['|'] |= CommentStop;
     return table;
 }
@@ -176,9 +174,13 @@ private:
         default:
             break;
         }
-        // No escape character: the first double quote on the line closes.
+        // A backslash takes the next byte along, unless the line ends there;
+        // the first double quote not so taken closes.
         kind_ = TokenKind::String;
-        while (p < end_ && !is(*p, StringStop)) {
+        while (p < end_ && at(p) != '"' && !is(*p, LineStop)) {
+            if (*p == '\\' && p + 1 < end_ && !is(p[1], LineStop)) {
+                ++p;
+            }
             ++p;
         }
         if (at(p) == '"') {

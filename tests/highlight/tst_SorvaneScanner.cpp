@@ -221,7 +221,11 @@ void TestSorvaneScanner::scanLine_data() {
 
     row("lone quote", kNormal, "\"", "String«\"»", kStr);
     row("string closes", kStr, "abc\" d", "String«abc\"» Identifier«d»", kNormal);
-    row("no escape", kNormal, "\"a\\\"b\" c", "String«\"a\\\"» Identifier«b» String«\" c»", kStr);
+    // A backslash takes the next byte into the string, as the interpreter reads it.
+    row("escaped quote", kNormal, "\"a\\\"b\" c", "String«\"a\\\"b\"» Identifier«c»", kNormal);
+    row("escaped backslash", kNormal, "\"a\\\\\" c", "String«\"a\\\\\"» Identifier«c»", kNormal);
+    row("backslash at the line end", kNormal, "\"a\\\r\n", "String«\"a\\» Space«\r\n»", kStr);
+    row("escaped quote on a later line", kStr, "\\\"\" x", "String«\\\"\"» Identifier«x»", kNormal);
     row("empty string", kNormal, "\"\"", "String«\"\"»", kNormal);
     row("string with parens", kNormal, "(list \")\" x)",
         "Symbol«(» Key«list» String«\")\"» Identifier«x» Symbol«)»", kNormal);

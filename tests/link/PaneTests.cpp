@@ -91,6 +91,29 @@ void PaneTests::modifiersHeldAtTheReleaseCount() {
     QCOMPARE(fixture.pane->text(), QString());
 }
 
+// The Enter that closes a dialog or a message box is pressed there and
+// released over the pane: that release sends nothing, and recalls nothing.
+void PaneTests::onlyAReleaseWhosePressReachedThePaneCounts() {
+    PaneFixture fixture;
+    QVERIFY(fixture.waitForPrompt());
+    fixture.enter();
+    QVERIFY(fixture.waitForPrompt());
+    QTest::keyClicks(fixture.pane, QStringLiteral("(x)"));
+    QTest::keyRelease(fixture.pane, Qt::Key_Return);
+    QTest::keyRelease(fixture.pane, Qt::Key_Up, Qt::AltModifier);
+    // Pressed here, but the focus went away before the release.
+    QTest::keyPress(fixture.pane, Qt::Key_Return);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(fixture.pane, &away);
+    QTest::keyRelease(fixture.pane, Qt::Key_Return);
+    QCOMPARE(fixture.pane->text(), QStringLiteral("(x)"));
+
+    fixture.enter();
+    QByteArray written = "\r\n(x)\r\n";
+    QCOMPARE(fixture.waitForInput(written.size()), written);
+    QCOMPARE(fixture.pane->history().count(), 1);
+}
+
 void PaneTests::emptyPaneSendsOneEmptyLine() {
     PaneFixture fixture;
     QVERIFY(fixture.waitForPrompt());

@@ -9,6 +9,7 @@ private slots:
     void enterSendsThePane_data();
     void enterSendsThePane();
     void modifiersHeldAtTheReleaseCount();
+    void onlyAReleaseWhosePressReachedThePaneCounts();
     void emptyPaneSendsOneEmptyLine();
     void historyRecall();
     void withoutAnInterpreterTheTextStays();

@@ -45,7 +45,8 @@ private slots:
     void labelFormat_data();
     void labelFormat();
     void fixedFormat();
-    void roundHalfEven();
+    void limitDecimals_data();
+    void limitDecimals();
     void stampCanvasKeepsFirstStamp();
     void lineReducer_data();
     void lineReducer();
@@ -416,14 +417,27 @@ void TestPlotCore::fixedFormat() {
     QCOMPARE(formatFixed(3.14159, 7, 4, u','), QString(" 3,1416"));
 }
 
-void TestPlotCore::roundHalfEven() {
-    QCOMPARE(sorvide::plot::roundHalfEven(0.5), 0);
-    QCOMPARE(sorvide::plot::roundHalfEven(2.5), 2);
-    QCOMPARE(sorvide::plot::roundHalfEven(1.5), 2);
-    QCOMPARE(sorvide::plot::roundHalfEven(-0.5), 0);
-    QCOMPARE(sorvide::plot::roundHalfEven(-1.6), -2);
-    QCOMPARE(sorvide::plot::roundHalfEven(1e20), std::numeric_limits<int>::max());
-    QCOMPARE(sorvide::plot::roundHalfEven(-1e20), std::numeric_limits<int>::min());
+void TestPlotCore::limitDecimals_data() {
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("places");
+    QTest::newRow("10 ms") << 0.0 << 0.01 << 2;
+    QTest::newRow("halves") << 0.5 << 2.5 << 1;
+    QTest::newRow("whole") << -1.0 << 1.0 << 0;
+    QTest::newRow("sum of tenths") << 0.1 << 0.1 + 0.2 << 1;
+    QTest::newRow("capped by the range") << 0.0 << 440.0 / 44100.0 << 6;
+    QTest::newRow("large range") << 0.123 << 1234.5 << 0;
+    QTest::newRow("micro") << 1e-6 << 3e-6 << 6;
+    QTest::newRow("one value") << 0.25 << 0.25 << 2;
+    QTest::newRow("zero") << 0.0 << 0.0 << 0;
+    QTest::newRow("not finite") << 0.0 << qInf() << 0;
+}
+
+void TestPlotCore::limitDecimals() {
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, places);
+    QCOMPARE(sorvide::plot::limitDecimals(min, max), places);
 }
 
 void TestPlotCore::lineReducer_data() {

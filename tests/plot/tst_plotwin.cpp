@@ -1,6 +1,8 @@
 // The plot window, plot capture and the plot dialogs as real widgets.
 #include "AxisLimitsDialog.h"
 #include "AxisPropertiesDialog.h"
+#include "DecimalSpinEdit.h"
+#include "DesktopKeys.h"
 #include "DialogAnswerer.h"
 #include "FakeMain.h"
 #include "FontChooser.h"
@@ -94,6 +96,7 @@ private slots:
     void activationAndClosing();
     void copiesHoldTheField();
     void axisLimitsDialog();
+    void axisLimitsTakeDecimals();
     void axisLimitsCancelAndFit();
     void axisPropertiesDialog();
     void sPlotCommand();
@@ -220,7 +223,13 @@ void TestPlotWin::newWindowSettings() {
     QVERIFY(child->showPointsAction()->isChecked() && child->showLinesAction()->isChecked());
     QVERIFY(!child->customDrawPointAction()->isChecked());
     QVERIFY(child->zoomBothAction()->isChecked());
-    QCOMPARE(child->showPointsAction()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F2));
+    QCOMPARE(child->showPointsAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    QCOMPARE(child->customDrawPointAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    QVERIFY(child->customDrawPointAction()->isShortcutVisibleInContextMenu());
+    for (const QAction* action : child->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts())
+            QVERIFY2(!desktopKeepsKey(key[0]), qPrintable(key.toString()));
+    }
     QCOMPARE(child->customDrawPointAction()->statusTip(),
              QString("Use custom procedure to draw points"));
     QCOMPARE(child->pointImages().front().size(), QSize(16, 16));
@@ -423,7 +432,7 @@ void TestPlotWin::menuSwitches() {
     main_->activateWindow();
     child->plot()->setFocus();
     QTRY_VERIFY(child->plot()->hasFocus());
-    QTest::keyClick(child->plot(), Qt::Key_F4, Qt::AltModifier);
+    QTest::keyClick(child->plot(), Qt::Key_F4, Qt::ShiftModifier);
     QCOMPARE(child->series()->pointStyle().kind, PointKind::Custom);
 }
 
@@ -489,8 +498,8 @@ void TestPlotWin::axisLimitsDialog() {
     bool disabled = false;
     answers_->expect([&](QWidget*) {
         disabled = !dialog.minYEdit()->isEnabled() && !dialog.maxYEdit()->isEnabled();
-        QCOMPARE(dialog.minYEdit()->value(), 0);
-        QCOMPARE(dialog.maxYEdit()->value(), 2);
+        QCOMPARE(dialog.minYEdit()->value(), 0.5);
+        QCOMPARE(dialog.maxYEdit()->value(), 2.5);
         dialog.autoYCheck()->click();
         dialog.autoXCheck()->click();
         dialog.minXEdit()->setValue(20);
@@ -499,12 +508,12 @@ void TestPlotWin::axisLimitsDialog() {
     });
     child->setLimitsAction()->trigger();
     QVERIFY(disabled); // "Fit to data" starts checked, yet the fields are filled
-    QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(0.0, 2.0));
+    QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(0.5, 2.5));
     QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(10.0, 30.0));
     for (const Axis* axis : {&plot.leftAxis(), &plot.bottomAxis()})
         QVERIFY(!axis->autoMin() && !axis->autoMax());
 
-    // A field left without a whole number reads as 0.
+    // A field left without a number reads as 0.
     answers_->expect([&](QWidget*) {
         dialog.minYEdit()->findChild<QLineEdit*>()->setText("-");
         dialog.maxYEdit()->setValue(100);
@@ -512,6 +521,35 @@ void TestPlotWin::axisLimitsDialog() {
     });
     child->setLimitsAction()->trigger();
     QCOMPARE(rangeOf(plot.leftAxis()), qMakePair(0.0, 100.0));
+}
+
+// A 10 ms range shows as it is, in the locale's format, and takes typed
+// decimals: OK with the fields as shown leaves the axis as it was.
+void TestPlotWin::axisLimitsTakeDecimals() {
+    PlotWindow* child = plotWithPoints(*main_, 3, 0, 10);
+    XYPlot& plot = *child->plot();
+    plot.bottomAxis().setMin(0.0);
+    plot.bottomAxis().setMax(0.01);
+    AxisLimitsDialog& dialog = *child->axisLimitsDialog();
+    dialog.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    QStringList shown;
+    answers_->expect([&](QWidget*) {
+        shown << dialog.minXEdit()->text() << dialog.maxXEdit()->text();
+        dialog.autoXCheck()->click();
+        dialog.okButton()->click();
+    });
+    child->setLimitsAction()->trigger();
+    QCOMPARE(shown, (QStringList{"0,00", "0,01"}));
+    QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(0.0, 0.01));
+
+    answers_->expect([&](QWidget*) {
+        QLineEdit* min = dialog.minXEdit()->findChild<QLineEdit*>();
+        min->selectAll();
+        QTest::keyClicks(min, "0,005");
+        dialog.okButton()->click();
+    });
+    child->setLimitsAction()->trigger();
+    QCOMPARE(rangeOf(plot.bottomAxis()), qMakePair(0.005, 0.01));
 }
 
 void TestPlotWin::axisLimitsCancelAndFit() {

@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "StringList.h"
+#include "WindowPlacement.h"
 
 #include <QTest>
 
@@ -8,6 +9,8 @@ using namespace sorvide::shell;
 class TestApiHelpers : public QObject {
     Q_OBJECT
 private slots:
+    void placeNewWindow_data();
+    void placeNewWindow();
     void split_data();
     void split();
     void joinEndsEveryLine();
@@ -68,6 +71,33 @@ void TestApiHelpers::systemErrorText() {
     QVERIFY(text.size() > 25);
     QCOMPARE(systemError(0).message(),
              QString("System Error.  Code: 0.\r\nA call to an OS function failed"));
+}
+
+// A new window stays where the area put it when it fits; otherwise it goes
+// a step from the window before it, and is kept inside, shrunk if it must.
+void TestApiHelpers::placeNewWindow_data() {
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<QRect>("previous");
+    QTest::addColumn<QRect>("placedAt");
+    const QRect document(0, 0, 696, 480);
+    QTest::newRow("fits") << QRect(10, 20, 300, 200) << document << QRect(10, 20, 300, 200);
+    QTest::newRow("below the area")
+        << QRect(0, 480, 548, 353) << document << QRect(24, 24, 548, 353);
+    QTest::newRow("no window before")
+        << QRect(700, 0, 548, 353) << QRect() << QRect(0, 0, 548, 353);
+    QTest::newRow("step past the edge")
+        << QRect(0, 480, 548, 353) << QRect(300, 300, 548, 353) << QRect(300, 307, 548, 353);
+    QTest::newRow("larger than the area")
+        << QRect(0, 0, 1280, 900) << QRect() << QRect(0, 0, 848, 660);
+}
+
+void TestApiHelpers::placeNewWindow() {
+    QFETCH(QRect, placed);
+    QFETCH(QRect, previous);
+    QFETCH(QRect, placedAt);
+    const QRect area(0, 0, 848, 660);
+    QCOMPARE(sorvide::shell::placeNewWindow(placed, previous, area, 24), placedAt);
+    QVERIFY(area.contains(placedAt));
 }
 
 QTEST_APPLESS_MAIN(TestApiHelpers)

@@ -1,5 +1,6 @@
 #include "CodeEditor.h"
 #include "CommandPane.h"
+#include "DesktopKeys.h"
 #include "DialogAnswerer.h"
 #include "DocumentRecovery.h"
 #include "DocumentWindow.h"
@@ -79,6 +80,8 @@ private slots:
     void closeReportsAnUnwritableRecentFilesListOnce();
     void commandPaneBreaksLinesAndSendsOnEnter();
     void menuShortcutsWinInTheCommandPane();
+    void doubleClickOnAParen();
+    void noShortcutIsADesktopKey();
     void closeWithAnEndedInterpreterAsksNothing();
     void endInOrderKillsTheGroupAndKeepsAutosaves();
     void endingSignalsReachTheWindow_data();
@@ -204,6 +207,16 @@ void TestMainWindow::editActionsFollowTheFocus() {
     QVERIFY(form.action("EditSelectAllItem")->isEnabled());
     form.action("EditSelectAllItem")->trigger();
     QVERIFY(form.action("EditCopyItem")->isEnabled());
+
+    // The menu bar taking the keyboard (Alt+E) leaves them on the editor.
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setSelection(0, 0, 0, 6);
+    form.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QTRY_VERIFY(form.menuBar()->hasFocus());
+    QVERIFY(form.action("EditCutItem")->isEnabled());
+    form.action("EditCutItem")->trigger();
+    QCOMPARE(editor->text(), QString("world"));
 }
 
 void TestMainWindow::windowMenuListsChildren() {
@@ -345,6 +358,42 @@ void TestMainWindow::menuShortcutsWinInTheCommandPane() {
     QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w.form->clientArea()->subWindowList().size(), 1);
     QCOMPARE(pane->text(), QString("abc"));
+}
+
+// The editor's own double-click takes only word characters, so a
+// double-click on the left half of a "(" leaves the caret before it, and the
+// whole expression is selected; on its right half the word after it is.
+void TestMainWindow::doubleClickOnAParen() {
+    Window w;
+    CommandPane* pane = w.form->commandPane();
+    QTRY_VERIFY(pane->hasFocus());
+    pane->setText("(f (g 1) 2)");
+    int width = int(pane->SendScintilla(QsciScintilla::SCI_TEXTWIDTH, 0UL, "("));
+    int y = int(pane->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL)) / 2;
+    auto doubleClick = [&](long position, int offset) {
+        int x = int(pane->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+        QPoint at(x + offset, y);
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return pane->selectedText();
+    };
+    QCOMPARE(doubleClick(0, 1), QString("(f (g 1) 2)"));
+    QCOMPARE(doubleClick(3, 1), QString("(g 1)"));
+    QCOMPARE(doubleClick(3, width - 1), QString("g"));
+    QCOMPARE(doubleClick(1, 1), QString("f"));
+}
+
+// Every key the IDE binds reaches it under a Linux desktop.
+void TestMainWindow::noShortcutIsADesktopKey() {
+    Window w;
+    int keys = 0;
+    for (const QAction* action : w.form->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            QVERIFY2(!desktopKeepsKey(key[0]), qPrintable(key.toString()));
+            ++keys;
+        }
+    }
+    QVERIFY(keys > 30);
 }
 
 void TestMainWindow::closeWithAnEndedInterpreterAsksNothing() {

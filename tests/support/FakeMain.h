@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputRouter.h"
 #include "MainWindowApi.h"
 
 #include <QMainWindow>
@@ -32,6 +33,7 @@ public:
     QMenu* editorPopupMenu() const override { return popup_; }
     bool parenMatching() const override { return parenMatchingChecked; }
     void installEditorAids(QsciScintilla&) override {}
+    sorvide::shell::InputRouter& inputRouter() override { return router_; }
 
     bool ready = true;
     bool parenMatchingChecked = true;
@@ -44,6 +46,7 @@ public:
     QString reportedDir;
 
 private:
+    sorvide::shell::InputRouter router_;
     QString startDir_;
     QMdiArea* area_;
     QMenu* popup_;

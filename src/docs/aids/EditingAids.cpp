@@ -4,6 +4,7 @@
 #include "EditorText.h"
 #include "ErrorBox.h"
 #include "HighlighterSymbols.h"
+#include "InputRouter.h"
 #include "MainWindowApi.h"
 
 #include <QAction>
@@ -58,23 +59,10 @@ QString selectedLines(QsciScintilla& editor) {
 
 } // namespace
 
-// Watches every key before the main window's shortcut handling judges it.
-class EditingAids::ShortcutWatch : public QObject {
-public:
-    explicit ShortcutWatch(EditingAids& aids) : QObject(&aids), aids_(aids) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        return aids_.shortcutKey(watched, event);
-    }
-
-private:
-    EditingAids& aids_;
-};
-
 EditingAids::EditingAids(shell::MainWindowApi& main, QObject* parent)
     : QObject(parent), main_(main),
-      topicSearch_([&main] { main.action(QStringLiteral("HelpIndexItem"))->trigger(); }) {
+      topicSearch_([&main] { main.action(QStringLiteral("HelpIndexItem"))->trigger(); }),
+      flash_(main.inputRouter()) {
     QMenu* popup = main_.editorPopupMenu();
     QWidget* window = main_.dialogParent();
     popupSelectItem_ =
@@ -118,12 +106,13 @@ EditingAids::EditingAids(shell::MainWindowApi& main, QObject* parent)
     connect(main_.menu(QStringLiteral("EditMenu")), &QMenu::aboutToShow, this,
             [this] { editMenuItemClick(); });
 
-    watch_ = new ShortcutWatch(*this);
-    qApp->installEventFilter(watch_);
-}
-
-EditingAids::~EditingAids() {
-    qApp->removeEventFilter(watch_);
+    shell::InputRouter& router = main_.inputRouter();
+    router.setStage(
+        shell::InputRouter::Stage::MenuState, this,
+        [this](QObject* watched, QEvent* event) { return shortcutKey(watched, event); });
+    router.setStage(
+        shell::InputRouter::Stage::EditorAids, this,
+        [this](QObject* watched, QEvent* event) { return routeEditorEvent(watched, event); });
 }
 
 void EditingAids::install(QsciScintilla* editor) {
@@ -132,8 +121,6 @@ void EditingAids::install(QsciScintilla* editor) {
 
 void EditingAids::install(QsciScintilla* editor, SymbolTest isSymbolAt) {
     editors_.append(Hooked{editor, editor->viewport(), std::move(isSymbolAt)});
-    editor->installEventFilter(this);
-    editor->viewport()->installEventFilter(this);
     connect(editor, &QObject::destroyed, this, [this](QObject* gone) {
         editors_.removeIf(
             [gone](const Hooked& h) { return h.editor == nullptr || h.editor == gone; });
@@ -149,9 +136,10 @@ QsciScintilla* EditingAids::Hooked::live() const {
 }
 
 QsciScintilla* EditingAids::focusedEditor() const {
+    QWidget* focused = main_.inputRouter().focusedControl();
     for (const Hooked& hooked : editors_) {
         QsciScintilla* editor = hooked.live();
-        if (editor != nullptr && editor->hasFocus())
+        if (editor != nullptr && editor == focused)
             return editor;
     }
     return nullptr;
@@ -235,7 +223,7 @@ bool EditingAids::shortcutKey(QObject* watched, QEvent* event) {
     return true;
 }
 
-bool EditingAids::eventFilter(QObject* watched, QEvent* event) {
+bool EditingAids::routeEditorEvent(QObject* watched, QEvent* event) {
     const Hooked* hooked = find(watched);
     if (hooked == nullptr || redispatching_)
         return false;

@@ -26,10 +26,9 @@ namespace sorvide::docs {
 class EditingAids : public QObject {
     Q_OBJECT
 public:
-    // Fills main.editorPopupMenu() and binds Edit > Redo. Create it after the
-    // main window's own shortcut handling, so its shortcut watch runs first.
+    // Fills main.editorPopupMenu(), binds Edit > Redo, and takes the input
+    // router's MenuState and EditorAids stages.
     EditingAids(shell::MainWindowApi& main, QObject* parent);
-    ~EditingAids() override;
 
     // Hooks `editor`'s events to the aids; `isSymbolAt` is the "Symbol" test
     // the paren flash relies on, by default through the editor's highlighter.
@@ -39,7 +38,8 @@ public:
     // What "Topic Search" runs; by default the main window's Help > Topic Search.
     void setTopicSearch(std::function<void()> topicSearch);
 
-    // The installed editor that has the keyboard focus, if any.
+    // The installed editor that has the keyboard focus (or had it when the
+    // menu bar took the keyboard), if any.
     QsciScintilla* focusedEditor() const;
 
     // The paren flash on an installed editor, when Paren Matching is checked.
@@ -68,9 +68,6 @@ public:
     QAction* popupPasteItem() const { return popupPasteItem_; }
     QAction* popupTopicSearchItem() const { return popupTopicSearchItem_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Held as plain objects: an editor being destroyed still gets events
     // while it is no longer a QsciScintilla, and live() then says so.
@@ -81,9 +78,8 @@ private:
         QsciScintilla* live() const;
     };
 
-    class ShortcutWatch;
-
     const Hooked* find(const QObject* object) const;
+    bool routeEditorEvent(QObject* watched, QEvent* event);
     bool editorEvent(QsciScintilla& editor, QObject* watched, QEvent* event);
     void afterDefault(QObject* watched, QEvent* event, const std::function<void()>& then);
     // Runs the menus' enabling before one of their keys is judged; true
@@ -95,7 +91,6 @@ private:
     std::function<void()> topicSearch_;
     ParenFlash flash_;
     ParenKey parenKey_;
-    ShortcutWatch* watch_ = nullptr;
     bool redispatching_ = false;
 };
 

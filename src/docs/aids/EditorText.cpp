@@ -1,6 +1,7 @@
 #include "EditorText.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 
 namespace sorvide::docs {
 
@@ -47,8 +48,11 @@ SavedSelection saveSelection(QsciScintilla& editor) {
 }
 
 void restoreSelection(QsciScintilla& editor, const SavedSelection& saved) {
-    editor.SendScintilla(QsciScintilla::SCI_SETSELECTION, static_cast<unsigned long>(saved.caret),
-                         saved.anchor);
+    // Kept inside the text, should it have changed meanwhile; set as a user's
+    // selection is, so that it is drawn as one and Cut and Copy take it.
+    long length = editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    auto anchor = static_cast<unsigned long>(std::clamp(saved.anchor, 0L, length));
+    editor.SendScintilla(QsciScintilla::SCI_SETSEL, anchor, std::clamp(saved.caret, 0L, length));
     auto main =
         static_cast<unsigned long>(editor.SendScintilla(QsciScintilla::SCI_GETMAINSELECTION));
     editor.SendScintilla(QsciScintilla::SCI_SETSELECTIONNANCHORVIRTUALSPACE, main,

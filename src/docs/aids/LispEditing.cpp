@@ -1,5 +1,7 @@
 #include "LispEditing.h"
 
+#include "InputRouter.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <Qsci/qsciscintilla.h>
@@ -12,11 +14,12 @@ void selectCompleteParagraph(QsciScintilla& editor) {
     ParagraphScan scan = scanParagraph(lines, caret);
     if (!scan.atOpenParen)
         return;
-    auto start = static_cast<unsigned long>(positionOf(editor, caret));
-    long end = scan.end ? positionOf(editor, *scan.end) : long(start);
+    long start = positionOf(editor, caret);
+    long end = scan.end ? positionOf(editor, *scan.end) : start;
     // The caret ends before the "(", the selection's far end after the ")".
-    editor.SendScintilla(QsciScintilla::SCI_SETSELECTION, start, end);
-    editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
+    // Set as a user's selection is, so that it is drawn as one and Cut and
+    // Copy take it.
+    editor.SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(end), start);
 }
 
 void clampCaretToLineEnd(QsciScintilla& editor) {
@@ -63,7 +66,8 @@ bool ParenKey::released(const QKeyEvent& event) {
     return same && (held == Qt::NoModifier || held == Qt::ShiftModifier);
 }
 
-ParenFlash::ParenFlash(QObject* parent) : QObject(parent) {
+ParenFlash::ParenFlash(shell::InputRouter& router, QObject* parent)
+    : QObject(parent), router_(router) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ParenFlash::tick);
@@ -71,7 +75,7 @@ ParenFlash::ParenFlash(QObject* parent) : QObject(parent) {
 
 ParenFlash::~ParenFlash() {
     if (active_)
-        qApp->removeEventFilter(this);
+        router_.discard();
 }
 
 bool ParenFlash::flash(QsciScintilla& editor, const SymbolTest& isSymbolAt) {
@@ -92,8 +96,7 @@ bool ParenFlash::flash(QsciScintilla& editor, const SymbolTest& isSymbolAt) {
     editor.SendScintilla(QsciScintilla::SCI_SETCARETSTYLE,
                          static_cast<unsigned long>(QsciScintilla::CARETSTYLE_BLOCK));
     editor.viewport()->repaint();
-    // Installed last, this filter sees input before every other one.
-    qApp->installEventFilter(this);
+    router_.hold();
     clock_.start();
     timer_.start(kFlashMilliseconds);
     return true;
@@ -106,11 +109,11 @@ void ParenFlash::tick() {
         return;
     }
     finish();
-    replay();
+    // A ")" among what was held may start the next flash; the rest waits for it.
+    router_.release();
 }
 
 void ParenFlash::finish() {
-    qApp->removeEventFilter(this);
     active_ = false;
     if (QsciScintilla* editor = editor_.data()) {
         restoreSelection(*editor, savedSelection_);
@@ -119,46 +122,6 @@ void ParenFlash::finish() {
                               static_cast<unsigned long>(savedCaretStyle_));
     }
     editor_.clear();
-}
-
-void ParenFlash::replay() {
-    // A replayed ")" may start the next flash; what is left waits for it.
-    while (!held_.empty() && !active_) {
-        std::unique_ptr<QEvent> event = std::move(held_.front());
-        held_.pop_front();
-        // Keys go where the focus is now, as they would have on arrival.
-        if (QWidget* target = QApplication::focusWidget())
-            QApplication::sendEvent(target, event.get());
-    }
-}
-
-bool ParenFlash::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType())
-        return false;
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        // Keys arrive at the focus widget first; at another one they are the
-        // tail of a key passed on to the parents before the flash began, such
-        // as the release of the ")" itself.
-        if (watched != QApplication::focusWidget())
-            return false;
-        if (event->type() != QEvent::ShortcutOverride)
-            held_.push_back(std::unique_ptr<QEvent>(event->clone()));
-        // Claiming the override keeps every shortcut from firing; accepting
-        // the key keeps it from travelling on to the parents.
-        event->accept();
-        return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-        event->accept();
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace sorvide::docs

@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <deque>
-#include <memory>
 
 class QKeyEvent;
 class QsciScintilla;
+
+namespace sorvide::shell {
+class InputRouter;
+}
 
 namespace sorvide::docs {
 
@@ -49,28 +51,26 @@ private:
 
 // Shows the "(" matching a ")" just typed: the caret stands on it in
 // overwrite form for kFlashMilliseconds, then returns with the insert mode it
-// had. Meanwhile no input is acted on: key events are held back and handled
-// afterwards in the order they came, mouse presses and wheel turns are
-// dropped; everything else (timers, output arriving) goes on.
+// had. Meanwhile no input is acted on: the input router holds every key,
+// click and wheel turn, and they are acted on afterwards, in the order they
+// came, at the place the caret returned to; everything else (timers, output
+// arriving) goes on.
 class ParenFlash : public QObject {
 public:
     static constexpr int kFlashMilliseconds = 300;
 
-    explicit ParenFlash(QObject* parent = nullptr);
+    explicit ParenFlash(shell::InputRouter& router, QObject* parent = nullptr);
     ~ParenFlash() override;
 
     // Returns whether a flash started.
     bool flash(QsciScintilla& editor, const SymbolTest& isSymbolAt);
     bool active() const { return active_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void tick();
     void finish();
-    void replay();
 
+    shell::InputRouter& router_;
     bool active_ = false;
     QPointer<QsciScintilla> editor_;
     SavedSelection savedSelection_;
@@ -78,7 +78,6 @@ private:
     long savedCaretStyle_ = 0;
     QElapsedTimer clock_;
     QTimer timer_;
-    std::deque<std::unique_ptr<QEvent>> held_;
 };
 
 } // namespace sorvide::docs

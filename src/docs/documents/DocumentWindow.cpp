@@ -87,6 +87,13 @@ void DocumentWindow::handleActivation() {
 }
 
 bool DocumentWindow::confirmClose() {
+    if (!askToClose())
+        return false;
+    rememberInRecentFiles();
+    return true;
+}
+
+bool DocumentWindow::askToClose() {
     try {
         if (editor_->isModified()) {
             auto answer =
@@ -105,12 +112,15 @@ bool DocumentWindow::confirmClose() {
                     return false;
             }
         }
-        if (!isUntitled())
-            commands_.recentFilesMenu()->add(caption());
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void DocumentWindow::rememberInRecentFiles() {
+    if (!isUntitled())
+        commands_.recentFilesMenu()->add(caption());
 }
 
 void DocumentWindow::closeWithoutQuery() {

@@ -47,8 +47,12 @@ public:
     QString positionText() const;
 
     void handleActivation();
-    // Asks "Save changes to %s?" for a modified document; false keeps it open.
+    // Asks "Save changes to %s?" for a modified document; false keeps it
+    // open. Agreeing puts a named document into the recent files.
     bool confirmClose();
+    // The two halves of confirmClose, for closing many documents at once.
+    bool askToClose();
+    void rememberInRecentFiles();
     // Closes the window without asking again (the question has been answered).
     void closeWithoutQuery();
 

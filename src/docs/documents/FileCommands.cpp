@@ -9,8 +9,11 @@
 #include "MessageBoxes.h"
 #include "RecentFilesMenu.h"
 #include "TextFile.h"
+#include "WindowPlacement.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QStyle>
 
 namespace sorvide::docs {
 
@@ -79,6 +83,17 @@ QFileDialog* makeFileDialog(QWidget* parent, const QString& name, QFileDialog::A
     dialog->setNameFilters(kFileFilters);
     dialog->setSizeGripEnabled(true);
     return dialog;
+}
+
+// Runs a file dialog and closes its name field's completion list with it:
+// left open, the list stays on the screen and takes the next click.
+int runFileDialog(QFileDialog& dialog) {
+    int result = dialog.exec();
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (completer->popup()->isVisible())
+            completer->popup()->hide();
+    }
+    return result;
 }
 
 } // namespace
@@ -159,8 +174,14 @@ QsciScintilla* FileCommands::activeDocumentEditor() const {
 DocumentWindow* FileCommands::createDocumentWindow(const QString& name) {
     QMdiArea* area = main_.documentArea();
     auto* child = new DocumentWindow(main_, *this);
+    QMdiSubWindow* previous = area->activeSubWindow();
+    const QRect before = previous != nullptr ? previous->geometry() : QRect();
     area->addSubWindow(child);
     child->show();
+    // The area's own placement can put a new window past its visible part.
+    child->setGeometry(
+        shell::placeNewWindow(child->geometry(), before, area->viewport()->rect(),
+                              child->style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     area->setActiveSubWindow(child);
     child->setWindowTitle(name);
     emit documentOpened(child);
@@ -183,11 +204,13 @@ void FileCommands::fileNew() {
 }
 
 void FileCommands::fileOpen() {
-    int result = openDialog()->exec();
-    openDialogClose();
-    const QString name = chosenFile(openDialog());
+    QFileDialog* dialog = openDialog();
+    dialog->setDirectory(dialogFolder(activeDocument()));
+    const int result = runFileDialog(*dialog);
+    const QString name = chosenFile(dialog);
     if (result != QDialog::Accepted || name.isEmpty())
         return;
+    openDialogClose(name);
     // Least recently focused first, as the window list is walked from its end.
     const QList<QMdiSubWindow*> windows =
         main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -201,8 +224,17 @@ void FileCommands::fileOpen() {
     createDocumentWindow(name);
 }
 
-void FileCommands::openDialogClose() {
-    main_.changeDirectory(openDialog()->directory().absolutePath());
+void FileCommands::openDialogClose(const QString& chosen) {
+    // The folder of the file chosen, however it was chosen: a full path typed
+    // into the name field leaves the dialog's own folder where it was.
+    lastFolder_ = directoryOf(chosen);
+    main_.changeDirectory(lastFolder_);
+}
+
+QString FileCommands::dialogFolder(const DocumentWindow* document) const {
+    if (document != nullptr && !document->isUntitled())
+        return directoryOf(document->caption());
+    return lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
 }
 
 void FileCommands::fileSave() {
@@ -232,17 +264,25 @@ bool FileCommands::saveDocument(DocumentWindow& document) {
 }
 
 bool FileCommands::saveDocumentAs(DocumentWindow& document) {
-    if (saveDialog()->exec() != QDialog::Accepted)
+    QFileDialog* dialog = saveDialog();
+    // A named document proposes its own name in its own folder; an untitled
+    // one the name proposed last, in the folder used last.
+    dialog->setDirectory(dialogFolder(&document));
+    if (!document.isUntitled())
+        proposedName_ = QFileInfo(document.caption()).fileName();
+    dialog->selectFile(proposedName_);
+    if (runFileDialog(*dialog) != QDialog::Accepted)
         return false;
-    QString name = chosenFile(saveDialog());
+    QString name = chosenFile(dialog);
     if (name.isEmpty())
         return false;
     // The extension goes on before the checks, so that an existing name.lsp is
     // never overwritten without a question.
     if (!name.contains(u'.')) {
         name += QStringLiteral(".lsp");
-        saveDialog()->selectFile(name);
+        dialog->selectFile(name);
     }
+    proposedName_ = QFileInfo(name).fileName();
     if (QFileInfo::exists(name)) {
         const QList<QMdiSubWindow*> windows =
             main_.documentArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -279,7 +319,8 @@ void FileCommands::documentSaved(DocumentWindow& document) {
     fileWatcher_->track(document);
     if (activeDocument() == &document)
         main_.setModified(false);
-    main_.changeDirectory(directoryOf(document.caption()));
+    lastFolder_ = directoryOf(document.caption());
+    main_.changeDirectory(lastFolder_);
 }
 
 void FileCommands::showSaveError(const shell::AppError& error) {
@@ -293,12 +334,23 @@ void FileCommands::showSaveError(const shell::AppError& error) {
 }
 
 bool FileCommands::confirmCloseAll() {
+    // Asked most recently focused first; the recent files then take them least
+    // recently focused first, so that the list ends in the order of last use.
+    QList<DocumentWindow*> agreed;
+    bool all = true;
     for (QMdiSubWindow* window : windowList()) {
         auto* document = qobject_cast<DocumentWindow*>(window);
-        if (document && !document->confirmClose())
-            return false;
+        if (document == nullptr)
+            continue;
+        if (!document->askToClose()) {
+            all = false;
+            break;
+        }
+        agreed.prepend(document);
     }
-    return true;
+    for (DocumentWindow* document : std::as_const(agreed))
+        document->rememberInRecentFiles();
+    return all;
 }
 
 void FileCommands::fileCloseAllItemClick() {
@@ -356,7 +408,8 @@ void FileCommands::loadFile() {
 }
 
 void FileCommands::recentFileClicked(const QString& path) {
-    main_.changeDirectory(directoryOf(path));
+    lastFolder_ = directoryOf(path);
+    main_.changeDirectory(lastFolder_);
     createDocumentWindow(path);
 }
 

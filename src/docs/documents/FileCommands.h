@@ -37,7 +37,8 @@ public:
     RecentFilesMenu* recentFilesMenu() const { return recentFilesMenu_; }
     // Asks before a save overwrites a change another program made.
     DocumentFileWatcher* fileWatcher() const { return fileWatcher_; }
-    // Made on first use, then kept, with the folder they showed last.
+    // Made on first use, then kept. They open in the folder of the document
+    // they are for, else in the folder a file was last opened or saved in.
     QFileDialog* openDialog();
     QFileDialog* saveDialog();
     QPrinter* printer() const { return printer_; }
@@ -80,11 +81,14 @@ signals:
 private:
     void writeDocument(DocumentWindow& document, const QString& path);
     void documentSaved(DocumentWindow& document);
-    void openDialogClose();
+    void openDialogClose(const QString& chosen);
+    QString dialogFolder(const DocumentWindow* document) const;
 
     shell::MainWindowApi& main_;
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
+    QString lastFolder_;
+    QString proposedName_;
 };
 
 } // namespace sorvide::docs

@@ -11,6 +11,8 @@ class QsciScintilla;
 
 namespace sorvide::shell {
 
+class InputRouter;
+
 // The operations of the main window that other windows and components call.
 // The main window implements it; subsystems depend on this header only, never
 // on the main window's class, so each can be built and tested on its own.
@@ -65,6 +67,10 @@ public:
 
     // The check mark of Edit > Paren Matching.
     virtual bool parenMatching() const = 0;
+
+    // The one filter every key, click and focus change passes (shortcut
+    // precedence, the paren flash's input hold, the editors' aids).
+    virtual InputRouter& inputRouter() = 0;
 };
 
 // Connects an action to a command handler that runs behind the error guard.
