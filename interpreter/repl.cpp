@@ -1,5 +1,6 @@
 #include "repl.h"
 
+#include "Version.h"
 #include "eval.h"
 #include "output.h"
 #include "printer.h"
@@ -390,7 +391,7 @@ Value setdir(Args& a) {
 
 Value info(Args&) {
     outFreshLine();
-    outText("Sorvane 1.0: break level " + std::to_string(g_level) + ", directory " +
+    outText("Sorvane " SORVANE_VERSION ": break level " + std::to_string(g_level) + ", directory " +
             currentDirectory() + "\n");
     outText("memory: " + std::to_string(g_memoryInUse) + " bytes in " +
             std::to_string(g_objectsInUse) + " objects (limit " +
@@ -489,7 +490,7 @@ int runSession(int wakeFd) {
     g_input = &input;
     g_reader = &reader;
     g_keyHandler = onKey;
-    outText("Sorvane 1.0, a Lisp for music. (exit) leaves.\n");
+    outText("Sorvane " SORVANE_VERSION ", a Lisp for music. (exit) leaves.\n");
     int status = 0;
     try {
         repl(0, false, Level{});

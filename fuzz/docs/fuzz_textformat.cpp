@@ -3,7 +3,6 @@
 // with it comes back byte for byte.
 #include "TextFormat.h"
 
-#include <QString>
 #include <cstdint>
 #include <cstdlib>
 
@@ -41,12 +40,9 @@ LineEnds countLineEnds(QByteArrayView bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArrayView file(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // The validator agrees with Qt's decoder, which replaces what is malformed.
     QByteArray copy = file.toByteArray();
-    check(isValidUtf8(file) == (QString::fromUtf8(copy).toUtf8() == copy));
-
     DecodedText decoded = decodeText(file);
-    check(isValidUtf8(decoded.utf8));
+    check(decoded.utf8.isValidUtf8());
     LineEnds in = countLineEnds(file);
     check(countLineEnds(decoded.utf8).total() == in.total());
 

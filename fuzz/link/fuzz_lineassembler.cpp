@@ -1,8 +1,8 @@
 // The reader's line assembly on arbitrary output cut into arbitrary pieces:
 // however the bytes are split between reads, the pane ends up with the same
 // lines as when they arrive in one piece.
+#include "InterpreterOutput.h"
 #include "LineAssembler.h"
-#include "OutputLines.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "CodeEditor.h"
 
+#include "UndoGroup.h"
+
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontDatabase>
@@ -11,22 +13,11 @@
 #include <QToolTip>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
+#include <iterator>
 
 namespace sorvide::editor {
 
 namespace {
-
-// Keeps a series of edits one undo step, however the block is left.
-class UndoGroup {
-public:
-    explicit UndoGroup(QsciScintilla& editor) : editor_(editor) { editor_.beginUndoAction(); }
-    ~UndoGroup() { editor_.endUndoAction(); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    QsciScintilla& editor_;
-};
 
 // The digit a key stands for: the digit keys themselves, and the symbols the
 // shifted digit keys type on a US layout (Ctrl+Shift+1 arrives as "!").
@@ -272,179 +263,112 @@ void CodeEditor::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
 }
 
+namespace {
+
+// A command that is one Scintilla message without arguments.
+template <unsigned int Message> void send(CodeEditor& editor, int) {
+    editor.SendScintilla(Message);
+}
+
+template <int Mode> void selectionMode(CodeEditor& editor, int) {
+    editor.SendScintilla(QsciScintilla::SCI_SETSELECTIONMODE, Mode);
+}
+
+} // namespace
+
 void CodeEditor::executeCommand(Command command, int argument) {
-    switch (command) {
-    case Command::Up:
-        SendScintilla(SCI_LINEUP);
-        break;
-    case Command::SelUp:
-        SendScintilla(SCI_LINEUPEXTEND);
-        break;
-    case Command::ScrollUp:
-        SendScintilla(SCI_LINESCROLLUP);
-        break;
-    case Command::Down:
-        SendScintilla(SCI_LINEDOWN);
-        break;
-    case Command::SelDown:
-        SendScintilla(SCI_LINEDOWNEXTEND);
-        break;
-    case Command::ScrollDown:
-        SendScintilla(SCI_LINESCROLLDOWN);
-        break;
-    case Command::Left:
-        SendScintilla(SCI_CHARLEFT);
-        break;
-    case Command::SelLeft:
-        SendScintilla(SCI_CHARLEFTEXTEND);
-        break;
-    case Command::WordLeft:
-        SendScintilla(SCI_WORDLEFT);
-        break;
-    case Command::SelWordLeft:
-        SendScintilla(SCI_WORDLEFTEXTEND);
-        break;
-    case Command::Right:
-        SendScintilla(SCI_CHARRIGHT);
-        break;
-    case Command::SelRight:
-        SendScintilla(SCI_CHARRIGHTEXTEND);
-        break;
-    case Command::WordRight:
-        SendScintilla(SCI_WORDRIGHT);
-        break;
-    case Command::SelWordRight:
-        SendScintilla(SCI_WORDRIGHTEXTEND);
-        break;
-    case Command::PageUp:
-        SendScintilla(SCI_PAGEUP);
-        break;
-    case Command::SelPageUp:
-        SendScintilla(SCI_PAGEUPEXTEND);
-        break;
-    case Command::PageTop:
-        moveToPageEdge(false, false);
-        break;
-    case Command::SelPageTop:
-        moveToPageEdge(false, true);
-        break;
-    case Command::PageDown:
-        SendScintilla(SCI_PAGEDOWN);
-        break;
-    case Command::SelPageDown:
-        SendScintilla(SCI_PAGEDOWNEXTEND);
-        break;
-    case Command::PageBottom:
-        moveToPageEdge(true, false);
-        break;
-    case Command::SelPageBottom:
-        moveToPageEdge(true, true);
-        break;
-    case Command::LineStart:
-        SendScintilla(SCI_HOME);
-        break;
-    case Command::SelLineStart:
-        SendScintilla(SCI_HOMEEXTEND);
-        break;
-    case Command::EditorTop:
-        SendScintilla(SCI_DOCUMENTSTART);
-        break;
-    case Command::SelEditorTop:
-        SendScintilla(SCI_DOCUMENTSTARTEXTEND);
-        break;
-    case Command::LineEnd:
-        SendScintilla(SCI_LINEEND);
-        break;
-    case Command::SelLineEnd:
-        SendScintilla(SCI_LINEENDEXTEND);
-        break;
-    case Command::EditorBottom:
-        SendScintilla(SCI_DOCUMENTEND);
-        break;
-    case Command::SelEditorBottom:
-        SendScintilla(SCI_DOCUMENTENDEXTEND);
-        break;
-    case Command::ToggleMode:
-        SendScintilla(SCI_EDITTOGGLEOVERTYPE);
-        updateCaretStyle();
-        emit statusChanged(InsertMode);
-        break;
-    case Command::Copy:
-        copy();
-        break;
-    case Command::Cut:
-        cut();
-        break;
-    case Command::Paste:
-        paste();
-        break;
-    case Command::DeleteChar:
-        SendScintilla(SCI_CLEAR);
-        break;
-    case Command::DeleteLastChar:
-        SendScintilla(SCI_DELETEBACK);
-        break;
-    case Command::DeleteLastWord:
-        SendScintilla(SCI_DELWORDLEFT);
-        break;
-    case Command::LineBreak:
-        lineBreakTrimmed();
-        break;
-    case Command::InsertLine:
-        insertLineBreakAfterCaret();
-        break;
-    case Command::Tab:
-        if (!smartTab())
-            SendScintilla(SCI_TAB);
-        break;
-    case Command::ShiftTab:
-        SendScintilla(SCI_BACKTAB);
-        break;
-    case Command::Undo:
-        undo();
-        break;
-    case Command::Redo:
-        redo();
-        break;
-    case Command::SelectAll:
-        selectAll();
-        break;
-    case Command::DeleteEndOfWord:
-        SendScintilla(SCI_DELWORDRIGHTEND);
-        break;
-    case Command::DeleteEndOfLine:
-        SendScintilla(SCI_DELLINERIGHT);
-        break;
-    case Command::BlockIndent:
-        indentBlock(true);
-        break;
-    case Command::BlockUnindent:
-        indentBlock(false);
-        break;
-    case Command::NormalSelect:
-        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
-        break;
-    case Command::ColumnSelect:
-        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_RECTANGLE);
-        break;
-    case Command::LineSelect:
-        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
-        break;
-    case Command::MatchBracket:
-        moveToMatchingBrace();
-        break;
-    case Command::GotoBookmark: {
-        long line = SendScintilla(SCI_MARKERNEXT, 0, long(1) << argument);
-        if (line >= 0)
-            SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
-        break;
-    }
-    case Command::SetBookmark: {
-        SendScintilla(SCI_MARKERDELETEALL, argument);
-        SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(caretLine() - 1), argument);
-        break;
-    }
-    }
+    using C = Command;
+    using E = CodeEditor;
+    struct Row {
+        Command command;
+        void (*run)(CodeEditor& editor, int argument);
+    };
+    // One row per command, in the order of the enumeration.
+    static constexpr Row kCommands[] = {
+        {C::Up, send<SCI_LINEUP>},
+        {C::SelUp, send<SCI_LINEUPEXTEND>},
+        {C::ScrollUp, send<SCI_LINESCROLLUP>},
+        {C::Down, send<SCI_LINEDOWN>},
+        {C::SelDown, send<SCI_LINEDOWNEXTEND>},
+        {C::ScrollDown, send<SCI_LINESCROLLDOWN>},
+        {C::Left, send<SCI_CHARLEFT>},
+        {C::SelLeft, send<SCI_CHARLEFTEXTEND>},
+        {C::WordLeft, send<SCI_WORDLEFT>},
+        {C::SelWordLeft, send<SCI_WORDLEFTEXTEND>},
+        {C::Right, send<SCI_CHARRIGHT>},
+        {C::SelRight, send<SCI_CHARRIGHTEXTEND>},
+        {C::WordRight, send<SCI_WORDRIGHT>},
+        {C::SelWordRight, send<SCI_WORDRIGHTEXTEND>},
+        {C::PageUp, send<SCI_PAGEUP>},
+        {C::SelPageUp, send<SCI_PAGEUPEXTEND>},
+        {C::PageTop, [](E& e, int) { e.moveToPageEdge(false, false); }},
+        {C::SelPageTop, [](E& e, int) { e.moveToPageEdge(false, true); }},
+        {C::PageDown, send<SCI_PAGEDOWN>},
+        {C::SelPageDown, send<SCI_PAGEDOWNEXTEND>},
+        {C::PageBottom, [](E& e, int) { e.moveToPageEdge(true, false); }},
+        {C::SelPageBottom, [](E& e, int) { e.moveToPageEdge(true, true); }},
+        {C::LineStart, send<SCI_HOME>},
+        {C::SelLineStart, send<SCI_HOMEEXTEND>},
+        {C::EditorTop, send<SCI_DOCUMENTSTART>},
+        {C::SelEditorTop, send<SCI_DOCUMENTSTARTEXTEND>},
+        {C::LineEnd, send<SCI_LINEEND>},
+        {C::SelLineEnd, send<SCI_LINEENDEXTEND>},
+        {C::EditorBottom, send<SCI_DOCUMENTEND>},
+        {C::SelEditorBottom, send<SCI_DOCUMENTENDEXTEND>},
+        {C::ToggleMode,
+         [](E& e, int) {
+             e.SendScintilla(SCI_EDITTOGGLEOVERTYPE);
+             e.updateCaretStyle();
+             emit e.statusChanged(InsertMode);
+         }},
+        {C::Copy, [](E& e, int) { e.copy(); }},
+        {C::Cut, [](E& e, int) { e.cut(); }},
+        {C::Paste, [](E& e, int) { e.paste(); }},
+        {C::DeleteChar, send<SCI_CLEAR>},
+        {C::DeleteLastChar, send<SCI_DELETEBACK>},
+        {C::DeleteLastWord, send<SCI_DELWORDLEFT>},
+        {C::LineBreak, [](E& e, int) { e.lineBreakTrimmed(); }},
+        {C::InsertLine, [](E& e, int) { e.insertLineBreakAfterCaret(); }},
+        {C::Tab,
+         [](E& e, int) {
+             if (!e.smartTab())
+                 e.SendScintilla(SCI_TAB);
+         }},
+        {C::ShiftTab, send<SCI_BACKTAB>},
+        {C::Undo, [](E& e, int) { e.undo(); }},
+        {C::Redo, [](E& e, int) { e.redo(); }},
+        {C::SelectAll, [](E& e, int) { e.selectAll(); }},
+        {C::DeleteEndOfWord, send<SCI_DELWORDRIGHTEND>},
+        {C::DeleteEndOfLine, send<SCI_DELLINERIGHT>},
+        {C::BlockIndent, [](E& e, int) { e.indentBlock(true); }},
+        {C::BlockUnindent, [](E& e, int) { e.indentBlock(false); }},
+        {C::NormalSelect, selectionMode<SC_SEL_STREAM>},
+        {C::ColumnSelect, selectionMode<SC_SEL_RECTANGLE>},
+        {C::LineSelect, selectionMode<SC_SEL_LINES>},
+        {C::MatchBracket, [](E& e, int) { e.moveToMatchingBrace(); }},
+        {C::GotoBookmark,
+         [](E& e, int bookmark) {
+             long line = e.SendScintilla(SCI_MARKERNEXT, 0, long(1) << bookmark);
+             if (line >= 0)
+                 e.SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+         }},
+        {C::SetBookmark,
+         [](E& e, int bookmark) {
+             e.SendScintilla(SCI_MARKERDELETEALL, bookmark);
+             e.SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(e.caretLine() - 1),
+                             bookmark);
+         }},
+    };
+    static_assert(std::size(kCommands) == std::size_t(C::SetBookmark) + 1, "one row per command");
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < std::size(kCommands); ++i)
+                if (kCommands[i].command != Command(i))
+                    return false;
+            return true;
+        }(),
+        "rows in the order of the commands");
+    kCommands[static_cast<std::size_t>(command)].run(*this, argument);
 }
 
 void CodeEditor::moveToPageEdge(bool bottom, bool extend) {

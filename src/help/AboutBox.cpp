@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "DesktopOpener.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -61,7 +62,7 @@ AboutBox::AboutBox(QWidget* parent, DesktopOpener& opener, const QString& homePa
     copyright_->setObjectName(QStringLiteral("Copyright"));
     copyright_->setAlignment(Qt::AlignCenter);
 
-    version_ = new QLabel(tr("SorvIDE Version 3.3"), panel);
+    version_ = new QLabel(tr("SorvIDE Version %1").arg(QStringLiteral(SORVIDE_VERSION)), panel);
     version_->setObjectName(QStringLiteral("Version"));
     version_->setAlignment(Qt::AlignCenter);
 

@@ -5,6 +5,7 @@
 #include "HelpSettings.h"
 #include "HelpWindow.h"
 #include "MainWindowApi.h"
+#include "XdgOpener.h"
 
 #include <QAction>
 #include <QCoreApplication>

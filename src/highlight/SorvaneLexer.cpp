@@ -71,27 +71,6 @@ const char kDefaultFilterText[] = "Sorvane files (*.lsp)|*.lsp";
 
 } // namespace
 
-void HighlighterAttribute::setForeground(const QColor& color) {
-    foreground_ = color;
-    changed();
-}
-
-void HighlighterAttribute::setBackground(const QColor& color) {
-    background_ = color;
-    changed();
-}
-
-void HighlighterAttribute::setStyle(FontStyles style) {
-    style_ = style;
-    changed();
-}
-
-void HighlighterAttribute::changed() const {
-    if (onChange_) {
-        onChange_();
-    }
-}
-
 SorvaneLexer::SorvaneLexer(QObject* parent)
     : QsciLexerCustom(parent), attributes_{HighlighterAttribute(QStringLiteral("Comment")),
                                            HighlighterAttribute(QStringLiteral("Identifier")),

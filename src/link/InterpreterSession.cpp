@@ -4,7 +4,6 @@
 #include "ErrorBox.h"
 #include "MainWindowApi.h"
 #include "StringList.h"
-#include "WorkerThread.h"
 
 #include <QSocketNotifier>
 #include <array>
@@ -12,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace sorvide::link {
@@ -24,7 +24,7 @@ constexpr char kFinish = 1;
 } // namespace
 
 InterpreterSession::InterpreterSession(shell::MainWindowApi& main, QObject* parent)
-    : QObject(parent), main_(main), outputThread_(new WorkerThread(this)) {
+    : QObject(parent), main_(main) {
     output_.pieceEnded = [this] { main_.updateLoadCommand(); };
 }
 
@@ -62,10 +62,13 @@ void InterpreterSession::start(const QString& fileName) {
     exited_ = false;
     endNotice_.clear();
     const quint64 generation = ++generation_;
-    outputThread_->setOnActivate(
-        [this, generation](WorkerThread*) { outputThreadActivate(generation); });
     backlog_.reset();
-    outputThread_->setActive(true);
+    try {
+        outputThread_ = std::jthread([this, generation] { outputThreadActivate(generation); });
+    } catch (const std::system_error&) {
+        stop();
+        throw shell::ThreadError(tr("Error creating thread"));
+    }
     emit interpreterStarted();
 }
 
@@ -78,7 +81,8 @@ void InterpreterSession::stop() {
     }
     // A reader waiting for a place in the backlog is woken as well.
     backlog_.stop();
-    outputThread_->setActive(false);
+    if (outputThread_.joinable())
+        outputThread_.join();
     process_.terminate();
     delete inputNotifier_;
     inputNotifier_ = nullptr;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "InterpreterOutput.h"
 #include "InterpreterProcess.h"
 #include "OutputBacklog.h"
-#include "OutputLines.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -16,8 +17,6 @@ class MainWindowApi;
 }
 
 namespace sorvide::link {
-
-class WorkerThread;
 
 // The link with the interpreter: the child process, the reader on its own
 // thread, the pane's lines and the shared flags interpreterReady and
@@ -118,7 +117,7 @@ private:
     InterpreterProcess process_;
     InterpreterOutput output_;
     OutputBacklog backlog_;
-    WorkerThread* outputThread_;
+    std::jthread outputThread_; // the reader
     QSocketNotifier* inputNotifier_ = nullptr;
     QSocketNotifier* exitNotifier_ = nullptr;
     QByteArray queued_;

@@ -90,41 +90,4 @@ void OutputLines::markSynced() {
     firstChanged_ = count();
 }
 
-void InterpreterOutput::flushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
-    lines.store(shared, offset, length, startNewLine);
-    const QStringView last = lines.lastLine();
-    const qsizetype seen = lines.linesAdded() == hookLine_ ? hookSeen_ : 0;
-    hookLine_ = lines.linesAdded();
-    hookSeen_ = last.size();
-    if (lineStored)
-        lineStored(last, seen);
-    startNewLine = false;
-}
-
-void InterpreterOutput::apply(const OutputBatch& batch) {
-    for (const OutputUnit& unit : batch.units) {
-        switch (unit.kind) {
-        case OutputUnit::Kind::LineFeed:
-            startNewLine = true;
-            break;
-        case OutputUnit::Kind::Store:
-            flushOutputLine(batch.text, unit.offset, unit.length);
-            break;
-        case OutputUnit::Kind::Prompt:
-            interpreterReady = true;
-            flushOutputLine(batch.text, unit.offset, unit.length);
-            if (showOutput)
-                showOutput();
-            if (pieceEnded)
-                pieceEnded();
-            break;
-        case OutputUnit::Kind::NoPrompt:
-            interpreterReady = false;
-            if (pieceEnded)
-                pieceEnded();
-            break;
-        }
-    }
-}
-
 } // namespace sorvide::link

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "LineAssembler.h"
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <deque>
-#include <functional>
 
 namespace sorvide::link {
 
@@ -68,33 +65,6 @@ private:
     qsizetype trimmed_ = 0;
     qsizetype firstChanged_ = 0;
     qsizetype added_ = 0;
-};
-
-// The user-interface side of the reader: runs the units of each piece on the
-// pane's lines and the shared flags, in order.
-class InterpreterOutput {
-public:
-    OutputLines lines;
-    bool startNewLine = false;
-    bool interpreterReady = false;
-
-    // Called after every store with the pane's last line and how much of it an
-    // earlier call already saw: 0 for a line new to the hook, else the length
-    // it had at the previous call (the text before that is unchanged). The
-    // view lasts until the next edit of the pane (plot messages).
-    std::function<void(QStringView line, qsizetype seen)> lineStored;
-    // showOutput, run after a prompt has been stored.
-    std::function<void()> showOutput;
-    // updateLoadCommand, run at the end of every piece.
-    std::function<void()> pieceEnded;
-
-    void apply(const OutputBatch& batch);
-    void flushOutputLine(const QString& shared, qsizetype offset, qsizetype length);
-
-private:
-    // The line the hook saw last, and its length then.
-    qsizetype hookLine_ = 0;
-    qsizetype hookSeen_ = 0;
 };
 
 } // namespace sorvide::link

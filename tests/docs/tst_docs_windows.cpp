@@ -651,12 +651,16 @@ void TestDocsWindows::loadSendsTheSavedFile() {
     escaped.replace("\\", "\\\\").replace("\"", "\\\"");
     QCOMPARE(main_->sent, QStringList{"(load \"" + escaped + "\")"});
 
-    commands_->fileNew();
-    type(activeDocument()->editor(), "(x)");
-    User user;
-    user.cancel(); // Save As of the untitled document
-    commands_->loadFile();
-    QCOMPARE(main_->sent.size(), 1);
+    // A cancelled Save As of an untitled document loads nothing, whether the
+    // document was changed or not: there is no file of that name.
+    for (const char* text : {"(x)", ""}) {
+        commands_->fileNew();
+        type(activeDocument()->editor(), text);
+        User user;
+        user.cancel(); // Save As of the untitled document
+        commands_->loadFile();
+        QCOMPARE(main_->sent.size(), 1);
+    }
 }
 
 void TestDocsWindows::loadRefusesAPathWithALineBreak() {

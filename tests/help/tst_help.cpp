@@ -4,6 +4,7 @@
 #include "HelpCommands.h"
 #include "HelpSettings.h"
 #include "HelpWindow.h"
+#include "XdgOpener.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,15 @@
 #include "CoreTests.h"
 
 #include "CommandHistory.h"
+#include "InterpreterOutput.h"
 #include "LineAssembler.h"
+#include "LinkFixture.h"
 #include "OutputLines.h"
 #include "OutputView.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace sorvide::link;
 using namespace sorvide::shell;
@@ -76,6 +79,14 @@ void CoreTests::readerPieces_data() {
     QTest::newRow("UTF-8 split over pieces")
         << Pieces{"\xc3", "\xa9t\xc3\xa9\r\n"} << QStringList{QStringLiteral("\u00e9t\u00e9")}
         << false;
+    // A paragraph separator is text like any other: it neither ends the line
+    // nor is lost, whole or split over pieces.
+    QTest::newRow("U+2029 stays in its line")
+        << Pieces{"a\xe2\x80\xa9"
+                  "b\r\n> "}
+        << QStringList{QStringLiteral("a\u2029b"), "> "} << true;
+    QTest::newRow("U+2029 split over pieces")
+        << Pieces{"a\xe2", "\x80", "\xa9\r\n"} << QStringList{QStringLiteral("a\u2029")} << false;
     QTest::newRow("not UTF-8 is Latin-1")
         << Pieces{"caf\xe9\r\n"} << QStringList{QStringLiteral("caf\u00e9")} << false;
     QTest::newRow("NUL ends the text")
@@ -251,6 +262,29 @@ void CoreTests::viewFollowsTheCapAndClear() {
     QCOMPARE(viewLines(view), (QStringList{"after", "> "}));
 }
 
+void CoreTests::paneKeepsTheCapAfterTrims() {
+    // Output in pieces of many sizes, the view taking them in after some of
+    // them only: it never holds more than the model, and shows its lines.
+    InterpreterOutput output;
+    OutputView view(output.lines);
+    const std::pair<int, bool> steps[] = {{3, true},     {4999, true},  {1, true}, {2, true},
+                                          {5002, false}, {7, true},     {1, true}, {11000, false},
+                                          {6000, true},  {4000, false}, {30, true}};
+    int next = 0;
+    for (auto [size, look] : steps) {
+        QByteArray piece;
+        for (int i = 0; i < size; ++i)
+            piece += QByteArray::number(next++) + "\n";
+        feed(output, {piece});
+        QVERIFY(output.lines.count() <= OutputLines::kCap + 1);
+        if (look) {
+            view.linesChanged();
+            QCOMPARE(viewLines(view), output.lines.toList());
+        }
+    }
+    QCOMPARE(viewLines(view).size(), OutputLines::kCap + 1);
+}
+
 void CoreTests::echo_data() {
     QTest::addColumn<QStringList>("pane");
     QTest::addColumn<QStringList>("pending");
@@ -274,6 +308,9 @@ void CoreTests::echo_data() {
         << QStringList{"x", ""};
     QTest::newRow("text with line breaks")
         << QStringList{"> "} << QStringList{"(a\r\nb)"} << QStringList{"> (a", "b)"};
+    QTest::newRow("paragraph separator is no line break")
+        << QStringList{"> "} << QStringList{QStringLiteral("(a\u2029b)")}
+        << QStringList{QStringLiteral("> (a\u2029b)")};
     QTest::newRow("several items")
         << QStringList{"> "} << QStringList{"(a", "b)"} << QStringList{"> (a", "b)"};
 }
@@ -333,3 +370,5 @@ void CoreTests::historyWalk() {
     QCOMPARE(history.index(), 4);
     QCOMPARE(*history.up(), QStringLiteral("D\r\n"));
 }
+
+SORVIDE_LINK_TEST_MAIN(CoreTests)

@@ -15,6 +15,7 @@ private slots:
     void lineCap();
     void anySplitGivesTheSameLinesInModelAndWidget();
     void viewFollowsTheCapAndClear();
+    void paneKeepsTheCapAfterTrims();
     void echo_data();
     void echo();
     void commandTexts_data();

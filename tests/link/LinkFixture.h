@@ -3,11 +3,14 @@
 #include "DialogAnswerer.h"
 #include "FakeMain.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QMessageBox>
 #include <QObject>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace sorvide::link {
@@ -41,3 +44,14 @@ public:
     sorvide::link::OutputWindow* output = nullptr;
     sorvide::link::CommandChannel* channel = nullptr;
 };
+
+// The main of a link test executable: an application with the IDE's display
+// name (the error box's title) and test-mode paths.
+#define SORVIDE_LINK_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char** argv) {                                                              \
+        QApplication app(argc, argv);                                                              \
+        QApplication::setApplicationDisplayName(QStringLiteral("SorvIDE"));                        \
+        QStandardPaths::setTestModeEnabled(true);                                                  \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -6,7 +6,6 @@
 #include "LinkFixture.h"
 #include "OutputView.h"
 #include "OutputWindow.h"
-#include "WorkerThread.h"
 
 #include <QAction>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -268,34 +266,4 @@ void LinkTests::closingKillsTheWholeGroup() {
     QVERIFY(QTest::qWaitFor([&] { return processGone(grandchild); }, 5000));
 }
 
-void LinkTests::simpleThreadSuspendedStartAndStop() {
-    std::atomic<int> runs{0};
-    QStringList order;
-    {
-        WorkerThread thread(nullptr);
-        thread.setOnActivate([&](WorkerThread*) { ++runs; });
-        thread.setSuspended(true);
-        thread.setActive(true);
-        QVERIFY(thread.active());
-        QTest::qWait(50);
-        QCOMPARE(runs.load(), 0);
-        // Stopping a thread that never ran must not wait for it.
-        thread.setActive(false);
-        QVERIFY(!thread.active());
-    }
-    QCOMPARE(runs.load(), 0);
-
-    WorkerThread thread(nullptr);
-    std::atomic<bool> done{false};
-    thread.setOnActivate([&](WorkerThread*) { ++runs; });
-    thread.setOnExecute([&](WorkerThread*) { ++runs; });
-    thread.setOnTerminate([&](WorkerThread*) { done = runs.load() == 2; });
-    thread.setOnResume([&](WorkerThread*) { order.append(QStringLiteral("resume")); });
-    thread.setSuspended(true);
-    thread.setActive(true);
-    thread.setSuspended(false);
-    QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 5000));
-    QCOMPARE(order, QStringList{"resume"});
-    QVERIFY(thread.active()); // the body's end leaves Active set
-    thread.setActive(false);
-}
+SORVIDE_LINK_TEST_MAIN(LinkTests)

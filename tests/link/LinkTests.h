@@ -17,5 +17,4 @@ private slots:
     void laterWriteToAnEndedInterpreterShowsTheEnd();
     void floodWaitsInThePipeWhileTheInterfaceIsBusy();
     void closingKillsTheWholeGroup();
-    void simpleThreadSuspendedStartAndStop();
 };

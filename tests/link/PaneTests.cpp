@@ -173,3 +173,5 @@ void PaneTests::withoutAnInterpreterTheTextStays() {
     QCOMPARE(fixture.pane->history().count(), 0);
     QVERIFY(fixture.paneLines().isEmpty());
 }
+
+SORVIDE_LINK_TEST_MAIN(PaneTests)

@@ -2,6 +2,7 @@
 // axis rules, tested without widgets.
 #include "AppError.h"
 #include "AxisRules.h"
+#include "LineReducer.h"
 #include "PlotData.h"
 #include "PlotMessages.h"
 #include "PointStamps.h"
@@ -22,6 +23,7 @@ using namespace sorvide::plot;
 using namespace sorvide::shell;
 
 using Pairs = QList<QPair<double, double>>;
+using Points = QList<QPoint>;
 
 class TestPlotCore : public QObject {
     Q_OBJECT
@@ -46,6 +48,8 @@ private slots:
     void limitDecimals_data();
     void limitDecimals();
     void stampCanvasKeepsFirstStamp();
+    void lineReducer_data();
+    void lineReducer();
 };
 
 void TestPlotCore::scanner_data() {
@@ -324,6 +328,22 @@ void TestPlotCore::axisRange() {
     QVERIFY(!manual.autoMax);
     QVERIFY(!manual.fit(data)); // neither end is automatic any more
 
+    // One automatic end fitted beyond the fixed one: the pair stays ordered.
+    DataExtent above;
+    for (double v : {20.0, 30.0})
+        above.include(v);
+    AxisRange fixedMax{0.0, 10.0, false, false};
+    QVERIFY(fixedMax.setAutoMin(true, above));
+    QCOMPARE(fixedMax.min, 10.0);
+    QCOMPARE(fixedMax.max, 19.75);
+    DataExtent below;
+    for (double v : {-10.0, 0.0})
+        below.include(v);
+    AxisRange fixedMin{10.0, 20.0, false, false};
+    QVERIFY(fixedMin.setAutoMax(true, below));
+    QCOMPARE(fixedMin.min, 0.25);
+    QCOMPARE(fixedMin.max, 10.0);
+
     // One value on the axis still gives a range.
     DataExtent single;
     single.include(5.0);
@@ -418,6 +438,47 @@ void TestPlotCore::limitDecimals() {
     QFETCH(double, max);
     QFETCH(int, places);
     QCOMPARE(sorvide::plot::limitDecimals(min, max), places);
+}
+
+void TestPlotCore::lineReducer_data() {
+    // The field is 100 by 100 pixels; a point more than 2 pixels off it lies
+    // beyond that side.
+    QTest::addColumn<Points>("line");
+    QTest::addColumn<Points>("drawn");
+    QTest::newRow("points on the field pass")
+        << Points{{0, 0}, {10, 10}, {20, 5}} << Points{{0, 0}, {10, 10}, {20, 5}};
+    QTest::newRow("one column keeps first, lowest, highest and last")
+        << Points{{5, 50}, {5, 10}, {5, 30}, {5, 90}, {5, 60}, {6, 0}}
+        << Points{{5, 50}, {5, 10}, {5, 90}, {5, 60}, {6, 0}};
+    QTest::newRow("a run left of the field keeps its ends")
+        << Points{{-10, 5}, {-20, 50}, {-30, 90}, {50, 50}}
+        << Points{{-10, 5}, {-30, 90}, {50, 50}};
+    QTest::newRow("a run right of the field keeps its ends")
+        << Points{{103, 5}, {300, 50}, {110, 90}, {50, 50}}
+        << Points{{103, 5}, {110, 90}, {50, 50}};
+    QTest::newRow("a run below the field keeps its ends")
+        << Points{{5, 200}, {50, 300}, {90, 250}, {50, 50}}
+        << Points{{5, 200}, {90, 250}, {50, 50}};
+    QTest::newRow("crossings from left to right keep every turn")
+        << Points{{-10, 5}, {110, 5}, {-10, 50}, {110, 50}}
+        << Points{{-10, 5}, {110, 5}, {-10, 50}, {110, 50}};
+    QTest::newRow("crossings from top to bottom keep every turn")
+        << Points{{5, -10}, {5, 110}, {50, -10}, {50, 110}}
+        << Points{{5, -10}, {5, 110}, {50, -10}, {50, 110}};
+    QTest::newRow("the margin is on the field")
+        << Points{{101, 50}, {101, 10}, {101, 90}, {101, 60}, {50, 101}}
+        << Points{{101, 50}, {101, 10}, {101, 90}, {101, 60}, {50, 101}};
+}
+
+void TestPlotCore::lineReducer() {
+    QFETCH(Points, line);
+    QFETCH(Points, drawn);
+    std::vector<QPoint> out;
+    LineReducer reducer(QRect(0, 0, 100, 100), out);
+    for (QPoint p : line)
+        reducer.add(p);
+    reducer.finish();
+    QCOMPARE(Points(out.begin(), out.end()), drawn);
 }
 
 QTEST_APPLESS_MAIN(TestPlotCore)

@@ -67,6 +67,9 @@ void SearchCoreTest::find_data() {
     QTest::newRow("whole word backward") << "car cars|" << "car" << false << true << true << utf8 << "";
     QTest::newRow("whole word at line ends") << "x\ncar\n|" << "car" << false << true << true << utf8 << "x\n";
     QTest::newRow("whole word not after letter") << "|écar" << "car" << false << true << false << utf8 << QString();
+    QTest::newRow("whole word not after an Arabic-Indic digit") << "|٣car" << "car" << false << true << false << utf8 << QString();
+    QTest::newRow("whole word not before a Devanagari digit") << "|car१" << "car" << false << true << false << utf8 << QString();
+    QTest::newRow("whole word not before a fullwidth digit") << "|car５ car" << "car" << false << true << false << utf8 << "car５ ";
     QTest::newRow("whole word latin-1 letter") << "|écar" << "car" << false << true << false << latin1 << QString();
     QTest::newRow("across lines never") << "|ab\ncd" << "b\nc" << false << false << false << utf8 << QString();
     QTest::newRow("across CR LF never") << "|ab\r\ncd" << "b\r\nc" << false << false << false << utf8 << QString();

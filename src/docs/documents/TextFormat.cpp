@@ -11,35 +11,6 @@ namespace sorvide::docs {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at bytes[i], or 0 if it is malformed.
-qsizetype utf8SequenceLength(const unsigned char* p, qsizetype left) {
-    unsigned char lead = p[0];
-    if (lead < 0x80)
-        return 1;
-    auto continuation = [&](qsizetype k) { return k < left && (p[k] & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        if (lead == 0xE0 && p[1] < 0xA0)
-            return 0; // overlong
-        if (lead == 0xED && p[1] >= 0xA0)
-            return 0; // surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if (lead == 0xF0 && p[1] < 0x90)
-            return 0; // overlong
-        if (lead == 0xF4 && p[1] >= 0x90)
-            return 0; // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 // Rewrites every CR LF, LF and CR of text as lineBreak.
 QByteArray normalizeLineBreaks(QByteArrayView text, LineBreak lineBreak) {
     QByteArrayView eol = lineBreakBytes(lineBreak);
@@ -88,23 +59,6 @@ bool endsWithLineBreak(QByteArrayView text) {
 }
 
 } // namespace
-
-bool isValidUtf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        qsizetype length = utf8SequenceLength(p + i, n - i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 QByteArrayView lineBreakBytes(LineBreak lineBreak) {
     switch (lineBreak) {
@@ -194,7 +148,7 @@ DecodedText decode(QByteArrayView fileBytes, const QByteArray* whole) {
                              ? survey.loneCr == 0 && survey.loneLf == 0
                              : !(cr && lf);
     // Everything before the first byte beyond ASCII is valid as it stands.
-    if (survey.firstHigh < 0 || isValidUtf8(fileBytes.sliced(survey.firstHigh))) {
+    if (survey.firstHigh < 0 || fileBytes.sliced(survey.firstHigh).isValidUtf8()) {
         result.format.encoding = TextEncoding::Utf8;
         if (!uniform)
             result.utf8 = normalizeLineBreaks(fileBytes, result.format.lineBreak);

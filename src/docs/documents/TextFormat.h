@@ -21,10 +21,6 @@ struct DecodedText {
     TextFormat format;
 };
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing beyond U+10FFFF). NUL bytes are valid.
-bool isValidUtf8(QByteArrayView bytes);
-
 QByteArrayView lineBreakBytes(LineBreak lineBreak);
 
 // The line break style of a file: CR if it holds CR but no LF, LF if it holds

@@ -1,6 +1,7 @@
 #include "EditorSearch.h"
 
 #include "SearchCore.h"
+#include "UndoGroup.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
@@ -52,7 +53,7 @@ int searchReplace(QsciScintilla& editor, const QString& search, const QString& r
         const auto result =
             SearchCore::replaceAll(text, caret, pattern, SearchCore::encode(replacement, encoding));
         if (result.count > 0) {
-            UndoGroup undo(editor);
+            editor::UndoGroup undo(editor);
             replaceRange(editor, result.range, result.replacement);
             send(editor, Sci::SCI_GOTOPOS, result.lastEnd);
         }
@@ -65,7 +66,7 @@ int searchReplace(QsciScintilla& editor, const QString& search, const QString& r
         return 0;
     if (options.replace) {
         const QByteArray inserted = SearchCore::encode(replacement, encoding);
-        UndoGroup undo(editor);
+        editor::UndoGroup undo(editor);
         replaceRange(editor, *found, inserted);
         send(editor, Sci::SCI_GOTOPOS, found->start + inserted.size());
     } else if (options.backwards) {
@@ -105,13 +106,5 @@ void setCaretLine(QsciScintilla& editor, int line) {
 }
 
 } // namespace EditorSearch
-
-UndoGroup::UndoGroup(QsciScintilla& editor) : editor_(editor) {
-    editor_.beginUndoAction();
-}
-
-UndoGroup::~UndoGroup() {
-    editor_.endUndoAction();
-}
 
 } // namespace sorvide::docs

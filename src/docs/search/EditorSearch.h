@@ -36,16 +36,4 @@ void setCaretLine(QsciScintilla& editor, int line);
 
 } // namespace EditorSearch
 
-// Groups the edits made during its life into one step of undo.
-class UndoGroup {
-public:
-    explicit UndoGroup(QsciScintilla& editor);
-    ~UndoGroup();
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    QsciScintilla& editor_;
-};
-
 } // namespace sorvide::docs

@@ -20,6 +20,10 @@ void runGuarded(QWidget* parent, const std::function<void()>& command) {
     } catch (const AppError& error) {
         showErrorBox(parent, error.message());
     } catch (const SilentAbort&) {
+    } catch (const std::exception& error) {
+        showErrorBox(parent, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorBox(parent, QApplication::translate("ErrorBox", "Unknown error"));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "DesktopOpener.h"
+#include "XdgOpener.h"
 
 #include <QFileInfo>
 #include <QProcess>
