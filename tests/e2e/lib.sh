@@ -128,9 +128,10 @@ e2e_launch() {
     ide=$!
     main_window=$(wait_window '^Sorvane IDE$')
     # A window manager slow to start under load may miss the first request.
+    # A box the IDE shows at start keeps the keyboard: then it is the box's.
     for _ in $(seq 50); do
-        xdotool windowactivate --sync "$main_window" 2>/dev/null || true
-        [ "$(active_title)" = "Sorvane IDE" ] && break
+        timeout 1 xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+        case "$(active_title)" in "Sorvane IDE" | SorvIDE) break ;; esac
         sleep 0.1
     done
     # The interpreter's first prompt: the IDE is ready for input.
