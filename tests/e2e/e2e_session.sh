@@ -2,7 +2,9 @@
 # What one run leaves for the next: the commands sent come back with Alt+Up
 # after File > Exit and a new start; a damaged settings file is ignored.
 source "$(dirname "$0")/lib.sh"
-e2e_start "$@"
+source "$(dirname "$0")/startup.sh"
+e2e_setup "$@"
+e2e_launch
 
 type_text '(first 1)'
 press Return
