@@ -123,8 +123,10 @@ bool DockPanels::eventFilter(QObject* watched, QEvent* event) {
     // mark goes; the interpreter and the reader go on.
     if (watched == &dock_ && event->type() == QEvent::Close)
         outputItem_.setChecked(false);
-    if (watched == &dock_ && dock_.isFloating() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    // While the dock is being destroyed it is no longer a dock widget, and
+    // its last moves must not be asked whether it floats.
+    if (watched == &dock_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        qobject_cast<QDockWidget*>(watched) != nullptr && dock_.isFloating())
         keepInside_.start();
     return QObject::eventFilter(watched, event);
 }

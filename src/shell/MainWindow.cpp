@@ -421,7 +421,10 @@ void MainWindow::setMenusEnabled(bool value) {
 
 void MainWindow::updateFindEnabled() {
     QWidget* focus = QApplication::focusWidget();
-    QWidget* pane = outputWindow_ != nullptr ? outputWindow_->pane() : nullptr;
+    // Focus moves while the windows are torn down: a half-destroyed output
+    // window is no longer one.
+    auto* output = qobject_cast<link::OutputWindow*>(static_cast<QObject*>(outputWindow_));
+    QWidget* pane = output != nullptr ? output->pane() : nullptr;
     const bool inPane =
         pane != nullptr && focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
     action("EditFindItem")->setEnabled(menusEnabled_ || inPane);

@@ -26,7 +26,11 @@ for _ in $(seq 15); do
     now=$(resident_mb)
     [ "$now" -gt "$peak" ] && peak=$now
 done
-[ "$peak" -lt 300 ] || fail "the IDE took $peak MB during the flood"
+# The sanitizer build keeps freed memory in quarantine and its own shadow:
+# there the bound only shows that memory does not grow without end.
+bound=300
+ldd "$1" | grep -q libasan && bound=900
+[ "$peak" -lt "$bound" ] || fail "the IDE took $peak MB during the flood"
 ok "the IDE stayed at $peak MB during 15 s of flood"
 
 # The interpreter is busy: Exit asks, and OK ends the IDE at once.
