@@ -231,7 +231,7 @@ struct Place {
 Place resolvePlace(const Value& place, const Value& env);
 Value addNumbers(const Value& a, const Value& b, const char* who);
 
-// Special forms (special_forms.cpp).
+// Special forms (evaluator_forms.cpp).
 Value evalSpecial(uint8_t id, const Value& form, const Value& env);
 // The same with the form in tail position.
 Value evalSpecialTail(uint8_t id, const Value& form, const Value& env, TailCall& tail);

@@ -2,7 +2,6 @@
 # The command line: --version, --help and a wrong option answer without a
 # display; two files named on it open as documents, each loaded by Load.
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/startup.sh"
 sorvide=$(realpath "$1")
 
 out=$(env -u DISPLAY "$sorvide" --version) || fail "--version failed with status $?"

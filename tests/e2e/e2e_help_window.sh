@@ -4,7 +4,6 @@
 # the other pages and Back and Forward walk them; a page that is really
 # missing still gives the error box.
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/startup.sh"
 e2e_setup "$@"
 cp -r "$(dirname "$e2e_sorvide")/doc" "$work/doc"
 mkdir -p "$work/nobrowser"

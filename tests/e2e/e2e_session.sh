@@ -2,7 +2,6 @@
 # What one run leaves for the next: the commands sent come back with Alt+Up
 # after File > Exit and a new start; a damaged settings file is ignored.
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/startup.sh"
 e2e_setup "$@"
 e2e_launch
 

@@ -55,7 +55,6 @@ echo "install layout and package: ok"
 here=$(dirname "$(realpath "$0")")
 source "$here/../e2e/lib.sh"
 source "$here/../e2e/lifecycle.sh"
-source "$here/../e2e/startup.sh"
 e2e_setup "$root/usr/bin/sorvide" /bin/true "$build/Testing/Temporary"
 trap 'e2e_cleanup; rm -rf "$scratch"' EXIT
 # Nothing beside the start folder: no interpreter there, and no browser.
