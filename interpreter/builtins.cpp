@@ -666,8 +666,8 @@ void initBuiltins() {
     defineBuiltin("EQUAL", FN(return boolean(equal(a[0], a[1]));), 2, 2);
 
     defineBuiltin("STRCAT",
-                  FN(std::string s;
-                     for (size_t i = 0; i < a.size(); ++i) s += textOf(a[i], "strcat");
+                  FN(std::string s; for (const auto& x
+                                         : a) s += textOf(x, "strcat");
                      return makeString(std::move(s));),
                   0, many);
     defineBuiltin("STRING-UPCASE", FN(return changeCase(a, ::toupper);), 1, 1);

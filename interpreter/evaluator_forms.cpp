@@ -211,6 +211,7 @@ Value evalDo(const Value& form, const Value& env, bool sequential) {
                     setVariable(s.sym, eval(s.step, newEnv), newEnv);
             } else {
                 std::vector<Value> values;
+                values.reserve(steps.size());
                 for (const auto& s : steps)
                     values.push_back(eval(s.step, newEnv));
                 for (size_t i = 0; i < steps.size(); ++i)

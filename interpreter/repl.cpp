@@ -198,7 +198,7 @@ void repl(int base, bool continuable, Level entry) {
     std::vector<Level> levels{std::move(entry)};
     for (;;) {
         g_level = level;
-        levels.resize(static_cast<size_t>(level - base + 1));
+        levels.resize(static_cast<size_t>(level - base) + 1);
         const Value env = levels.back().env;
         g_levelCalls = levels.back().calls;
         try {

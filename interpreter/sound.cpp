@@ -263,6 +263,7 @@ Value fetchArray(Args& a) {
     if (channels == 1)
         return makeVector(std::move(out[0]));
     std::vector<Value> both;
+    both.reserve(out.size());
     for (auto& v : out)
         both.push_back(makeVector(std::move(v)));
     return makeVector(std::move(both));

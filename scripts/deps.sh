@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqscintilla2-qt6-dev libqcustomplot-dev
-    libgl-dev clang libclang-rt-14-dev clang-format clang-tidy
+    libgl-dev clang libclang-rt-14-dev clang-format clang-tidy-14
     xvfb xauth xdotool xclip openbox x11-utils imagemagick fonts-dejavu-core
     xdg-utils alsa-utils python3-matplotlib ecl
     dpkg-dev desktop-file-utils appstream file

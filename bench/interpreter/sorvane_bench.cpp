@@ -40,6 +40,7 @@ Run start(const std::vector<std::string>& argv) {
         for (int fd = 3; fd < 64; ++fd)
             close(fd);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -212,6 +213,7 @@ Timing eclRun(const Program& p) {
     Timing t;
     Run r = start({"ecl", "--norc", "--eval", "(progn (princ \"ready\") (terpri) (finish-output))",
                    "--eval",
+                   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one form in two pieces
                    "(loop (let ((f (read *standard-input* nil :eof))) (when (eq f :eof) "
                    "(ext:quit 0)) (princ (eval f)) (terpri) (finish-output)))"});
     if (!waitFor(r, "ready\n"))

@@ -26,7 +26,7 @@ QUrl onlinePage(const QString& page) {
 }
 
 QString helpFolder(const QString& programDir, const QString& startDir) {
-    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/sorvide/doc"));
+    QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/sorvide/doc"));
     if (QFileInfo(installed).isDir())
         return installed;
     return QDir(startDir).absoluteFilePath(QStringLiteral("doc"));

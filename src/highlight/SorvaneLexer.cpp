@@ -220,7 +220,7 @@ void SorvaneLexer::styleLines(QsciScintilla& ed, int firstLine, long end) {
                                                      static_cast<unsigned long>(end - 1)))
                              : firstLine;
     const long to = lastLine + 1 < lineCount ? send(ed, QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                                    static_cast<unsigned long>(lastLine + 1))
+                                                    static_cast<unsigned long>(lastLine) + 1)
                                              : textLength;
     // A view of the bytes without copying them; styling does not move them.
     const auto size = static_cast<std::size_t>(to - from);
@@ -268,7 +268,7 @@ void SorvaneLexer::styleLines(QsciScintilla& ed, int firstLine, long end) {
         // The line break, and whatever follows a NUL byte, belong to no token.
         paint(kSpaceStyle, next - lineStart - scanner_.tokenPos());
         if (line + 1 < lineCount) {
-            send(ed, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line + 1),
+            send(ed, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line) + 1,
                  static_cast<long>(scanner_.range()));
         }
         lineStart = next;

@@ -28,6 +28,7 @@ public:
     struct Position {
         qint64 line = 0;
         qsizetype column = 0;
+        // NOLINTNEXTLINE(modernize-use-nullptr): flags the 0 of the synthesized comparison
         auto operator<=>(const Position&) const = default;
     };
     struct FindOptions {

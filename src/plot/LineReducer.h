@@ -25,6 +25,7 @@ struct PixelMap {
         const double pixel =
             std::clamp(origin + scale * (value - lower), -kPixelLimit, kPixelLimit);
         // lround's result, without the library call a million points would pay.
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): differs only one ulp below a half
         return pixel >= 0.0 ? static_cast<int>(pixel + 0.5) : -static_cast<int>(0.5 - pixel);
     }
 };

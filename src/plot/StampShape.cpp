@@ -5,15 +5,15 @@
 
 namespace sorvide::plot {
 
-StampShape::StampShape(QImage image)
+StampShape::StampShape(const QImage& image)
     : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
       chunks_((image_.width() + 63) / 64) {
-    masks_.assign(static_cast<std::size_t>(chunks_ * image_.height()), 0);
+    masks_.assign(static_cast<std::size_t>(chunks_) * image_.height(), 0);
     for (int y = 0; y < image_.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         for (int x = 0; x < image_.width(); ++x)
             if (qAlpha(line[x]) != 0)
-                masks_[static_cast<std::size_t>(y * chunks_ + x / 64)] |= std::uint64_t(1)
+                masks_[static_cast<std::size_t>(y) * chunks_ + x / 64] |= std::uint64_t(1)
                                                                           << (x % 64);
     }
 }

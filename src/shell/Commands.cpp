@@ -44,6 +44,7 @@ std::vector<MenuItemSpec> functionKeyItems() {
                                         "F11|Shortcut key to excute the function (F11)",
                                         "F12|Shortcut key to excute the function (F12)"};
     std::vector<MenuItemSpec> items;
+    items.reserve(std::size(names));
     for (int i = 0; i < 11; ++i)
         items.push_back(item(names[i], "Function", keys[i], hints[i]));
     return items;

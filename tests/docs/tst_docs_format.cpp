@@ -111,8 +111,8 @@ void TestDocsFormat::decodeAndEncode_data() {
     QTest::addColumn<QByteArray>("saved");
     using L = LineBreak;
     using E = TextEncoding;
-    auto row = [](const char* name, QByteArray file, QByteArray editor, L lb, E enc,
-                  QByteArray saved) {
+    auto row = [](const char* name, const QByteArray& file, const QByteArray& editor, L lb, E enc,
+                  const QByteArray& saved) {
         QTest::newRow(name) << file << editor << lb << enc << saved;
     };
     row("CR LF", "a\r\nb\r\n", "a\r\nb\r\n", L::CrLf, E::Utf8, "a\r\nb\r\n");

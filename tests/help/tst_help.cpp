@@ -56,7 +56,7 @@ QMessageBox* errorBox(QWidget* main) {
 
 // A shell script standing in for xdg-open: it records its arguments, then runs `body`.
 QString writeOpener(const QTemporaryDir& dir, const QString& body) {
-    const QString path = dir.filePath(QStringLiteral("opener.sh"));
+    QString path = dir.filePath(QStringLiteral("opener.sh"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};

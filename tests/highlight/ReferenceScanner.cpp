@@ -360,6 +360,7 @@ private:
         bool signAllowed = false;
         for (; p < end_; ++p) {
             const unsigned char c = *p;
+            // NOLINTNEXTLINE(bugprone-branch-clone): a digit and an exponent sign end alike
             if (is(c, Digit)) {
                 signAllowed = false;
             } else if (c == '.' && pointAllowed) {

@@ -163,7 +163,7 @@ void TestSorvaneLexer::editorShowsExpectedColours() {
     int pos = 0;
     for (const auto& [bytes, name] : pieces) {
         for (int i = 0; i < bytes.size(); ++i, ++pos) {
-            const int style = styles[pos];
+            const int style = static_cast<unsigned char>(styles[pos]);
             QVERIFY2(t.lexer->description(style) == name,
                      qPrintable(QStringLiteral("byte %1 of \"%2\": %3")
                                     .arg(pos)

@@ -198,7 +198,8 @@ void TestSorvaneScanner::scanLine_data() {
     QTest::addColumn<QByteArray>("tokens");
     QTest::addColumn<int>("endRange");
 
-    const auto row = [](const char* tag, int start, QByteArray line, const char* tokens, int end) {
+    const auto row = [](const char* tag, int start, const QByteArray& line, const char* tokens,
+                        int end) {
         QTest::newRow(tag) << start << line << QByteArray(tokens) << end;
     };
     row("defun", kNormal, "(defun f (x) x)",

@@ -244,7 +244,7 @@ void structure() {
     TempDir dir;
     std::vector<std::string> lines;
     for (const auto& c : cases)
-        lines.push_back(c.expr);
+        lines.emplace_back(c.expr);
     auto got = results(dir, lines);
     for (size_t i = 0; i < std::size(cases); ++i)
         check(i < got.size() && got[i] == cases[i].printed,
@@ -348,7 +348,7 @@ void pitch() {
     TempDir dir;
     std::vector<std::string> exprs;
     for (const auto& c : cases)
-        exprs.push_back(c.expr);
+        exprs.emplace_back(c.expr);
     auto audio = render(dir, exprs);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Audio& a = audio[i];
@@ -574,10 +574,10 @@ void files() {
     };
     std::vector<std::string> lines{mono};
     for (const auto& c : cases)
-        lines.push_back(c.save);
+        lines.emplace_back(c.save);
     // Read back by the interpreter and written again: the same samples.
-    lines.push_back("(s-save (s-read \"a.wav\") \"again.wav\")");
-    lines.push_back("(s-save (s-read \"i.flac\") \"again.aiff\" :float t)");
+    lines.emplace_back("(s-save (s-read \"a.wav\") \"again.wav\")");
+    lines.emplace_back("(s-save (s-read \"i.flac\") \"again.aiff\" :float t)");
     auto got = results(dir, lines);
     for (const auto& c : cases) {
         SF_INFO info{};
@@ -622,6 +622,7 @@ void files() {
                         "(s-save (osc 60) \"x.wav\" :bits 12)", "(s-read \"missing.wav\")",
                         "(s-save (osc 60) \"/nonexistent/x.wav\")"});
     const std::vector<std::string> want2 = {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message in three pieces
         "s-save: warning: loud.wav clips: its peak is 2 (6.02 dB), samples beyond full scale were "
         "clipped; "
         ":normalize t scales instead",
@@ -784,6 +785,7 @@ private:
             for (const auto& [k, v] : env())
                 setenv(k.c_str(), v.c_str(), 1);
             std::vector<char*> args;
+            args.reserve(argv.size() + 1);
             for (const auto& a : argv)
                 args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);

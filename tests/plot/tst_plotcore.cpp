@@ -495,7 +495,7 @@ void TestPlotCore::stampCanvasKeepsFirstStamp() {
     const auto put = [&](int x, int y, QRgb colour) {
         if (x < 0 || y < 0 || x >= size.width() || y >= size.height())
             return;
-        const std::size_t at = static_cast<std::size_t>(y * size.width() + x);
+        const std::size_t at = static_cast<std::size_t>(y) * size.width() + x;
         if (!taken[at])
             model.setPixel(x, y, colour);
         taken[at] = true;
@@ -504,7 +504,7 @@ void TestPlotCore::stampCanvasKeepsFirstStamp() {
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x)
                 if (x >= 0 && y >= 0 && x < size.width() && y < size.height() &&
-                    !taken[static_cast<std::size_t>(y * size.width() + x)])
+                    !taken[static_cast<std::size_t>(y) * size.width() + x])
                     return false;
         return true;
     };
