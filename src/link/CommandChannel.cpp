@@ -1,9 +1,9 @@
 #include "CommandChannel.h"
 
 #include "CommandHistory.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
-#include "OutputWindow.h"
 #include "StringList.h"
 
 #include <QAction>
@@ -17,9 +17,9 @@ constexpr unsigned char kBreakKey = 7;
 constexpr unsigned char kTopKey = 3;
 } // namespace
 
-CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output, QObject* parent)
-    : QObject(parent), main_(main), output_(output), reportedDir_(QDir::currentPath()) {
-    output_.session().setShowOutputHook([this] { showOutput(); });
+CommandChannel::CommandChannel(shell::MainWindowApi& main, InterpreterLink& link, QObject* parent)
+    : QObject(parent), main_(main), link_(link), reportedDir_(QDir::currentPath()) {
+    link_.session().setShowOutputHook([this] { showOutput(); });
     QWidget* window = main_.dialogParent();
     shell::bindCommand(main_.action(QStringLiteral("ProcessReplayItem")), window,
                        [this] { replaySound(); });
@@ -41,7 +41,7 @@ CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output,
     shell::bindCommand(main_.action(QStringLiteral("ProcessRestartItem")), window,
                        [this] { restartInterpreter(); });
 
-    InterpreterSession& session = output_.session();
+    InterpreterSession& session = link_.session();
     connect(&session, &InterpreterSession::interpreterStarted, this, [this] {
         // A new interpreter starts in the IDE's own current directory.
         reportedDir_ = QDir::currentPath();
@@ -50,6 +50,10 @@ CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output,
     connect(&session, &InterpreterSession::interpreterEnded, this,
             [this] { enableProcessControls(false); });
     enableProcessControls(session.running());
+}
+
+InterpreterSession& CommandChannel::session() {
+    return link_.session();
 }
 
 void CommandChannel::enableProcessControls(bool enabled) {
@@ -63,17 +67,17 @@ void CommandChannel::enableProcessControls(bool enabled) {
 }
 
 void CommandChannel::sendCommand(const QString& text) {
-    output_.session().requireRunning();
+    session().requireRunning();
     pendingEcho_.append(text);
     showOutput();
     outgoingLines_ = shell::StringList::split(text);
-    output_.session().writeToInterpreter(outgoingLines_);
+    session().writeToInterpreter(outgoingLines_);
 }
 
 void CommandChannel::showOutput() {
     if (pendingEcho_.isEmpty())
         return;
-    InterpreterSession& session = output_.session();
+    InterpreterSession& session = link_.session();
     session.echo(pendingEcho_);
     pendingEcho_.clear();
     session.setStartNewLine();
@@ -113,14 +117,14 @@ void CommandChannel::sendUp() {
 
 void CommandChannel::restartInterpreter() {
     pendingEcho_.clear();
-    output_.restartInterpreter();
+    link_.restartInterpreter();
 }
 
 void CommandChannel::sendKey(unsigned char key) {
     // A carriage return and a NUL: the echo shows no text, and one empty line
     // is written before the key.
     sendCommand(QStringLiteral("\r") + QChar(u'\0'));
-    output_.session().postKeyToInterpreter(key);
+    session().postKeyToInterpreter(key);
 }
 
 void CommandChannel::sendBreak() {
