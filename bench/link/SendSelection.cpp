@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     auto* link = new InterpreterLink(main, &main);
     auto* output = new OutputWindow(main, link->session().lines(), &main);
     QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
-    auto* channel = new CommandChannel(main, *link, &main);
+    auto* channel = new CommandChannel(main, link->session(), &main);
     InterpreterSession& session = link->session();
     if (!waitFor([&] { return session.interpreterReady(); }, 10000)) {
         std::fprintf(stderr, "the stand-in interpreter did not start\n");

@@ -10,7 +10,6 @@ class MainWindowApi;
 
 namespace sorvide::link {
 
-class InterpreterLink;
 class InterpreterSession;
 
 // Every text the IDE sends to the interpreter besides the command pane's goes
@@ -20,7 +19,7 @@ class InterpreterSession;
 class CommandChannel : public QObject {
     Q_OBJECT
 public:
-    CommandChannel(shell::MainWindowApi& main, InterpreterLink& link, QObject* parent);
+    CommandChannel(shell::MainWindowApi& main, InterpreterSession& session, QObject* parent);
 
     // Echo and write; throws AppError when the write fails (the echo stays).
     // Without a running interpreter nothing is echoed or written.
@@ -33,7 +32,7 @@ public:
     void changeDirectory(const QString& dir);
 
     QString reportedDir() const { return reportedDir_; }
-    InterpreterSession& session();
+    InterpreterSession& session() { return session_; }
 
     // The process controls.
     void replaySound();
@@ -43,7 +42,6 @@ public:
     void sendContinue();
     void sendTop();
     void sendUp();
-    void restartInterpreter();
 
 private:
     void sendKey(unsigned char key);
@@ -51,7 +49,7 @@ private:
     void enableProcessControls(bool enabled);
 
     shell::MainWindowApi& main_;
-    InterpreterLink& link_;
+    InterpreterSession& session_;
     QStringList pendingEcho_;
     QStringList outgoingLines_;
     QString reportedDir_;

@@ -15,6 +15,8 @@ InterpreterLink::InterpreterLink(shell::MainWindowApi& main, InterpreterSearch s
                                  QObject* parent)
     : QObject(parent), main_(main), search_(std::move(search)), session_(main, nullptr) {
     session_.setRefreshHook([this](bool now) { emit linesChanged(now); });
+    shell::bindCommand(main_.action(QStringLiteral("ProcessRestartItem")), main_.dialogParent(),
+                       [this] { restartInterpreter(); });
     start();
 }
 

@@ -27,8 +27,9 @@ public:
     InterpreterSession& session() { return session_; }
     const InterpreterSession& session() const { return session_; }
 
-    // Kills the interpreter if it runs and starts it anew from where it was
-    // found; an interpreter never found is looked for again.
+    // Process > Restart Interpreter: kills the interpreter if it runs and
+    // starts it anew from where it was found; an interpreter never found is
+    // looked for again.
     void restartInterpreter();
 
 signals:

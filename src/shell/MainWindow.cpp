@@ -90,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     outputWindow_ = new link::OutputWindow(*this, interpreter_->session().lines(), this);
     connect(interpreter_, &link::InterpreterLink::linesChanged, outputWindow_,
             &link::OutputWindow::refreshPane);
-    channel_ = new link::CommandChannel(*this, *interpreter_, this);
+    channel_ = new link::CommandChannel(*this, interpreter_->session(), this);
     auto* paneSlot = controlBar_->findChild<QWidget*>(QStringLiteral("CommandPaneSlot"));
     commandPane_ = new link::CommandPane(*channel_, *this, paneSlot);
     paneSlot->layout()->addWidget(commandPane_);

@@ -38,7 +38,7 @@ LinkFixture::LinkFixture(Interpreter interpreter) {
     output = new OutputWindow(*main, interpreterLink->session().lines(), main.get());
     QObject::connect(interpreterLink, &InterpreterLink::linesChanged, output,
                      &OutputWindow::refreshPane);
-    channel = new CommandChannel(*main, *interpreterLink, main.get());
+    channel = new CommandChannel(*main, interpreterLink->session(), main.get());
 }
 
 LinkFixture::~LinkFixture() {
