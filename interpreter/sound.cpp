@@ -514,11 +514,6 @@ dsp::SignalPtr signalOf(Args& a, size_t i) {
 }
 
 Value wrap(dsp::SignalPtr s, size_t bytes) {
-    // The audio device is looked for once the session makes its first sound,
-    // while the user goes on to play it; a session that makes none loads no
-    // sound server's libraries (nor their memory).
-    static const bool searching = (dsp::prepareOutput(), true);
-    (void)searching;
     auto* ref = new dsp::SignalRef{std::move(s)};
     try {
         return makeSound(ref, bytes);
