@@ -4,6 +4,7 @@
 // back through libsndfile, plots, Break, and playback to a sound server this
 // test starts itself.
 #include "sound_child.h"
+#include "sound_server.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,14 @@
 #include <sndfile.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 using soundtest::Child;
 using soundtest::Clock;
+using soundtest::SoundServer;
 
 namespace {
 
@@ -649,6 +652,57 @@ void files() {
         check(std::abs(norm.ch[0][25] - 1) < 1e-3, "normalized: a sine scaled, not clipped");
 }
 
+// s-save over a file on a disk that fills up: the old file stays whole and
+// no temporary is left; with room, the file is replaced and keeps its mode.
+// A small tmpfs is mounted for it, which needs root: elsewhere it is skipped.
+void fullDisk() {
+    TempDir dir;
+    if (geteuid() != 0 || mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        std::cout << "(the full-disk case needs root to mount a tmpfs: skipped)\n";
+        return;
+    }
+    struct Unmount {
+        const TempDir& dir;
+        ~Unmount() { umount2(dir.path.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string old = dir.file("old.wav");
+    auto got = results(dir, {"(s-save (hzosc 441 0.5) \"old.wav\")"});
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string before = bytesOf(old);
+    {
+        std::ofstream filler(dir.file("filler"), std::ios::binary);
+        const std::string block(512, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    // Two seconds of 16-bit sound do not fit in what is left.
+    got = results(dir, {"(s-save (hzosc 441 2) \"old.wav\")"});
+    check(got.size() == 1 &&
+              got[0] == "error: s-save: cannot write old.wav: No space left on device",
+          "s-save on a full disk: " + (got.empty() ? std::string() : got[0]));
+    check(bytesOf(old) == before && names() == std::vector<std::string>{"filler", "old.wav"},
+          "a failed s-save leaves the old file whole and no temporary");
+    fs::remove(dir.file("filler"));
+    got = results(dir, {"(s-save (hzosc 441 1) \"old.wav\")"});
+    Audio a = readAudio(old);
+    check(got.size() == 1 && got[0] == "1.0" && a.frames() == 44100 &&
+              names() == std::vector<std::string>{"old.wav"} &&
+              (fs::status(old).permissions() & fs::perms::all) ==
+                  (fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read),
+          "s-save with room replaces the file and keeps its mode");
+}
+
 // s-plot: each point pair is the lowest and highest sample of its stretch.
 void plots() {
     TempDir dir;
@@ -729,82 +783,8 @@ void breaks() {
     check(out == "1.0\r\n> " && continuous, "a save continued after Break: " + out);
 }
 
-// A private sound server: a null sink whose monitor is recorded.
-class SoundServer {
-public:
-    explicit SoundServer(const TempDir& dir) : dir_(dir) {
-        socket_ = dir.file("native");
-        server_ = spawn(
-            {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-F",
-             "/dev/null",
-             "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1",
-             "--load=module-null-sink sink_name=test rate=44100 channels=2 format=float32le"});
-        for (int i = 0; i < 100 && !fs::exists(socket_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ~SoundServer() {
-        stopRecording();
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-    }
-    SoundServer(const SoundServer&) = delete;
-    SoundServer& operator=(const SoundServer&) = delete;
-    bool up() const { return fs::exists(socket_); }
-    Env env() const {
-        return {{"PULSE_SERVER", "unix:" + socket_},
-                {"HOME", dir_.path.string()},
-                {"XDG_RUNTIME_DIR", dir_.path.string()}};
-    }
-    void record(const std::string& file) {
-        recorder_ = spawn({"parec", "-d", "test.monitor", "--format=float32le", "--rate=44100",
-                           "--channels=2", "--raw", "--latency-msec=10", file});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    void stopRecording() {
-        if (recorder_ > 0) {
-            kill(recorder_, SIGTERM);
-            waitpid(recorder_, nullptr, 0);
-            recorder_ = -1;
-        }
-    }
-
-private:
-    pid_t spawn(const std::vector<std::string>& argv) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            for (int fd = 3; fd < 64; ++fd)
-                close(fd);
-            for (const auto& [k, v] : env())
-                setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        return pid;
-    }
-    const TempDir& dir_;
-    std::string socket_;
-    pid_t server_ = -1, recorder_ = -1;
-};
-
-// The frames of a recording, left channel, and the runs of sound in it.
-std::vector<double> recordedLeft(const std::string& file) {
-    std::ifstream f(file, std::ios::binary);
-    std::vector<float> raw;
-    float pair[2];
-    while (f.read(reinterpret_cast<char*>(pair), sizeof pair))
-        raw.push_back(pair[0]);
-    return {raw.begin(), raw.end()};
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 void playback() {
@@ -824,16 +804,21 @@ void playback() {
     } else {
         std::cout << "(the no-device case needs a machine without a sound card)\n";
     }
-    SoundServer server(dir);
+    SoundServer server(dir.path);
     if (!server.up()) {
         check(false, "the sound server did not start");
         return;
     }
-    std::string rec = dir.file("rec.raw");
-    server.record(rec);
+    server.record();
+    Clock::time_point firstSent, breakSent;
     {
         Child c(g_binary, dir.path.string(), server.env());
         c.readUntil("> ");
+        // The first play of the session, a second after the prompt as a user
+        // would type it: by then the player has found the device it began
+        // looking for at start-up.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        firstSent = Clock::now();
         c.send("(play (scale 0.5 (osc 69 0.5)))\r\n");
         std::string out = c.readUntil("\r\n> ", 20000);
         check(out == "#<Sound: 22050 samples at 44100.0 Hz from 0.0 s>\r\n> ",
@@ -841,27 +826,18 @@ void playback() {
         // Break cuts a long sound short at once.
         c.send("(play (osc 60 30))\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        auto sent = Clock::now();
+        breakSent = Clock::now();
         c.key(7);
         out = c.readUntil("1> ", 5000);
-        auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        double ms = msBetween(breakSent, Clock::now());
         check(out.ends_with("break: evaluation interrupted; (continue) resumes it\r\n1> ") &&
                   ms < 20,
-              "Break stops playback in " + std::to_string(ms) + " ms: " + out);
+              "Break stops playback in " + num(ms) + " ms: " + out);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    server.stopRecording();
-    auto x = recordedLeft(rec);
-    // The runs of sound in the recording (the monitor gives silence between).
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (std::abs(x[i]) < 1e-4)
-            continue;
-        if (runs.empty() || i - runs.back().second > 200)
-            runs.emplace_back(i, i);
-        runs.back().second = i;
-    }
+    soundtest::Recording rec = server.stopRecording();
+    auto runs = rec.runs();
+    std::vector<double> x(rec.left.begin(), rec.left.end());
     check(runs.size() == 2, "two sounds recorded, got " + std::to_string(runs.size()));
     if (runs.size() >= 1) {
         auto [from, to] = runs[0];
@@ -872,10 +848,16 @@ void playback() {
                   n > 22050 * 0.85 && n <= 22050 + 10,
               "the recorded sound: " + num(f) + " Hz at " + num(db(level)) + " dB, " +
                   std::to_string(n) + " frames");
+        // From the command to the first frame of sound in the monitor.
+        double start = msBetween(firstSent, rec.timeOf(from));
+        check(start < 50, "the first play started " + num(start) + " ms after its command");
     }
     if (runs.size() >= 2) {
         size_t n = runs[1].second - runs[1].first + 1;
         check(n < 44100 * 2, "the stopped sound lasted " + num(n / 44100.0) + " s");
+        // From Break to the end of the last frame of sound in the monitor.
+        double silent = msBetween(breakSent, rec.timeOf(runs[1].second + 1));
+        check(silent < 20, "the monitor fell silent " + num(silent) + " ms after Break");
     }
 }
 
@@ -913,16 +895,11 @@ int main(int argc, char** argv) {
         const char* name;
         void (*run)();
     };
-    const Area areas[] = {{"structure", structure},
-                          {"levels", levels},
-                          {"pitch", pitch},
-                          {"band limiting", bandLimiting},
-                          {"filters", filters},
-                          {"files", files},
-                          {"plots", plots},
-                          {"breaks", breaks},
-                          {"example piece", examplePiece},
-                          {"playback", playback}};
+    const Area areas[] = {
+        {"structure", structure},        {"levels", levels},    {"pitch", pitch},
+        {"band limiting", bandLimiting}, {"filters", filters},  {"files", files},
+        {"full disk", fullDisk},         {"plots", plots},      {"breaks", breaks},
+        {"example piece", examplePiece}, {"playback", playback}};
     std::string only = argc > 2 ? argv[2] : "";
     for (const auto& a : areas) {
         if (!only.empty() && only != a.name)
