@@ -720,25 +720,43 @@ void plots() {
     // session still running.
     Child c(g_binary, dir.path.string(), env);
     c.readUntil("> ");
-    c.send("(s-plot (osc 60 1) nil 100)\r\n");
-    std::string out = c.readUntil("\r\n> ");
-    auto at = out.find("s-plot: writing ");
-    auto end = out.find(" ...", at);
-    std::ifstream f(out.substr(at + 16, end - at - 16));
-    double x, y, lastX = -1;
-    int n = 0, extremes = 0;
-    bool ordered = true;
-    while (f >> x >> y) {
-        ordered = ordered && x > lastX;
-        lastX = x;
-        extremes += std::abs(y) > 0.999;
-        ++n;
-    }
+    auto plotted = [&](const std::string& expr) {
+        c.send("(s-plot " + expr + ")\r\n");
+        std::string out = c.readUntil("\r\n> ");
+        auto at = out.find("s-plot: writing ");
+        auto end = out.find(" ...", at);
+        std::vector<std::pair<double, double>> points;
+        if (at == std::string::npos || end == std::string::npos)
+            return points;
+        std::ifstream f(out.substr(at + 16, end - at - 16));
+        for (double x, y; f >> x >> y;)
+            points.emplace_back(x, y);
+        return points;
+    };
     // Each stretch of 441 samples holds more than two periods, so every
     // point is a crest or a trough: a picked sample would trace a slow wave.
-    check(n == 100 && ordered && extremes == 100,
-          "plotted minima and maxima: " + std::to_string(n) + " points, " +
-              std::to_string(extremes) + " at full level");
+    // A stereo sound shows both channels: here the sine is in the right one.
+    for (const char* expr : {"(osc 60 1) nil 100", "(pan (osc 60 1) 1) nil 100"}) {
+        auto points = plotted(expr);
+        double lastX = -1;
+        int extremes = 0;
+        bool ordered = true;
+        for (auto [x, y] : points) {
+            ordered = ordered && x > lastX;
+            lastX = x;
+            extremes += std::abs(y) > 0.999;
+        }
+        check(points.size() == 100 && ordered && extremes == 100,
+              std::string(expr) + ": plotted minima and maxima: " + std::to_string(points.size()) +
+                  " points, " + std::to_string(extremes) + " at full level");
+    }
+    // Few frames: each frame of a stereo sound gives its lower and higher sample.
+    auto points =
+        plotted("(vector (snd-from-array 0 10 #(1 2 3)) (snd-from-array 0 10 #(-1 5 0))) nil 100");
+    const std::vector<std::pair<double, double>> want = {{0, -1},  {0, 1},   {0.1, 2},
+                                                         {0.1, 5}, {0.2, 0}, {0.2, 3}};
+    check(points == want, "a short stereo sound plotted frame by frame: " +
+                              std::to_string(points.size()) + " points");
 }
 
 // Break stops every sound operation within 50 ms.
