@@ -1,7 +1,10 @@
 #include "player.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <portaudio.h>
 #include <string>
@@ -54,10 +57,19 @@ public:
             return e == paNoError ? success() : failure("the audio device cannot start: ", e);
         }
         case PlayerRequest::Abort:
-            close();
+            if (stream_)
+                Pa_AbortStream(stream_);
+            aborted_ = stream_ != nullptr;
             return success();
         }
         return failure("an unknown request", paNoError);
+    }
+
+    // After the answer: a stream silenced by Abort is closed once the
+    // interpreter knows it is silent, which is what it waits for.
+    void tidy() {
+        if (aborted_)
+            close();
     }
 
 private:
@@ -99,6 +111,7 @@ private:
         Pa_AbortStream(stream_);
         Pa_CloseStream(stream_);
         stream_ = nullptr;
+        aborted_ = false;
     }
 
     static PlayerReply success() {
@@ -116,10 +129,60 @@ private:
 
     SharedRing* ring_;
     PaStream* stream_ = nullptr;
+    bool aborted_ = false;
     bool ready_ = false;
 };
 
+// A PulseAudio server (or one that speaks its protocol) is there to play to.
+bool pulseServerPresent() {
+    const char* server = std::getenv("PULSE_SERVER");
+    if (server && *server)
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string socket =
+        runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
+    struct stat st {};
+    return ::stat((socket + "/pulse/native").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 } // namespace
+
+} // namespace sorvane::dsp
+
+// The audio library opens a JACK client while it looks for devices, both for
+// its own JACK interface and through the ALSA plugin for JACK. That takes a
+// shared lock of JACK's, which stays taken if the process is killed
+// meanwhile, and then every later search waits on it. Where a PulseAudio
+// server is there to play to, the player does without JACK: this definition
+// comes before the library's, and answers that no JACK server runs.
+// Elsewhere it hands the call on to the library.
+extern "C" void* jack_client_open(const char* name, int options, int* status, ...) {
+    constexpr int failure = 0x01, serverFailed = 0x10;
+    if (sorvane::dsp::pulseServerPresent()) {
+        if (status)
+            *status = failure | serverFailed;
+        return nullptr;
+    }
+    // The options that take a further string, in the order they are read.
+    constexpr int withString[] = {0x04, 0x08, 0x10, 0x20};
+    const char* extra[4] = {};
+    va_list ap;
+    va_start(ap, status);
+    for (int k = 0, i = 0; k < 4; ++k)
+        if (options & withString[k])
+            extra[i++] = va_arg(ap, const char*);
+    va_end(ap);
+    using Open = void* (*)(const char*, int, int*, ...);
+    static const auto next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "jack_client_open"));
+    if (!next) {
+        if (status)
+            *status = failure;
+        return nullptr;
+    }
+    return next(name, options, status, extra[0], extra[1], extra[2], extra[3]);
+}
+
+namespace sorvane::dsp {
 
 int runPlayer() {
     struct stat st {};
@@ -136,6 +199,7 @@ int runPlayer() {
         PlayerReply r = output.handle(q);
         if (::send(playerSocketFd, &r, sizeof r, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof r))
             break;
+        output.tidy();
     }
     return 0;
 }
