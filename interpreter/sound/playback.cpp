@@ -34,13 +34,14 @@ SharedRing* g_ring = nullptr;
 // the player was busy); they are read before the next request.
 int g_owed = 0;
 
+// The player has gone (its end of the socket is closed): it is reaped.
 void forget() {
     if (g_socket >= 0)
         ::close(g_socket);
     if (g_ring)
         ::munmap(g_ring, sizeof(SharedRing));
     if (g_pid > 0)
-        ::waitpid(g_pid, nullptr, WNOHANG);
+        ::waitpid(g_pid, nullptr, 0);
     g_socket = -1;
     g_ring = nullptr;
     g_pid = -1;
@@ -189,12 +190,17 @@ bool play(const SignalPtr& s, const std::function<bool()>& stop) {
     // player that has gone is started again.
     if (g_socket >= 0 && drain(r, &stop, forever) == Outcome::Stopped)
         return false;
-    if (g_socket < 0 && !spawn())
-        throw noPlayer();
-    g_ring->written = 0;
-    g_ring->played = 0;
-    g_ring->channels = channels;
-    switch (ask(PlayerRequest::Open, r, stop, channels, s->span.rate)) {
+    // A player found gone (it died) is started once more.
+    Outcome opened = Outcome::Gone;
+    for (int attempt = 0; attempt < 2 && opened == Outcome::Gone; ++attempt) {
+        if (g_socket < 0 && !spawn())
+            throw noPlayer();
+        g_ring->written = 0;
+        g_ring->played = 0;
+        g_ring->channels = channels;
+        opened = ask(PlayerRequest::Open, r, stop, channels, s->span.rate);
+    }
+    switch (opened) {
     case Outcome::Stopped:
         abortStream();
         return false;

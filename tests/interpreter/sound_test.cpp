@@ -801,6 +801,27 @@ void breaks() {
     check(out == "1.0\r\n> " && continuous, "a save continued after Break: " + out);
 }
 
+// Gone, or a zombie waiting to be reaped.
+bool ended(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+// The processes a process has started, from any of its threads, that run.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream f(task.path() / "children");
+        for (pid_t p; f >> p;)
+            if (!ended(p))
+                out.push_back(p);
+    }
+    return out;
+}
+
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -829,6 +850,7 @@ void playback() {
     }
     server.record();
     Clock::time_point firstSent, breakSent;
+    std::vector<pid_t> players;
     {
         Child c(g_binary, dir.path.string(), server.env());
         c.readUntil("> ");
@@ -852,11 +874,31 @@ void playback() {
                   ms < 20,
               "Break stops playback in " + num(ms) + " ms: " + out);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A player that has died is started again by the next play.
+        players = childrenOf(c.pid());
+        check(players.size() == 1, "one player process, got " + std::to_string(players.size()));
+        for (pid_t p : players)
+            kill(p, SIGKILL);
+        c.send("(play (scale 0.5 (osc 69 0.2)))\r\n");
+        out = c.readUntil("\r\n1> ", 20000);
+        check(out == "#<Sound: 8820 samples at 44100.0 Hz from 0.0 s>\r\n1> ",
+              "play after the player died: " + out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        players = childrenOf(c.pid());
     }
+    // Killed, the interpreter leaves its player to end by itself.
+    bool allEnded = false;
+    for (int i = 0; i < 300 && !allEnded; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        allEnded = std::all_of(players.begin(), players.end(), ended);
+    }
+    check(players.size() == 1 && allEnded,
+          "the player ends with the interpreter: " + std::to_string(players.size()) +
+              " players, ended " + std::to_string(allEnded));
     soundtest::Recording rec = server.stopRecording();
     auto runs = rec.runs();
     std::vector<double> x(rec.left.begin(), rec.left.end());
-    check(runs.size() == 2, "two sounds recorded, got " + std::to_string(runs.size()));
+    check(runs.size() == 3, "three sounds recorded, got " + std::to_string(runs.size()));
     if (runs.size() >= 1) {
         auto [from, to] = runs[0];
         size_t n = to - from + 1;
@@ -876,6 +918,11 @@ void playback() {
         // From Break to the end of the last frame of sound in the monitor.
         double silent = msBetween(breakSent, rec.timeOf(runs[1].second + 1));
         check(silent < 20, "the monitor fell silent " + num(silent) + " ms after Break");
+    }
+    if (runs.size() >= 3) {
+        size_t n = runs[2].second - runs[2].first + 1;
+        check(n > 8820 * 0.85 && n <= 8820 + 10,
+              "the sound played by a new player: " + std::to_string(n) + " frames");
     }
 }
 
