@@ -11,7 +11,6 @@
 #include <new>
 #include <poll.h>
 #include <stdexcept>
-#include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -25,8 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// This program's own file, which runs as the player with --player.
-std::string g_program;
+// Whether this program starts players (startPlayer was called).
+bool g_playerWanted = false;
 pid_t g_pid = -1;
 int g_socket = -1;
 SharedRing* g_ring = nullptr;
@@ -49,7 +48,7 @@ void forget() {
 }
 
 bool spawn() {
-    if (g_program.empty())
+    if (!g_playerWanted)
         return false;
     int ring = ::memfd_create("sorvane-ring", MFD_CLOEXEC);
     if (ring < 0)
@@ -65,7 +64,10 @@ bool spawn() {
         return false;
     }
     g_ring = new (at) SharedRing;
-    const char* argv[] = {g_program.c_str(), "--player", nullptr};
+    // This program's own file, which runs as the player with --player.
+    const char* argv[] = {"sorvane", "--player", nullptr};
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
     pid_t pid = ::fork();
     if (pid == 0) {
         // Only calls that are safe after fork until exec. The two descriptors
@@ -76,12 +78,14 @@ bool spawn() {
             ::dup2(null, 2) < 0 || ::dup2(socket, playerSocketFd) < 0 ||
             ::dup2(memory, playerRingFd) < 0)
             ::_exit(127);
-        ::syscall(SYS_close_range, playerRingFd + 1, UINT_MAX, 0);
+        if (::syscall(SYS_close_range, playerRingFd + 1, UINT_MAX, 0) != 0)
+            for (int fd = playerRingFd + 1; fd < 1024; ++fd)
+                ::close(fd);
         // A Ctrl+C meant for the interpreter must not end the player in the
-        // middle of its device search, which would leave the sound server's
+        // middle of its device search, which could leave a sound server's
         // shared lock taken.
-        ::signal(SIGINT, SIG_IGN);
-        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::sigaction(SIGINT, &ignore, nullptr);
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
         ::_exit(127);
     }
     ::close(pair[1]);
@@ -174,11 +178,7 @@ std::runtime_error noPlayer() {
 } // namespace
 
 void startPlayer() {
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return;
-    g_program.assign(path, static_cast<size_t>(n));
+    g_playerWanted = true;
     spawn();
 }
 
