@@ -799,6 +799,21 @@ void breaks() {
         continuous = std::abs(whole.ch[0][i] -
                               std::sin(2 * M_PI * 441 * static_cast<double>(i) / 44100)) < 1e-4;
     check(out == "1.0\r\n> " && continuous, "a save continued after Break: " + out);
+    // Abandoned at the break level, a save over that file leaves it whole,
+    // and no temporary beside it.
+    c.send("(s-save (stretch 300 (osc 60)) \"whole.wav\")\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.key(7);
+    c.readUntil("1> ", 5000);
+    c.send("(top)\r\n");
+    c.readUntil("\r\n> ", 5000);
+    std::string temporaries;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        if (e.path().filename().string().starts_with(".whole.wav"))
+            temporaries += " " + e.path().filename().string();
+    Audio kept = readAudio(dir.file("whole.wav"));
+    check(kept.frames() == whole.frames() && kept.ch == whole.ch && temporaries.empty(),
+          "a save abandoned after Break: the old file kept, temporaries:" + temporaries);
 }
 
 // Gone, or a zombie waiting to be reaped.
