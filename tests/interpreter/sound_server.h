@@ -138,6 +138,11 @@ private:
     // Runs argv with the server's environment; its standard output goes to
     // out, or with everything else to /dev/null.
     pid_t spawn(const std::vector<std::string>& argv, int out) {
+        std::vector<char*> args;
+        args.reserve(argv.size() + 1);
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             int null = open("/dev/null", O_RDWR);
@@ -148,10 +153,6 @@ private:
                 close(fd);
             for (const auto& [k, v] : env())
                 setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
             execvp(args[0], args.data());
             _exit(127);
         }
