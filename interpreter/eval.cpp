@@ -194,20 +194,10 @@ bool active(const std::vector<Value>& stack, const Value& name) {
     throw BlockExit{name, std::move(v)};
 }
 
-Value* findLexical(const Value& sym, const Value& env) {
-    for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
-        if (!e->as<Env>()->functions)
-            for (auto& [s, v] : e->as<Env>()->vars)
-                if (s.eq(sym))
-                    return &v;
-    return nullptr;
-}
-
-void checkVariable(const Value& sym, const char* who) {
+void badVariable(const Value& sym, const char* who) {
     if (!sym.is(Type::Symbol))
         fail(std::string(who) + ": a variable name expected, got " + shortText(sym));
-    if (sym.as<Symbol>()->constant)
-        fail(std::string(who) + ": " + nameOf(sym) + " is a constant");
+    fail(std::string(who) + ": " + nameOf(sym) + " is a constant");
 }
 
 void bindVar(Env* e, DynamicBindings& dyn, const Value& sym, Value v) {

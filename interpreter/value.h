@@ -349,13 +349,14 @@ inline bool isCons(const Value& v) {
 inline bool isSymbol(const Value& v) {
     return v.isNil() || v.is(Type::Symbol);
 }
+// NIL for functions that return a reference (constant-initialized, so read
+// without a guard).
+inline const Value nilValue;
 inline const Value& car(const Value& v) {
-    static const Value nil;
-    return isCons(v) ? v.as<Cons>()->car : nil;
+    return isCons(v) ? v.as<Cons>()->car : nilValue;
 }
 inline const Value& cdr(const Value& v) {
-    static const Value nil;
-    return isCons(v) ? v.as<Cons>()->cdr : nil;
+    return isCons(v) ? v.as<Cons>()->cdr : nilValue;
 }
 
 // Symbols the evaluator and reader use by identity.
