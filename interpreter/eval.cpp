@@ -44,7 +44,14 @@ void serviceKeys() {
         g_keyHandler(key);
 }
 
+namespace {
+void captureErrorContext();
+}
+
+// The calls and bindings are kept where the error is raised, before the
+// scopes it leaves undo their bindings.
 void fail(const std::string& message) {
+    captureErrorContext();
     throw LispError(message);
 }
 
@@ -250,17 +257,26 @@ Value backtrace() {
     return calls.take();
 }
 
+const Value* g_topLevelEnv = nullptr;
+
 Value innermostEnvironment() {
     for (const Frame* f = Frame::g_frames; f; f = f->up)
         if (f->env && f->env->isObj())
             return *f->env;
-    return Value();
+    return g_topLevelEnv ? *g_topLevelEnv : Value();
+}
+
+void forgetErrorContext() {
+    g_errorCaptured = false;
+    g_errorEnv = Value();
+    g_errorBacktrace = Value();
 }
 
 namespace {
 
 // Keeps the calls in progress and the bindings of the innermost one when an
-// error is raised, for the break level it leads to.
+// error is raised, for the break level it leads to. Errors that do not come
+// through fail are kept as they leave a call.
 void captureErrorContext() {
     if (g_errorCaptured)
         return;

@@ -123,24 +123,21 @@ template <class F> Value withBlock(const Value& name, F&& body) {
     }
 }
 
-// Makes the bindings of a new scope those of the call in progress, for the
-// break level an error in it leads to, until the scope ends.
+// Makes the bindings of a new scope those of the call in progress (or, with
+// none, those of top level), for the break level an error in it leads to,
+// until the scope ends.
 class Scope {
 public:
     explicit Scope(const Value& env)
-        : frame_(Frame::g_frames), saved_(frame_ ? frame_->env : nullptr) {
-        if (frame_)
-            frame_->env = &env;
+        : slot_(Frame::g_frames ? &Frame::g_frames->env : &g_topLevelEnv), saved_(*slot_) {
+        *slot_ = &env;
     }
-    ~Scope() {
-        if (frame_)
-            frame_->env = saved_;
-    }
+    ~Scope() { *slot_ = saved_; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
 private:
-    Frame* frame_;
+    const Value** slot_;
     const Value* saved_;
 };
 
