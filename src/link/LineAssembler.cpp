@@ -120,10 +120,6 @@ void LineAssembler::feed(const char* data, qsizetype size, OutputBatch& out) {
     else
         mark(out, OutputUnit::Kind::NoPrompt);
     out.text.resize(used);
-    // Lines that outlive the read keep this string; give back what a long
-    // partial line reserved.
-    if (out.text.capacity() > 2 * out.text.size() + 64)
-        out.text.squeeze();
 }
 
 void LineAssembler::end(OutputBatch& out) {

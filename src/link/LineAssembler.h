@@ -24,7 +24,8 @@ struct OutputUnit {
 };
 
 // The units of one piece of output. The texts of all its lines share one
-// string, so a read costs one allocation rather than one per line.
+// string, which the reader fills again once the piece has been applied, so
+// that a read allocates nothing.
 struct OutputBatch {
     QString text;
     std::vector<OutputUnit> units;
@@ -48,7 +49,8 @@ public:
 
     // The reader's start: the first stored text opens a new pane line.
     void begin(OutputBatch& out);
-    // One piece of output, ending with a Prompt or NoPrompt unit.
+    // One piece of output, ending with a Prompt or NoPrompt unit; its units
+    // follow those already in out.
     void feed(const char* data, qsizetype size, OutputBatch& out);
     // The output has ended: store whatever partial line remains.
     void end(OutputBatch& out);
