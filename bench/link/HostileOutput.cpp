@@ -16,6 +16,7 @@
 //   bench_link_hostile [SECONDS [UPDATES [WIDTHxHEIGHT]]]
 //   (default: 60, 400000 and 1000x700)
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "OutputLines.h"
 #include "OutputView.h"
@@ -92,26 +93,32 @@ struct Window {
         // The pane is docked in a main window that is shown, so that it paints
         // what arrives as in the IDE.
         main.resize(windowSize);
-        output = new OutputWindow(main, &main);
+        link = new InterpreterLink(main, &main);
+        output = new OutputWindow(main, link->session().lines(), &main);
+        QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
         main.addDockWidget(Qt::LeftDockWidgetArea, output);
         main.show();
-        while (!output->session().interpreterReady())
+        while (!link->session().interpreterReady())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ~Window() { delete output; }
-    // Closing the window ends the interpreter and its reader; returns the ms.
+    ~Window() { close(); }
+    // Closing the window and the link ends the interpreter and its reader;
+    // returns the ms.
     double close() {
         QElapsedTimer clock;
         clock.start();
         delete output;
         output = nullptr;
+        delete link;
+        link = nullptr;
         return clock.nsecsElapsed() / 1e6;
     }
-    InterpreterSession& session() { return output->session(); }
+    InterpreterSession& session() { return link->session(); }
     // The pane paints the lines themselves: what it shows last is their last.
-    QStringView shownLastLine() const { return output->session().lines().lastLine(); }
+    QStringView shownLastLine() const { return link->session().lines().lastLine(); }
 
     FakeMain main;
+    InterpreterLink* link = nullptr;
     OutputWindow* output = nullptr;
 };
 
