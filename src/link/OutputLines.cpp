@@ -83,8 +83,9 @@ void OutputLines::releaseBlocks() {
 
 void OutputLines::store(QStringView text, bool startNewLine) {
     if (count() > kCap) {
-        qsizetype surplus = count() - kCap;
-        lines_.erase(lines_.begin(), lines_.begin() + surplus);
+        const qsizetype surplus = count() - kCap;
+        for (qsizetype i = 0; i < surplus; ++i)
+            lines_.pop_front();
         trimmed_ += surplus;
         firstChanged_ = std::max<qsizetype>(0, firstChanged_ - surplus);
         releaseBlocks();
