@@ -22,6 +22,10 @@ void InterpreterOutput::apply(const OutputBatch& batch) {
         case OutputUnit::Kind::Store:
             flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
             break;
+        case OutputUnit::Kind::StoreLine:
+            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
+            startNewLine = true;
+            break;
         case OutputUnit::Kind::Prompt:
             interpreterReady = true;
             flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));

@@ -108,9 +108,10 @@ void LineAssembler::feed(const char* data, qsizetype size, OutputBatch& out) {
             used = store(out, used, OutputUnit::Kind::Store, p, q - p, widened);
             afterCarriageReturn_ = true;
         } else {
-            if (!afterCarriageReturn_)
-                used = store(out, used, OutputUnit::Kind::Store, p, q - p, widened);
-            mark(out, OutputUnit::Kind::LineFeed);
+            if (afterCarriageReturn_)
+                mark(out, OutputUnit::Kind::LineFeed);
+            else
+                used = store(out, used, OutputUnit::Kind::StoreLine, p, q - p, widened);
             afterCarriageReturn_ = false;
         }
         p = q + 1;

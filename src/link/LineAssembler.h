@@ -12,10 +12,11 @@ namespace sorvide::link {
 // same order.
 struct OutputUnit {
     enum class Kind : std::uint8_t {
-        LineFeed, // set startNewLine
-        Store,    // flushOutputLine with text
-        Prompt,   // set interpreterReady, store text, showOutput, updateLoadCommand
-        NoPrompt  // clear interpreterReady, updateLoadCommand
+        LineFeed,  // set startNewLine
+        Store,     // flushOutputLine with text
+        StoreLine, // flushOutputLine with text, then set startNewLine
+        Prompt,    // set interpreterReady, store text, showOutput, updateLoadCommand
+        NoPrompt   // clear interpreterReady, updateLoadCommand
     };
     Kind kind;
     // The text of a Store or Prompt unit, within its batch's text.
