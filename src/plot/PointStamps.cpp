@@ -39,6 +39,16 @@ StampCanvas::StampCanvas(QSize size)
       fullCells_(static_cast<std::size_t>(cellStride_) * ((std::max(0, size.height()) + 7) / 8),
                  0) {
     image_.fill(Qt::transparent);
+    if (!image_.isNull()) {
+        pixels_ = reinterpret_cast<QRgb*>(image_.bits());
+        pixelStride_ = image_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+    }
+}
+
+void StampCanvas::clear() {
+    image_.fill(Qt::transparent);
+    std::fill(taken_.begin(), taken_.end(), 0);
+    std::fill(fullCells_.begin(), fullCells_.end(), 0);
 }
 
 namespace {
@@ -110,7 +120,7 @@ bool StampCanvas::cellsFull(const QRect& inside) const {
 
 void StampCanvas::take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
     markTaken(y, x, bits);
-    auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    QRgb* target = pixelRow(y) + x;
     for (; bits != 0; bits &= bits - 1) {
         const int k = std::countr_zero(bits);
         target[k] = source[k];
@@ -183,7 +193,7 @@ void StampCanvas::fill(const QRect& rect, QRgb colour) {
             if (bits == 0)
                 continue;
             markTaken(y, static_cast<unsigned>(left), bits);
-            auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
+            QRgb* target = pixelRow(y) + left;
             for (; bits != 0; bits &= bits - 1)
                 target[std::countr_zero(bits)] = premultiplied;
         }

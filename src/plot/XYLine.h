@@ -94,6 +94,7 @@ private:
     DetailLevels levels_;
     StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
     mutable StripCache strips_;
+    mutable StampCanvas canvas_{QSize()}; // kept from paint to paint
 };
 
 } // namespace sorvide::plot
