@@ -280,6 +280,14 @@ void run(int points, const QString& dir) {
     std::printf("  zoom frame, worst view: SorvIDE (line and points) %.2fx, its line alone %.2fx "
                 "the bare QCustomPlot line at the same view (goal <= 1.5)\n",
                 worst, worstLine);
+    // The same frames against the bare line's frame at the full view, which
+    // is what a frame of that size costs it.
+    double slowest = 0;
+    for (const View& view : views)
+        slowest = std::max(slowest, view.ours);
+    std::printf("  zoom frame, slowest of all views: SorvIDE %.2f ms, %.2fx the bare line's full "
+                "view\n",
+                slowest, slowest / views.front().bare);
     child->customDrawPointAction()->trigger();
     double worstCustom = 0;
     for (const View& view : views) {

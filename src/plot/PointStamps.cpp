@@ -68,13 +68,32 @@ std::uint64_t lowBits(int count) {
 
 } // namespace
 
+namespace {
+
+// The bytes of `word` that `touched` reaches and that are now all ones: a
+// cell of the row that has just filled.
+bool filledByte(std::uint64_t word, std::uint64_t touched) {
+    constexpr std::uint64_t kLow = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::uint64_t clear = ~word; // a byte of zeros where the row's cell is full
+    const std::uint64_t full = (clear - kLow) & ~clear & kHigh;
+    const std::uint64_t reached = (((touched & ~kHigh) + ~kHigh) | touched) & kHigh;
+    return (full & reached) != 0;
+}
+
+} // namespace
+
 void StampCanvas::markTaken(int y, unsigned x, std::uint64_t bits) {
     std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
     const unsigned bit = x % 64;
-    row[x / 64] |= bits << bit;
-    if (bit != 0)
-        row[x / 64 + 1] |= bits >> (64 - bit);
-    updateCells(y, x, bits);
+    const std::uint64_t low = bits << bit;
+    const std::uint64_t high = bit != 0 ? bits >> (64 - bit) : 0;
+    row[x / 64] |= low;
+    row[x / 64 + 1] |= high;
+    // Most stamps fill no cell's row: the cells are looked at only when one
+    // of the bytes they touched became full.
+    if (filledByte(row[x / 64], low) || filledByte(row[x / 64 + 1], high))
+        updateCells(y, x, bits);
 }
 
 void StampCanvas::updateCells(int y, unsigned x, std::uint64_t bits) {
