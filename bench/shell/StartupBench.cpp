@@ -1,7 +1,7 @@
 // Start-up time of the IDE: from exec to the interpreter's first prompt shown
 // in the output pane (with the stand-in interpreter), against a bare Qt window
 // holding the same components (a QMdiArea, a QsciScintilla, a QCustomPlot)
-// until it has painted, both measured in the same run, median of 10.
+// until it has painted, both measured in the same run, median of 20.
 //
 // Run it under X: it starts its own Xvfb and openbox when DISPLAY is unset.
 #include "InterpreterSession.h"
@@ -169,14 +169,15 @@ int main(int argc, char** argv) {
     runChild(self.c_str(), "bare", dir);
     runChild(self.c_str(), "ide", dir);
     std::vector<double> ide, bare;
-    for (int i = 0; i < 10; ++i) {
+    constexpr int kRuns = 20; // taking turns, so that load falls on both alike
+    for (int i = 0; i < kRuns; ++i) {
         bare.push_back(runChild(self.c_str(), "bare", dir));
         ide.push_back(runChild(self.c_str(), "ide", dir));
     }
     double ideMs = median(ide), bareMs = median(bare);
-    std::printf("start-up to the first prompt shown (median of 10): %.1f ms\n", ideMs);
+    std::printf("start-up to the first prompt shown (median of %d): %.1f ms\n", kRuns, ideMs);
     std::printf("bare window with QMdiArea, QsciScintilla, QCustomPlot painted: %.1f ms\n", bareMs);
-    std::printf("ratio IDE / bare: %.2f (goal: under 150 ms and at most 2.00)\n", ideMs / bareMs);
+    std::printf("ratio IDE / bare: %.2f (goal: at most 1.30)\n", ideMs / bareMs);
     unlink((dir + "/sorvane").c_str());
     rmdir(dir.c_str());
     // The window manager goes before the display it is on.
