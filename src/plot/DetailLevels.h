@@ -99,7 +99,8 @@ private:
         // A bucket (level, index), or with level -1 the points begin to end.
         struct Piece {
             int level;
-            std::size_t index, begin, end;
+            std::size_t index;
+            Span span;
         };
         std::vector<Piece> pieces;
 
@@ -107,7 +108,12 @@ private:
         // `column` first, else they are drawn at once.
         void bucket(int level, std::size_t index, bool grouping) {
             const Span span = levels.spanOf(series, level, index);
-            if (!span.box.intersects(field) || hidden(span.box))
+            if (span.box.intersects(field))
+                walk(level, index, span, grouping);
+        }
+
+        void walk(int level, std::size_t index, const Span& span, bool grouping) {
+            if (hidden(span.box))
                 return;
             if (span.box.width() == 1) {
                 if (grouping) {
@@ -178,7 +184,7 @@ private:
             }
             if (pieces.size() <= column.count)
                 pieces.resize(column.count + 1);
-            pieces[column.count++] = {level, index, span.begin, span.end};
+            pieces[column.count++] = {level, index, span};
         }
 
         void flush() {
@@ -194,9 +200,9 @@ private:
             for (std::size_t k = 0; k < count; ++k) {
                 const Piece& piece = pieces[k];
                 if (piece.level < 0)
-                    plainPoints(series, field, piece.begin, piece.end, lastFirst, visit);
+                    plainPoints(series, field, piece.span.begin, piece.span.end, lastFirst, visit);
                 else
-                    bucket(piece.level, piece.index, false);
+                    walk(piece.level, piece.index, piece.span, false);
             }
         }
     };

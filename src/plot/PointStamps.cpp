@@ -8,6 +8,10 @@ namespace sorvide::plot {
 StampShape::StampShape(QImage image)
     : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
       chunks_((image_.width() + 63) / 64) {
+    if (!image_.isNull()) {
+        pixels_ = reinterpret_cast<const QRgb*>(image_.constBits());
+        pixelStride_ = image_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+    }
     masks_.assign(static_cast<std::size_t>(chunks_ * image_.height()), 0);
     for (int y = 0; y < image_.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
@@ -164,11 +168,9 @@ void StampCanvas::stamp(const StampShape& shape, int x, int y) {
             const std::uint64_t mask = (shape.mask(row, chunk) >> shift) & clip;
             const std::uint64_t bits =
                 mask & ~takenFrom(takenRow(y + row), static_cast<unsigned>(start));
-            if (bits != 0) {
-                const auto* source =
-                    reinterpret_cast<const QRgb*>(shape.image().constScanLine(row));
-                take(y + row, static_cast<unsigned>(start), bits, source + (start - x));
-            }
+            if (bits != 0)
+                take(y + row, static_cast<unsigned>(start), bits,
+                     shape.pixelRow(row) + (start - x));
         }
     }
 }
