@@ -13,6 +13,7 @@
 //
 //   bench_link_hostile [SECONDS [UPDATES]]   (default: 60 and 400000)
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "OutputLines.h"
 #include "OutputWindow.h"
@@ -69,24 +70,30 @@ struct Probe {
 
 struct Window {
     explicit Window(const QString& startDir) : main(startDir) {
-        output = new OutputWindow(main, &main);
-        while (!output->session().interpreterReady())
+        link = new InterpreterLink(main, &main);
+        output = new OutputWindow(main, link->session().lines(), &main);
+        QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
+        while (!link->session().interpreterReady())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ~Window() { delete output; }
-    // Closing the window ends the interpreter and its reader; returns the ms.
+    ~Window() { close(); }
+    // Closing the window and the link ends the interpreter and its reader;
+    // returns the ms.
     double close() {
         QElapsedTimer clock;
         clock.start();
         delete output;
         output = nullptr;
+        delete link;
+        link = nullptr;
         return clock.nsecsElapsed() / 1e6;
     }
-    InterpreterSession& session() { return output->session(); }
+    InterpreterSession& session() { return link->session(); }
     // The pane paints the lines themselves: what it shows last is their last.
-    QString shownLastLine() const { return output->session().lines().lastLine().toString(); }
+    QString shownLastLine() const { return link->session().lines().lastLine().toString(); }
 
     FakeMain main;
+    InterpreterLink* link = nullptr;
     OutputWindow* output = nullptr;
 };
 

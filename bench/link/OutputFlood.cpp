@@ -7,6 +7,7 @@
 //
 //   bench_link_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterProcess.h"
 #include "InterpreterSession.h"
 #include "OutputView.h"
@@ -95,11 +96,13 @@ protected:
 IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
     FakeMain main(startDir);
     main.resize(1000, 700);
-    auto* output = new OutputWindow(main, &main);
+    auto* link = new InterpreterLink(main, &main);
+    auto* output = new OutputWindow(main, link->session().lines(), &main);
+    QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
     main.addDockWidget(Qt::LeftDockWidgetArea, output);
     main.show();
     auto* painted = new PaintCount(output->pane()->viewport());
-    InterpreterSession& session = output->session();
+    InterpreterSession& session = link->session();
     // Every stored line passes the plot-message call point, as in the IDE.
     qint64 stored = 0;
     session.setLineStoredHook([&](QStringView line, qsizetype) {

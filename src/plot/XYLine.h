@@ -3,7 +3,9 @@
 #include "Axis.h"
 #include "AxisRules.h"
 #include "DetailLevels.h"
-#include "PointStamps.h"
+#include "StampCanvas.h"
+#include "StampShape.h"
+#include "StripCache.h"
 
 #include <QColor>
 #include <functional>
