@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace sorvide::highlight;
 
@@ -115,25 +116,44 @@ int main(int argc, char** argv) {
     std::printf("corpus: %.2f MB from %s\n", megabytes, corpus.origin.c_str());
 
     {
-        QsciScintilla ours;
+        // Each side in an editor of its own holding the same bytes, timed in
+        // turns that swap which goes first, median of the rounds. Each round
+        // also times the Lisp lexer before the other editor is made, to show
+        // that sharing the run costs it nothing.
+        constexpr int kRounds = 7;
+        const auto median = [](std::vector<double> times) {
+            std::sort(times.begin(), times.end());
+            return times[times.size() / 2];
+        };
         QsciScintilla theirs;
-        setBytes(ours, corpus.bytes);
         setBytes(theirs, corpus.bytes);
-        auto* sorvane = new SorvaneLexer(&ours);
-        sorvane->applyStoredSettings();
-        sorvane->attachTo(ours);
         theirs.setLexer(new LispLexer(&theirs));
-        double oursBest = 1e30;
-        double theirsBest = 1e30;
-        for (int round = 0; round < 3; ++round) {
-            oursBest = std::min(oursBest, colourWhole(ours));
-            theirsBest = std::min(theirsBest, colourWhole(theirs));
+        std::vector<double> alone, oursTimes, theirsTimes;
+        for (int round = 0; round < kRounds; ++round) {
+            alone.push_back(colourWhole(theirs));
+            QsciScintilla ours;
+            setBytes(ours, corpus.bytes);
+            auto* sorvane = new SorvaneLexer(&ours);
+            sorvane->applyStoredSettings();
+            sorvane->attachTo(ours);
+            if (round % 2 == 0) {
+                oursTimes.push_back(colourWhole(ours));
+                theirsTimes.push_back(colourWhole(theirs));
+            } else {
+                theirsTimes.push_back(colourWhole(theirs));
+                oursTimes.push_back(colourWhole(ours));
+            }
         }
-        std::printf("colour whole corpus: Sorvane lexer %.1f ms (%.0f MB/s), Scintilla Lisp "
-                    "lexer %.1f ms (%.0f MB/s)\n",
-                    oursBest * 1e3, megabytes / oursBest, theirsBest * 1e3, megabytes / theirsBest);
+        const double oursMedian = median(oursTimes);
+        const double theirsMedian = median(theirsTimes);
+        const double aloneMedian = median(alone);
+        std::printf("colour whole corpus (median of %d): Sorvane lexer %.1f ms (%.0f MB/s), "
+                    "Scintilla Lisp lexer %.1f ms (%.0f MB/s); the Lisp lexer alone in the run "
+                    "%.1f ms, %.2fx\n",
+                    kRounds, oursMedian * 1e3, megabytes / oursMedian, theirsMedian * 1e3,
+                    megabytes / theirsMedian, aloneMedian * 1e3, theirsMedian / aloneMedian);
         std::printf("Sorvane lexer time / Lisp lexer time = %.3f (goal <= 1)\n",
-                    oursBest / theirsBest);
+                    oursMedian / theirsMedian);
     }
 
     // The first 100,000 lines of the corpus, open at the top.

@@ -6,7 +6,8 @@
 //     at 1M, matplotlib);
 //  3. resident bytes a point once the window shows, against the same bare
 //     QCustomPlot graph;
-//  4. frames while zooming and panning, against the bare graph's frame.
+//  4. frames while zooming and panning, against the bare graph's line at
+//     the same view, taking turns frame by frame.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_plot [POINTS...]
 #include "FakeMain.h"
 #include "PlotCapture.h"
@@ -201,18 +202,10 @@ void run(int points, const QString& dir) {
     std::printf("  SorvIDE plot window           %7.1f bytes a point  %.2fx the baseline's\n",
                 perPoint, perPoint / bare.bytesPerPoint);
 
-    // Frames while zooming and panning.
-    const auto views = [&](const std::function<void()>& paint) {
-        std::vector<double> times;
-        for (double span : {1000.0, 500.0, 100.0, 10.0, 1.0}) {
-            for (double start : {0.0, 0.25, 0.5}) { // zoom, then pan twice
-                const double min = start * (1000.0 - span);
-                plot.bottomAxis().setRange(min, min + span);
-                times.push_back(millis(paint, 3));
-            }
-        }
-        return times;
-    };
+    // Frames while zooming and panning: at each view the plot window, the
+    // same window with its line alone, and the bare QCustomPlot line on the
+    // same data, size and ranges take turns frame by frame; each figure is
+    // the median of its frames at that view.
     QCustomPlot bareplot;
     bareplot.resize(plot.size());
     { // the same data for the bare graph
@@ -220,28 +213,97 @@ void run(int points, const QString& dir) {
         setUpGraph(bareplot, data.x, data.y);
     }
     bareplot.show();
-    const double bareFrame = millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
-    // The line alone, without the points.
-    bareplot.graph(0)->setScatterStyle(QCPScatterStyle());
-    const double bareLine = millis([&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); }, 3);
-    std::printf("frames (%dx%d plot, best of 3 per view; spans 1000, 500, 100, 10, 1, three "
-                "positions each)\n",
-                plot.width(), plot.height());
-    std::printf("  bare QCustomPlot graph, full view %7.2f ms  (baseline)\n", bareFrame);
-    std::printf("  bare QCustomPlot line alone, full view %7.2f ms  (second baseline)\n", bareLine);
-    const auto report = [&](const char* what, const std::vector<double>& times) {
-        double sum = 0;
-        for (double t : times)
-            sum += t;
-        const double worst = *std::max_element(times.begin(), times.end());
-        std::printf("  %-24s full view %7.2f ms %.2fx, mean %.2f ms %.2fx, worst %.2f ms "
-                    "%.2fx the baseline's; worst %.2fx the line alone's\n",
-                    what, times.front(), times.front() / bareFrame, sum / times.size(),
-                    sum / times.size() / bareFrame, worst, worst / bareFrame, worst / bareLine);
+    XYLine& series = plot.series(0);
+    const PointStyle shown = series.pointStyle();
+    PointStyle hidden = shown;
+    hidden.visible = false;
+    const auto frame = [](const std::function<void()>& paint) {
+        QElapsedTimer timer;
+        timer.start();
+        paint();
+        return timer.nsecsElapsed() / 1e6;
     };
-    report("line and ellipse points", views([&] { plot.refresh(); }));
+    const auto ours = [&] { plot.refresh(); };
+    const auto oursLine = [&] {
+        series.setPointStyle(hidden);
+        plot.refresh();
+        series.setPointStyle(shown);
+    };
+    const auto bareLine = [&] { bareplot.replot(QCustomPlot::rpImmediateRefresh); };
+    const auto median = [](std::vector<double> times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+    // The bare graph with its points, at the full view (each of its frames
+    // draws every point, so a few are enough).
+    const double bareGraph = millis(bareLine, 3);
+    bareplot.graph(0)->setScatterStyle(QCPScatterStyle());
+    constexpr int kFrames = 15;
+    struct View {
+        double span, min, ours, line, bare;
+    };
+    std::vector<View> views;
+    for (double span : {1000.0, 500.0, 100.0, 10.0, 1.0}) {
+        for (double start : {0.0, 0.25, 0.5}) { // zoom, then pan twice
+            View view{span, start * (1000.0 - span), 0, 0, 0};
+            plot.bottomAxis().setRange(view.min, view.min + span);
+            bareplot.xAxis->setRange(view.min, view.min + span);
+            bareplot.yAxis->setRange(plot.leftAxis().native()->range());
+            ours(); // the first frame at a view lays out its ticks
+            bareLine();
+            std::vector<double> a, b, c;
+            for (int i = 0; i < kFrames; ++i) {
+                a.push_back(frame(ours));
+                b.push_back(frame(oursLine));
+                c.push_back(frame(bareLine));
+            }
+            view.ours = median(a);
+            view.line = median(b);
+            view.bare = median(c);
+            views.push_back(view);
+        }
+    }
+    std::printf("frames (%dx%d plot; spans 1000, 500, 100, 10, 1, three positions each; median "
+                "of %d frames a view, taking turns)\n",
+                plot.width(), plot.height(), kFrames);
+    std::printf("  bare QCustomPlot graph with its points, full view %7.2f ms (best of 3)\n",
+                bareGraph);
+    std::printf("  %-6s %-6s %10s %10s %10s %8s %8s\n", "span", "from", "bare line", "SorvIDE",
+                "line alone", "ratio", "line");
+    double worst = 0, worstLine = 0;
+    for (const View& view : views) {
+        std::printf("  %-6g %-6g %7.2f ms %7.2f ms %7.2f ms %7.2fx %7.2fx\n", view.span, view.min,
+                    view.bare, view.ours, view.line, view.ours / view.bare, view.line / view.bare);
+        worst = std::max(worst, view.ours / view.bare);
+        worstLine = std::max(worstLine, view.line / view.bare);
+    }
+    std::printf("  zoom frame, worst view: SorvIDE (line and points) %.2fx, its line alone %.2fx "
+                "the bare QCustomPlot line at the same view (goal <= 1.5)\n",
+                worst, worstLine);
+    // The same frames against the bare line's frame at the full view, which
+    // is what a frame of that size costs it.
+    double slowest = 0;
+    for (const View& view : views)
+        slowest = std::max(slowest, view.ours);
+    std::printf("  zoom frame, slowest of all views: SorvIDE %.2f ms, %.2fx the bare line's full "
+                "view\n",
+                slowest, slowest / views.front().bare);
     child->customDrawPointAction()->trigger();
-    report("custom point drawing", views([&] { plot.refresh(); }));
+    double worstCustom = 0;
+    for (const View& view : views) {
+        plot.bottomAxis().setRange(view.min, view.min + view.span);
+        bareplot.xAxis->setRange(view.min, view.min + view.span);
+        bareplot.yAxis->setRange(plot.leftAxis().native()->range());
+        ours();
+        std::vector<double> a, c;
+        for (int i = 0; i < 5; ++i) {
+            a.push_back(frame(ours));
+            c.push_back(frame(bareLine));
+        }
+        worstCustom = std::max(worstCustom, median(a) / median(c));
+    }
+    std::printf("  custom point drawing, worst view %.2fx the bare line at the same view\n",
+                worstCustom);
     std::printf("\n");
 }
 

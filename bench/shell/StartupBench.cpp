@@ -1,17 +1,26 @@
 // Start-up time of the IDE: from exec to the interpreter's first prompt shown
 // in the output pane (with the stand-in interpreter), against a bare Qt window
-// holding the same components (a QMdiArea, a QsciScintilla, a QCustomPlot)
-// until it has painted, both measured in the same run, median of 10.
+// holding the same widgets until its text pane has painted, both measured in
+// the same run, taking turns, median of 20.
 //
 // Run it under X: it starts its own Xvfb and openbox when DISPLAY is unset.
+#include "Commands.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputView.h"
 #include "OutputWindow.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
 #include <climits>
@@ -71,9 +80,42 @@ int runIde(int argc, char** argv) {
     return QApplication::exec();
 }
 
+// The same widgets as the IDE's window at start: its menus and items from
+// the same table, a tool bar with a button for each of the IDE's, an editor
+// for the command line, a docked text pane holding the prompt, a status bar
+// of four panels; and, in the document area, an editor and a plot.
 int runBare(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
+    for (const MenuSpec& spec : mainMenuTable()) {
+        QMenu* menu = window.menuBar()->addMenu(QString::fromLatin1(spec.caption));
+        for (const MenuItemSpec& item : spec.items) {
+            if (item.kind == ItemKind::Separator) {
+                menu->addSeparator();
+            } else if (item.kind == ItemKind::Command) {
+                QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            }
+        }
+    }
+    auto* tools = window.addToolBar(QStringLiteral("Tools"));
+    for (const ToolBarSpec& bar : toolBarTable()) {
+        for (const ToolButtonSpec& spec : bar.buttons) {
+            auto* button = new QToolButton;
+            button->setToolTip(QString::fromLatin1(spec.hint));
+            button->setIcon(window.style()->standardIcon(QStyle::SP_FileIcon));
+            tools->addWidget(button);
+        }
+    }
+    auto* line = new QsciScintilla;
+    line->setFixedSize(534, 74);
+    tools->addWidget(line);
+    auto* dock = new QDockWidget(QStringLiteral("Output"), &window);
+    auto* pane = new QPlainTextEdit(QStringLiteral("> "));
+    dock->setWidget(pane);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    for (int i = 0; i < 4; ++i)
+        window.statusBar()->addWidget(new QLabel(QStringLiteral("Ready")));
     auto* area = new QMdiArea(&window);
     window.setCentralWidget(area);
     auto* editor = new QsciScintilla;
@@ -82,7 +124,7 @@ int runBare(int argc, char** argv) {
     auto* plot = new QCustomPlot;
     plot->addGraph()->setData({0, 1, 2}, {0, 1, 0});
     area->addSubWindow(plot)->show();
-    new PaintWatch(plot, [] { return true; });
+    new PaintWatch(pane->viewport(), [] { return true; });
     window.showMaximized();
     return QApplication::exec();
 }
@@ -169,14 +211,15 @@ int main(int argc, char** argv) {
     runChild(self.c_str(), "bare", dir);
     runChild(self.c_str(), "ide", dir);
     std::vector<double> ide, bare;
-    for (int i = 0; i < 10; ++i) {
+    constexpr int kRuns = 20; // taking turns, so that load falls on both alike
+    for (int i = 0; i < kRuns; ++i) {
         bare.push_back(runChild(self.c_str(), "bare", dir));
         ide.push_back(runChild(self.c_str(), "ide", dir));
     }
     double ideMs = median(ide), bareMs = median(bare);
-    std::printf("start-up to the first prompt shown (median of 10): %.1f ms\n", ideMs);
-    std::printf("bare window with QMdiArea, QsciScintilla, QCustomPlot painted: %.1f ms\n", bareMs);
-    std::printf("ratio IDE / bare: %.2f (goal: under 150 ms and at most 2.00)\n", ideMs / bareMs);
+    std::printf("start-up to the first prompt shown (median of %d): %.1f ms\n", kRuns, ideMs);
+    std::printf("bare window with the same widgets painted: %.1f ms\n", bareMs);
+    std::printf("ratio IDE / bare: %.2f (goal: at most 1.30)\n", ideMs / bareMs);
     unlink((dir + "/sorvane").c_str());
     rmdir(dir.c_str());
     // The window manager goes before the display it is on.

@@ -24,8 +24,7 @@ struct HelpCommands::Page {
 HelpCommands::HelpCommands(shell::MainWindowApi& main, QObject* parent,
                            std::unique_ptr<DesktopOpener> opener)
     : QObject(parent), main_(main),
-      opener_(opener ? std::move(opener) : std::make_unique<XdgOpener>()),
-      about_(new AboutBox(main.dialogParent(), *opener_, HelpSettings::homePage())) {
+      opener_(opener ? std::move(opener) : std::make_unique<XdgOpener>()) {
     QWidget* window = main.dialogParent();
     shell::bindCommand(main.action(QStringLiteral("HelpContentsItem")), window,
                        [this] { helpContentsItemClick(); });
@@ -55,10 +54,17 @@ void HelpCommands::helpTipsItemClick() {
     openPage({"Tips.htm", nullptr, QT_TR_NOOP("Can not find the SorvIDE Tips file!")});
 }
 
+AboutBox* HelpCommands::aboutBox() {
+    if (!about_)
+        about_ = new AboutBox(main_.dialogParent(), *opener_, HelpSettings::homePage());
+    return about_;
+}
+
 void HelpCommands::helpAbout() {
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
+    AboutBox* box = aboutBox();
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 // The opener's answer decides; only once it has refused a page is the file

@@ -26,7 +26,8 @@ public:
                  std::unique_ptr<DesktopOpener> opener = nullptr);
     ~HelpCommands() override;
 
-    AboutBox* aboutBox() const { return about_; }
+    // Made on first use: the window is not needed to start.
+    AboutBox* aboutBox();
     // The window pages open in when no browser takes them; null until then.
     HelpWindow* helpWindow() const { return helpWindow_; }
 

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace sorvide::plot {
@@ -48,7 +49,9 @@ public:
     // (centres: the rectangle its points' centres lie in). Of a bucket whose
     // points share one centre only the last point comes. A bucket in one
     // pixel column with more points than the column has rows goes to
-    // thin(span) whole instead, which draws it as it sees fit.
+    // thin(span) whole instead, which draws it as it sees fit; so do buckets
+    // of one column that follow one another with touching rows and together
+    // hold more points than rows.
     template <class Hidden, class Visit, class Thin>
     void pointsLastFirst(const MappedSeries& series, const QRect& field, Hidden&& hidden,
                          Visit&& visit, Thin&& thin) const {
@@ -76,38 +79,146 @@ private:
     void trace(const MappedSeries& series, const QRect& outer, int level, std::size_t bucket,
                LineReducer& reducer) const;
 
+    // The buckets of one pixel column that come one after the other in the
+    // walk, with touching rows: drawn as one strip when together they hold
+    // more points than rows, else bucket by bucket.
+    struct Column {
+        Span span;
+        std::size_t count = 0; // buckets in `pieces`
+    };
+
+    template <class Hidden, class Visit, class Thin> struct Walk {
+        const DetailLevels& levels;
+        const MappedSeries& series;
+        const QRect& field;
+        bool lastFirst;
+        Hidden& hidden;
+        Visit& visit;
+        Thin& thin;
+        Column column{};
+        // A bucket (level, index), or with level -1 the points begin to end.
+        struct Piece {
+            int level;
+            std::size_t index;
+            Span span;
+        };
+        std::vector<Piece> pieces;
+
+        // Walks a bucket; while grouping, buckets of one column gather in
+        // `column` first, else they are drawn at once.
+        void bucket(int level, std::size_t index, bool grouping) {
+            const Span span = levels.spanOf(series, level, index);
+            if (span.box.intersects(field))
+                walk(level, index, span, grouping);
+        }
+
+        void walk(int level, std::size_t index, const Span& span, bool grouping) {
+            if (hidden(span.box))
+                return;
+            if (span.box.width() == 1) {
+                if (grouping) {
+                    join(level, index, span);
+                    return;
+                }
+                if (span.box.height() == 1) {
+                    visit(span.end - 1, span.box.topLeft());
+                    return;
+                }
+                if (span.end - span.begin > static_cast<std::size_t>(span.box.height())) {
+                    thin(span);
+                    return;
+                }
+            }
+            if (level == 0) {
+                if (grouping)
+                    runs(span);
+                else
+                    plainPoints(series, field, span.begin, span.end, lastFirst, visit);
+                return;
+            }
+            const std::size_t first = index * 2;
+            const std::size_t children = levels.childCount(level, index);
+            for (std::size_t c = 0; c < children; ++c)
+                bucket(level - 1, first + (lastFirst ? children - 1 - c : c), grouping);
+        }
+
+        // The points of a leaf over more than one column, as runs of points in
+        // one column each, in the walk's order.
+        void runs(const Span& leaf) {
+            const std::size_t n = leaf.end - leaf.begin;
+            for (std::size_t k = 0; k < n;) {
+                const auto at = [&](std::size_t step) {
+                    return lastFirst ? leaf.end - 1 - step : leaf.begin + step;
+                };
+                const QPoint p = series.at(at(k));
+                int top = p.y(), bottom = p.y();
+                const std::size_t from = k;
+                for (++k; k < n; ++k) {
+                    const QPoint q = series.at(at(k));
+                    if (q.x() != p.x())
+                        break;
+                    top = std::min(top, q.y());
+                    bottom = std::max(bottom, q.y());
+                }
+                const std::size_t begin = std::min(at(from), at(k - 1));
+                const Span run{QRect(QPoint(p.x(), top), QPoint(p.x(), bottom)), begin,
+                               begin + (k - from)};
+                if (run.box.intersects(field))
+                    join(-1, 0, run);
+            }
+        }
+
+        void join(int level, std::size_t index, const Span& span) {
+            const QRect& box = span.box;
+            const QRect& held = column.span.box;
+            const bool follows =
+                lastFirst ? span.end == column.span.begin : span.begin == column.span.end;
+            if (column.count > 0 && follows && box.left() == held.left() &&
+                box.top() <= held.bottom() + 1 && box.bottom() >= held.top() - 1) {
+                column.span.box = held.united(box);
+                column.span.begin = std::min(column.span.begin, span.begin);
+                column.span.end = std::max(column.span.end, span.end);
+            } else {
+                flush();
+                column.span = span;
+            }
+            if (pieces.size() <= column.count)
+                pieces.resize(column.count + 1);
+            pieces[column.count++] = {level, index, span};
+        }
+
+        void flush() {
+            if (column.count == 0)
+                return;
+            const std::size_t count = column.count;
+            column.count = 0;
+            const Span& span = column.span;
+            if (count > 1 && span.end - span.begin > static_cast<std::size_t>(span.box.height())) {
+                thin(span);
+                return;
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                const Piece& piece = pieces[k];
+                if (piece.level < 0)
+                    plainPoints(series, field, piece.span.begin, piece.span.end, lastFirst, visit);
+                else
+                    walk(piece.level, piece.index, piece.span, false);
+            }
+        }
+    };
+
     template <class Hidden, class Visit, class Thin>
     void walkPoints(const MappedSeries& series, const QRect& field, bool lastFirst, Hidden& hidden,
                     Visit& visit, Thin& thin) const {
         if (levels_.empty())
             return;
+        Walk<Hidden, Visit, Thin> walk{*this, series, field, lastFirst, hidden,
+                                       visit, thin,   {},    {}};
         const int top = static_cast<int>(levels_.size()) - 1;
         const std::size_t buckets = levels_.back().size();
         for (std::size_t k = 0; k < buckets; ++k)
-            walkBucket(series, field, lastFirst, hidden, visit, thin, top,
-                       lastFirst ? buckets - 1 - k : k);
-    }
-
-    template <class Hidden, class Visit, class Thin>
-    void walkBucket(const MappedSeries& series, const QRect& field, bool lastFirst, Hidden& hidden,
-                    Visit& visit, Thin& thin, int level, std::size_t bucket) const {
-        const Span span = spanOf(series, level, bucket);
-        if (!span.box.intersects(field) || hidden(span.box))
-            return;
-        if (span.box.width() == 1 && span.box.height() == 1) {
-            visit(span.end - 1, span.box.topLeft());
-        } else if (span.box.width() == 1 &&
-                   span.end - span.begin > static_cast<std::size_t>(span.box.height())) {
-            thin(span);
-        } else if (level == 0) {
-            plainPoints(series, field, span.begin, span.end, lastFirst, visit);
-        } else {
-            const std::size_t first = bucket * 2;
-            const std::size_t children = childCount(level, bucket);
-            for (std::size_t c = 0; c < children; ++c)
-                walkBucket(series, field, lastFirst, hidden, visit, thin, level - 1,
-                           first + (lastFirst ? children - 1 - c : c));
-        }
+            walk.bucket(top, lastFirst ? buckets - 1 - k : k, true);
+        walk.flush();
     }
 
     template <class Visit>

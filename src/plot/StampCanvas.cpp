@@ -13,6 +13,16 @@ StampCanvas::StampCanvas(QSize size)
       fullCells_(static_cast<std::size_t>(cellStride_) * ((std::max(0, size.height()) + 7) / 8),
                  0) {
     image_.fill(Qt::transparent);
+    if (!image_.isNull()) {
+        pixels_ = reinterpret_cast<QRgb*>(image_.bits());
+        pixelStride_ = image_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+    }
+}
+
+void StampCanvas::clear() {
+    image_.fill(Qt::transparent);
+    std::fill(taken_.begin(), taken_.end(), 0);
+    std::fill(fullCells_.begin(), fullCells_.end(), 0);
 }
 
 namespace {
@@ -32,13 +42,32 @@ std::uint64_t lowBits(int count) {
 
 } // namespace
 
+namespace {
+
+// The bytes of `word` that `touched` reaches and that are now all ones: a
+// cell of the row that has just filled.
+bool filledByte(std::uint64_t word, std::uint64_t touched) {
+    constexpr std::uint64_t kLow = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::uint64_t clear = ~word; // a byte of zeros where the row's cell is full
+    const std::uint64_t full = (clear - kLow) & ~clear & kHigh;
+    const std::uint64_t reached = (((touched & ~kHigh) + ~kHigh) | touched) & kHigh;
+    return (full & reached) != 0;
+}
+
+} // namespace
+
 void StampCanvas::markTaken(int y, unsigned x, std::uint64_t bits) {
     std::uint64_t* row = &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
     const unsigned bit = x % 64;
-    row[x / 64] |= bits << bit;
-    if (bit != 0)
-        row[x / 64 + 1] |= bits >> (64 - bit);
-    updateCells(y, x, bits);
+    const std::uint64_t low = bits << bit;
+    const std::uint64_t high = bit != 0 ? bits >> (64 - bit) : 0;
+    row[x / 64] |= low;
+    row[x / 64 + 1] |= high;
+    // Most stamps fill no cell's row: the cells are looked at only when one
+    // of the bytes they touched became full.
+    if (filledByte(row[x / 64], low) || filledByte(row[x / 64 + 1], high))
+        updateCells(y, x, bits);
 }
 
 void StampCanvas::updateCells(int y, unsigned x, std::uint64_t bits) {
@@ -84,7 +113,7 @@ bool StampCanvas::cellsFull(const QRect& inside) const {
 
 void StampCanvas::take(int y, unsigned x, std::uint64_t bits, const QRgb* source) {
     markTaken(y, x, bits);
-    auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    QRgb* target = pixelRow(y) + x;
     for (; bits != 0; bits &= bits - 1) {
         const int k = std::countr_zero(bits);
         target[k] = source[k];
@@ -109,11 +138,9 @@ void StampCanvas::stamp(const StampShape& shape, int x, int y) {
             const std::uint64_t mask = (shape.mask(row, chunk) >> shift) & clip;
             const std::uint64_t bits =
                 mask & ~takenFrom(takenRow(y + row), static_cast<unsigned>(start));
-            if (bits != 0) {
-                const auto* source =
-                    reinterpret_cast<const QRgb*>(shape.image().constScanLine(row));
-                take(y + row, static_cast<unsigned>(start), bits, source + (start - x));
-            }
+            if (bits != 0)
+                take(y + row, static_cast<unsigned>(start), bits,
+                     shape.pixelRow(row) + (start - x));
         }
     }
 }
@@ -157,7 +184,7 @@ void StampCanvas::fill(const QRect& rect, QRgb colour) {
             if (bits == 0)
                 continue;
             markTaken(y, static_cast<unsigned>(left), bits);
-            auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
+            QRgb* target = pixelRow(y) + left;
             for (; bits != 0; bits &= bits - 1)
                 target[std::countr_zero(bits)] = premultiplied;
         }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,9 @@ class StampCanvas {
 public:
     explicit StampCanvas(QSize size);
 
+    QSize size() const { return {width_, height_}; }
+    // Leaves every pixel untaken and transparent again, keeping the memory.
+    void clear();
     void stamp(const StampShape& shape, int x, int y);
     // Whether every pixel of the rectangle is taken; pixels outside the canvas
     // count as taken.
@@ -40,8 +44,12 @@ private:
     // Marks `bits` (bit k for column x + k) of row y taken, with their pixels
     // from `source` (its element k for column x + k).
     void take(int y, unsigned x, std::uint64_t bits, const QRgb* source);
+    QRgb* pixelRow(int y) { return pixels_ + static_cast<std::ptrdiff_t>(y) * pixelStride_; }
 
     QImage image_;
+    // The image's pixels, taken once: scanLine() checks for sharing each time.
+    QRgb* pixels_ = nullptr;
+    std::ptrdiff_t pixelStride_ = 0;
     int width_;
     int height_;
     // Each row of the coverage mask ends in a spare word that stays clear, so

@@ -8,6 +8,10 @@ namespace sorvide::plot {
 StampShape::StampShape(const QImage& image)
     : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
       chunks_((image_.width() + 63) / 64) {
+    if (!image_.isNull()) {
+        pixels_ = reinterpret_cast<const QRgb*>(image_.constBits());
+        pixelStride_ = image_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+    }
     masks_.assign(static_cast<std::size_t>(chunks_) * image_.height(), 0);
     for (int y = 0; y < image_.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,9 +24,14 @@ public:
     }
     // The first and last opaque column of a row; first > last when it has none.
     std::pair<int, int> rowSpan(int row) const;
+    const QRgb* pixelRow(int row) const {
+        return pixels_ + static_cast<std::ptrdiff_t>(row) * pixelStride_;
+    }
 
 private:
     QImage image_;
+    const QRgb* pixels_ = nullptr; // the image's, which nothing writes to
+    std::ptrdiff_t pixelStride_ = 0;
     int chunks_ = 0;
     std::vector<std::uint64_t> masks_;
 };

@@ -35,8 +35,14 @@ void XYLine::setLineStyle(const LineStyle& attr) {
 }
 
 void XYLine::setPointStyle(const PointStyle& attr) {
+    // Showing or hiding the points, or switching to custom drawing, keeps the
+    // stamp and the strips made from it.
+    const bool sameStamp = attr.hSize == pointStyle_.hSize && attr.vSize == pointStyle_.vSize &&
+                           attr.color == pointStyle_.color &&
+                           attr.borderColor == pointStyle_.borderColor;
     pointStyle_ = attr;
-    makeStamp();
+    if (!sameStamp)
+        makeStamp();
     plot_.invalidate();
 }
 
@@ -161,9 +167,12 @@ void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
     }
     if (field.width() <= 0 || field.height() <= 0)
         return;
-    StampCanvas canvas(field.size());
-    stampSeries(canvas, stamp_, strips_, centre, levels_, mapped(), field);
-    painter.drawImage(field.topLeft(), canvas.image());
+    if (canvas_.size() == field.size())
+        canvas_.clear();
+    else
+        canvas_ = StampCanvas(field.size());
+    stampSeries(canvas_, stamp_, strips_, centre, levels_, mapped(), field);
+    painter.drawImage(field.topLeft(), canvas_.image());
 }
 
 void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {

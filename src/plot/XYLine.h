@@ -3,6 +3,7 @@
 #include "Axis.h"
 #include "AxisRules.h"
 #include "DetailLevels.h"
+#include "StampCanvas.h"
 #include "StampShape.h"
 #include "StripCache.h"
 
@@ -95,6 +96,7 @@ private:
     DetailLevels levels_;
     StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
     mutable StripCache strips_;
+    mutable StampCanvas canvas_{QSize()}; // kept from paint to paint
 };
 
 } // namespace sorvide::plot

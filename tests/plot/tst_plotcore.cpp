@@ -485,7 +485,8 @@ void TestPlotCore::lineReducer() {
 QTEST_APPLESS_MAIN(TestPlotCore)
 // The stamp canvas against a plain model of "the first stamp to reach a pixel
 // keeps it": dense stamps, fills and coverage tests over a canvas whose sides
-// are no multiple of a word or a cell, partly off its edges.
+// are no multiple of a word or a cell, partly off its edges; then the same
+// canvas cleared.
 void TestPlotCore::stampCanvasKeepsFirstStamp() {
     const QSize size(150, 70);
     StampCanvas canvas(size);
@@ -525,32 +526,41 @@ void TestPlotCore::stampCanvasKeepsFirstStamp() {
         state = state * 1103515245u + 12345u;
         return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
     };
-    int coverageTests = 0, coveredFound = 0;
-    for (int i = 0; i < 4000; ++i) {
-        const int x = next(size.width() + 30) - 20;
-        const int y = next(size.height() + 24) - 16;
-        if (i % 5 == 0) {
-            const QRect rect(x, y, 1 + next(70), 1 + next(14));
-            const bool expected = covered(rect);
-            QCOMPARE(canvas.covered(rect), expected);
-            ++coverageTests;
-            coveredFound += expected;
-            const QRgb colour = qRgb(next(256), next(256), next(256));
-            canvas.fill(rect, colour);
-            for (int py = rect.top(); py <= rect.bottom(); ++py)
-                for (int px = rect.left(); px <= rect.right(); ++px)
-                    put(px, py, colour);
-        } else {
-            const StampShape& shape = shapes[static_cast<std::size_t>(next(3))];
-            canvas.stamp(shape, x, y);
-            for (int py = 0; py < shape.height(); ++py)
-                for (int px = 0; px < shape.width(); ++px)
-                    if (qAlpha(shape.image().pixel(px, py)) != 0)
-                        put(x + px, y + py, shape.image().pixel(px, py));
+    // The second pass runs on the same canvas, cleared: it keeps its memory
+    // and must behave as a new one.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            canvas.clear();
+            model.fill(Qt::transparent);
+            std::fill(taken.begin(), taken.end(), false);
         }
+        int coverageTests = 0, coveredFound = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const int x = next(size.width() + 30) - 20;
+            const int y = next(size.height() + 24) - 16;
+            if (i % 5 == 0) {
+                const QRect rect(x, y, 1 + next(70), 1 + next(14));
+                const bool expected = covered(rect);
+                QCOMPARE(canvas.covered(rect), expected);
+                ++coverageTests;
+                coveredFound += expected;
+                const QRgb colour = qRgb(next(256), next(256), next(256));
+                canvas.fill(rect, colour);
+                for (int py = rect.top(); py <= rect.bottom(); ++py)
+                    for (int px = rect.left(); px <= rect.right(); ++px)
+                        put(px, py, colour);
+            } else {
+                const StampShape& shape = shapes[static_cast<std::size_t>(next(3))];
+                canvas.stamp(shape, x, y);
+                for (int py = 0; py < shape.height(); ++py)
+                    for (int px = 0; px < shape.width(); ++px)
+                        if (qAlpha(shape.image().pixel(px, py)) != 0)
+                            put(x + px, y + py, shape.image().pixel(px, py));
+            }
+        }
+        QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
+        QCOMPARE(canvas.image(), model);
     }
-    QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
-    QCOMPARE(canvas.image(), model);
 }
 
 #include "tst_plotcore.moc"

@@ -99,8 +99,7 @@ int runFileDialog(QFileDialog& dialog) {
 } // namespace
 
 FileCommands::FileCommands(shell::MainWindowApi& main, QObject* parent)
-    : QObject(parent), fileWatcher_(new DocumentFileWatcher(main, this)),
-      printer_(new QPrinter(QPrinter::HighResolution)), main_(main) {
+    : QObject(parent), fileWatcher_(new DocumentFileWatcher(main, this)), main_(main) {
     recentFilesMenu_ = new RecentFilesMenu(main.menu(QStringLiteral("FileMenu")),
                                            main.action(QStringLiteral("FileOpenItem")),
                                            recentFilesIniFile(), this);
@@ -130,6 +129,12 @@ FileCommands::FileCommands(shell::MainWindowApi& main, QObject* parent)
 
 FileCommands::~FileCommands() {
     delete printer_;
+}
+
+QPrinter* FileCommands::printer() {
+    if (printer_ == nullptr)
+        printer_ = new QPrinter(QPrinter::HighResolution);
+    return printer_;
 }
 
 // The file dialogs are made on first use: each costs tens of milliseconds,
@@ -375,7 +380,7 @@ void FileCommands::fileCloseAllItemClick() {
 }
 
 void FileCommands::filePrintSetup() {
-    QPageSetupDialog dialog(printer_, main_.dialogParent());
+    QPageSetupDialog dialog(printer(), main_.dialogParent());
     dialog.exec();
 }
 
@@ -383,7 +388,7 @@ void FileCommands::filePrint() {
     DocumentWindow* document = activeDocument();
     if (document == nullptr)
         return;
-    QPrintDialog dialog(printer_, main_.dialogParent());
+    QPrintDialog dialog(printer(), main_.dialogParent());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -391,7 +396,7 @@ void FileCommands::filePrint() {
     QWidget* client = document->widget();
     QPixmap image = client->grab();
     QPainter painter;
-    if (!painter.begin(printer_))
+    if (!painter.begin(printer()))
         throw shell::AppError(tr("Printing failed"));
     double scaleX = double(printer_->logicalDpiX()) / client->logicalDpiX();
     double scaleY = double(printer_->logicalDpiY()) / client->logicalDpiY();

@@ -31,7 +31,7 @@ public:
 private:
     RecentFilesMenu* recentFilesMenu_;
     DocumentFileWatcher* fileWatcher_;
-    QPrinter* printer_;
+    QPrinter* printer_ = nullptr;
 
 public:
     RecentFilesMenu* recentFilesMenu() const { return recentFilesMenu_; }
@@ -41,7 +41,8 @@ public:
     // they are for, else in the folder a file was last opened or saved in.
     QFileDialog* openDialog();
     QFileDialog* saveDialog();
-    QPrinter* printer() const { return printer_; }
+    // Made on first use: it loads the print system.
+    QPrinter* printer();
 
     // A new document window named name; its file is read when it exists
     // (AppError "Cannot open file %s" when it cannot be read: the window stays).
