@@ -332,13 +332,26 @@ screenshot() {
 }
 
 # The mouse, at screen coordinates.
+
+# pointer_to X Y: puts the pointer there and waits until it is. `mousemove
+# --sync` waits for the pointer to move, so it is not asked to when the
+# pointer is there already: it would wait 15 seconds before it went on.
+pointer_to() {
+    local at
+    at=$(xdotool getmouselocation --shell | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 }
+        END { print x "," y }')
+    [ "$at" = "$1,$2" ] || xdotool mousemove --sync "$1" "$2"
+}
+
 click_at() {
-    xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+    pointer_to "$1" "$2"
+    xdotool click "${3:-1}"
     sleep "$KEY_PAUSE"
 }
 
 double_click_at() {
-    xdotool mousemove --sync "$1" "$2" click --repeat 2 --delay 80 1
+    pointer_to "$1" "$2"
+    xdotool click --repeat 2 --delay 80 1
     sleep "$KEY_PAUSE"
 }
 
@@ -404,11 +417,11 @@ box_field() {
 # drag X Y X Y...: presses the left button at the first point, moves through
 # the others at a hand's pace, and releases at the last.
 drag() {
-    xdotool mousemove --sync "$1" "$2"
+    pointer_to "$1" "$2"
     xdotool mousedown 1
     shift 2
     while [ $# -gt 1 ]; do
-        xdotool mousemove --sync "$1" "$2"
+        pointer_to "$1" "$2"
         sleep 0.15
         shift 2
     done
