@@ -5,6 +5,7 @@
 #include "AxisRules.h"
 #include "MainWindowApi.h"
 #include "PlotPictures.h"
+#include "StampCanvas.h"
 #include "WindowPlacement.h"
 #include "XYPlot.h"
 

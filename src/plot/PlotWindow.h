@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointStamps.h"
+#include "StampShape.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,8 @@
 #include "XYLine.h"
 
 #include "LineReducer.h"
+#include "StampCanvas.h"
+#include "StampSeries.h"
 #include "XYPlot.h"
 
 #include <algorithm>

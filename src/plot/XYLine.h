@@ -3,7 +3,8 @@
 #include "Axis.h"
 #include "AxisRules.h"
 #include "DetailLevels.h"
-#include "PointStamps.h"
+#include "StampShape.h"
+#include "StripCache.h"
 
 #include <QColor>
 #include <functional>

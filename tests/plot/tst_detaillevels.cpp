@@ -2,7 +2,10 @@
 // pixel for pixel on dense and sparse data at several zooms, and the points
 // wherever they are not denser than one per pixel.
 #include "DetailLevels.h"
-#include "PointStamps.h"
+#include "StampCanvas.h"
+#include "StampSeries.h"
+#include "StampShape.h"
+#include "StripCache.h"
 
 #include <QPainter>
 #include <QTest>

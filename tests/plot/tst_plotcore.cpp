@@ -5,7 +5,8 @@
 #include "LineReducer.h"
 #include "PlotData.h"
 #include "PlotMessages.h"
-#include "PointStamps.h"
+#include "StampCanvas.h"
+#include "StampShape.h"
 
 #include <QFile>
 #include <QLocale>

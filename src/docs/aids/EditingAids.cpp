@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "HighlighterSymbols.h"
 #include "InputRouter.h"
+#include "LispEditing.h"
 #include "MainWindowApi.h"
 
 #include <QAction>

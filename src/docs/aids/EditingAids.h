@@ -1,6 +1,7 @@
 #pragma once
 
-#include "LispEditing.h"
+#include "ParenFlash.h"
+#include "ParenKey.h"
 #include "ParenScan.h"
 
 #include <QList>

@@ -1,37 +1,13 @@
 #pragma once
 
-#include "DetailLevels.h"
+#include "StampShape.h"
 
 #include <QImage>
 #include <QRect>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace sorvide::plot {
-
-// A picture whose pixels are either opaque or left alone, with a bit mask per
-// row, so that a whole row is tested against a coverage mask in a few words.
-class StampShape {
-public:
-    explicit StampShape(QImage image = QImage());
-
-    const QImage& image() const { return image_; }
-    int width() const { return image_.width(); }
-    int height() const { return image_.height(); }
-    int chunks() const { return chunks_; }
-    // Bits of row `row`, columns 64 * chunk onwards; bit k is column 64 * chunk + k.
-    std::uint64_t mask(int row, int chunk) const {
-        return masks_[static_cast<std::size_t>(row * chunks_ + chunk)];
-    }
-    // The first and last opaque column of a row; first > last when it has none.
-    std::pair<int, int> rowSpan(int row) const;
-
-private:
-    QImage image_;
-    int chunks_ = 0;
-    std::vector<std::uint64_t> masks_;
-};
 
 // Paints opaque stamps given last first: each pixel keeps the first stamp that
 // reaches it, which is the one that would have been drawn over it last. A
@@ -78,26 +54,5 @@ private:
     int cellStride_;
     std::vector<std::uint64_t> fullCells_;
 };
-
-// Stamps as tall as a column of 1, 2, 3, ... stamps one row apart, stamped
-// from the lowest row up, kept while the stamp stays the same.
-class StripCache {
-public:
-    const StampShape& strip(const StampShape& stamp, int rows);
-    void clear() { strips_.clear(); }
-
-private:
-    std::vector<StampShape> strips_; // strips_[rows - 1], empty until needed
-};
-
-// Stamps the points of a series whose centre lies inside `field` onto a
-// canvas of the field's size (field coordinates), as drawing them in data
-// order with the stamp's pixel `centre` on each point would: last first,
-// passing over every bucket of points whose stamps would all fall on pixels
-// already taken, so a series costs its visible pixels, not its points. Where
-// a pixel column holds more points than rows, its points are thinned out to
-// one on each row of their span, drawn as one strip.
-void stampSeries(StampCanvas& canvas, const StampShape& stamp, StripCache& strips, QPoint centre,
-                 const DetailLevels& levels, const MappedSeries& series, const QRect& field);
 
 } // namespace sorvide::plot

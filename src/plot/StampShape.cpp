@@ -1,0 +1,34 @@
+#include "StampShape.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace sorvide::plot {
+
+StampShape::StampShape(QImage image)
+    : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+      chunks_((image_.width() + 63) / 64) {
+    masks_.assign(static_cast<std::size_t>(chunks_ * image_.height()), 0);
+    for (int y = 0; y < image_.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        for (int x = 0; x < image_.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                masks_[static_cast<std::size_t>(y * chunks_ + x / 64)] |= std::uint64_t(1)
+                                                                          << (x % 64);
+    }
+}
+
+std::pair<int, int> StampShape::rowSpan(int row) const {
+    int first = width();
+    int last = -1;
+    for (int chunk = 0; chunk < chunks_; ++chunk) {
+        const std::uint64_t bits = mask(row, chunk);
+        if (bits == 0)
+            continue;
+        first = std::min(first, 64 * chunk + std::countr_zero(bits));
+        last = 64 * chunk + 63 - std::countl_zero(bits);
+    }
+    return {first, last};
+}
+
+} // namespace sorvide::plot
