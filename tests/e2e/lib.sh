@@ -109,10 +109,14 @@ e2e_setup() {
     fi
     openbox "${config[@]}" >/dev/null 2>&1 &
     e2e_pids+=($!)
-    for _ in $(seq 100); do
+    # A window mapped before the window manager runs gets no frame and never
+    # the focus: wait for it, as long as a loaded machine needs.
+    for _ in $(seq 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
     done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        fail "the window manager did not start"
 
     ln -s "$standin" "$work/sorvane"
     export SORVANE_STANDIN_LOG=$work
@@ -134,6 +138,10 @@ e2e_launch() {
         case "$(active_title)" in "Sorvane IDE" | SorvIDE) break ;; esac
         sleep 0.1
     done
+    case "$(active_title)" in
+    "Sorvane IDE" | SorvIDE) ;;
+    *) fail "the main window did not get the focus; '$(active_title)' has it" ;;
+    esac
     # The interpreter's first prompt: the IDE is ready for input.
     for _ in $(seq 100); do [ -s "$work/standin.pid" ] && break; sleep 0.05; done
     sleep 0.5
