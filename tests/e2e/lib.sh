@@ -90,37 +90,55 @@ e2e_setup() {
     export XDG_RUNTIME_DIR=$work/home
     rm -f "$e2e_evidence/$e2e_name"-*
 
-    # Xvfb writes the display number it took on the descriptor it is given.
-    exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    e2e_pids+=($!)
-    exec 5>&-
-    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
     # Without a window manager no window gets the keyboard focus. With
     # E2E_WM_KEYS=none it takes no keys for itself, so that a journey sees
     # what the IDE does with the keys desktops usually keep.
-    local config=()
+    e2e_wm_config=()
     if [ "${E2E_WM_KEYS:-}" = none ]; then
         echo '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' \
             >"$work/openbox.xml"
-        config=(--config-file "$work/openbox.xml")
+        e2e_wm_config=(--config-file "$work/openbox.xml")
     fi
-    openbox "${config[@]}" >/dev/null 2>&1 &
-    e2e_pids+=($!)
-    # A window mapped before the window manager runs gets no frame and never
-    # the focus: wait for it, as long as a loaded machine needs.
-    for _ in $(seq 600); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        e2e_display && break
+        [ "$attempt" -lt 5 ] || fail "no display with a window manager came up"
     done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-        fail "the window manager did not start"
 
     ln -s "$standin" "$work/sorvane"
     export SORVANE_STANDIN_LOG=$work
     export QT_QPA_PLATFORM=xcb
+}
+
+# e2e_display: a display of our own with a window manager on it, or false.
+# Xvfb writes the display number it took on the descriptor it is given. When
+# a server on that number is just ending, it can take our socket with it, and
+# then nothing reaches ours: a window manager that does not come up (a window
+# mapped before it would get no frame and never the focus) gives the pair up.
+e2e_display() {
+    local xvfb wm
+    rm -f "$work/display"
+    exec 5>"$work/display"
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >>"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    exec 5>&-
+    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(cat "$work/display")"
+    openbox "${e2e_wm_config[@]}" >>"$work/openbox.log" 2>&1 &
+    wm=$!
+    # As long as a loaded machine needs, while the window manager still runs.
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.05
+    done
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        e2e_pids+=("$xvfb" "$wm")
+        return 0
+    fi
+    kill "$wm" "$xvfb" 2>/dev/null || true
+    wait "$wm" "$xvfb" 2>/dev/null || true
+    return 1
 }
 
 # e2e_launch [ARG...]: starts the IDE (again) from the work folder with the
