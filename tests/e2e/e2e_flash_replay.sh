@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the paren flash holds is acted on once, in order, where the focus is
 # then: an Enter right after a ")" sends the pane, also one pressed before
-# the ")" is let go, and a click on a plot window during the flash takes the
-# keys after it, the plot's own shortcut among them, to the plot.
+# the ")" is let go, a click on a plot window during the flash takes the keys
+# after it, the plot's own shortcut among them, to the plot, and a click into
+# another window takes none of the keys typed before it.
 source "$(dirname "$0")/lib.sh"
 e2e_start "$@"
 
@@ -62,5 +63,24 @@ shown=$(colour_pixels hidden "$graph" yellow)
     fail "Shift+F2 after a click on the plot during the flash left the points ($shown yellow pixels)"
 input_stays 'plot 40 1\r\n'
 ok "a click on the plot during the flash took the keys after it to the plot"
+
+# The output window floated: a window of its own, which takes the focus at
+# once when clicked, while the keys typed before the click are still held.
+screenshot docked
+area=$(area_box docked)
+title_y=$(($(box_field "$area" y) + 9))
+drag 30 "$title_y" 60 $((title_y + 10)) 200 250 400 400 640 500
+output=$(wait_window '^Output$')
+eval "$(xdotool getwindowgeometry --shell "$output")"
+click_at "$PANE_X" "$PANE_Y"
+wait_active '^Sorvane IDE$'
+type_text '(h'
+pointer_to $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool type ')'
+sleep 0.1
+xdotool key Return
+xdotool click 1
+input_stays 'plot 40 1\r\n(g)(h)\r\n'
+ok "the Enter typed before a click into another window during the flash sent the pane"
 
 e2e_finish

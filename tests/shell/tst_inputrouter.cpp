@@ -115,7 +115,7 @@ class TestInputRouter : public QObject {
 private slots:
     void stagesMeetEventsInTheirOrder();
     void keptInputComesAfterInOrder();
-    void keptKeysGoWhereTheFocusIsNow();
+    void keptKeysStayWithTheirWindow();
     void everyKeptEventComesOnceInOrder();
     void shortcutsWaitForTheHold();
     void theStartingEventReachesTheParents();
@@ -176,8 +176,9 @@ void TestInputRouter::keptInputComesAfterInOrder() {
 
 // The window system delivers to the window it gives the keyboard, even while
 // the application still counts another one as active (as it does for a
-// while after a dialog closes): the hold keeps those keys all the same.
-void TestInputRouter::keptKeysGoWhereTheFocusIsNow() {
+// while after a dialog closes): the hold keeps those keys all the same, and
+// they stay with the window they came to unless it has gone.
+void TestInputRouter::keptKeysStayWithTheirWindow() {
     InputRouter router;
     Form typed;
     Form other;
@@ -194,14 +195,24 @@ void TestInputRouter::keptKeysGoWhereTheFocusIsNow() {
     QCOMPARE(typed.edit->text(), QStringLiteral("x"));
     QCOMPARE(other.edit->text(), QString());
 
-    // A focus change while held (a click, a dialog) takes the keys after it.
+    // A click into another window moves the focus at once, the keys typed
+    // before it stay with the first window.
     router.hold();
     QTest::keyClick(other.handle(), Qt::Key_Y);
     typed.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&typed.window));
+    QTest::keyClick(typed.handle(), Qt::Key_Z);
     router.release();
-    QCOMPARE(typed.edit->text(), QStringLiteral("xy"));
-    QCOMPARE(other.edit->text(), QString());
+    QCOMPARE(other.edit->text(), QStringLiteral("y"));
+    QCOMPARE(typed.edit->text(), QStringLiteral("xz"));
+
+    // The keys of a window that closed meanwhile go to the one with the focus.
+    router.hold();
+    QTest::keyClick(other.handle(), Qt::Key_W);
+    other.window.hide();
+    router.release();
+    QCOMPARE(other.edit->text(), QStringLiteral("y"));
+    QCOMPARE(typed.edit->text(), QStringLiteral("xzw"));
 }
 
 // Each kind of input the hold keeps, through the window where the window
