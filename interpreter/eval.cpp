@@ -44,7 +44,14 @@ void serviceKeys() {
         g_keyHandler(key);
 }
 
+namespace {
+void captureErrorContext();
+}
+
+// The calls and bindings are kept where the error is raised, before the
+// scopes it leaves undo their bindings.
 void fail(const std::string& message) {
+    captureErrorContext();
     throw LispError(message);
 }
 
@@ -194,20 +201,10 @@ bool active(const std::vector<Value>& stack, const Value& name) {
     throw BlockExit{name, std::move(v)};
 }
 
-Value* findLexical(const Value& sym, const Value& env) {
-    for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
-        if (!e->as<Env>()->functions)
-            for (auto& [s, v] : e->as<Env>()->vars)
-                if (s.eq(sym))
-                    return &v;
-    return nullptr;
-}
-
-void checkVariable(const Value& sym, const char* who) {
+void badVariable(const Value& sym, const char* who) {
     if (!sym.is(Type::Symbol))
         fail(std::string(who) + ": a variable name expected, got " + shortText(sym));
-    if (sym.as<Symbol>()->constant)
-        fail(std::string(who) + ": " + nameOf(sym) + " is a constant");
+    fail(std::string(who) + ": " + nameOf(sym) + " is a constant");
 }
 
 void bindVar(Env* e, DynamicBindings& dyn, const Value& sym, Value v) {
@@ -260,17 +257,26 @@ Value backtrace() {
     return calls.take();
 }
 
+const Value* g_topLevelEnv = nullptr;
+
 Value innermostEnvironment() {
     for (const Frame* f = Frame::g_frames; f; f = f->up)
         if (f->env && f->env->isObj())
             return *f->env;
-    return Value();
+    return g_topLevelEnv ? *g_topLevelEnv : Value();
+}
+
+void forgetErrorContext() {
+    g_errorCaptured = false;
+    g_errorEnv = Value();
+    g_errorBacktrace = Value();
 }
 
 namespace {
 
 // Keeps the calls in progress and the bindings of the innermost one when an
-// error is raised, for the break level it leads to.
+// error is raised, for the break level it leads to. Errors that do not come
+// through fail are kept as they leave a call.
 void captureErrorContext() {
     if (g_errorCaptured)
         return;

@@ -120,15 +120,20 @@ struct Frame {
     Frame& operator=(const Frame&) = delete;
     static Frame* g_frames;
 };
+// The bindings of the innermost scope in force outside any call (a let typed
+// at top level), or null.
+extern const Value* g_topLevelEnv;
 // The calls in progress as a list of (name argument...) lists, innermost first.
 Value backtrace();
-// The bindings of the innermost closure call in progress (NIL at top level).
+// The bindings in force in the innermost closure call in progress, else
+// those of a scope outside any call (NIL when there are none).
 Value innermostEnvironment();
 // The same two as they were when the last error was raised, kept for the
 // break level it leads to; g_errorCaptured says they are waiting there.
 extern Value g_errorEnv;
 extern Value g_errorBacktrace;
 extern bool g_errorCaptured;
+void forgetErrorContext(); // the error was caught: nothing waits
 
 // Recursion limit: a depth count plus a check of the remaining stack.
 extern int g_depth;

@@ -4,6 +4,8 @@
 
 #include "eval.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace sorvane {
@@ -56,28 +58,37 @@ private:
     std::vector<Saved> saved_;
 };
 
-// Up to six arguments live on the stack.
+// Up to six arguments live on the stack, made only as they are pushed.
 class ArgBuffer {
 public:
+    ArgBuffer() = default;
+    ~ArgBuffer() {
+        for (size_t i = 0; i < n_ && i < inlineSize; ++i)
+            std::destroy_at(slot(i));
+    }
+    ArgBuffer(const ArgBuffer&) = delete;
+    ArgBuffer& operator=(const ArgBuffer&) = delete;
+
     [[gnu::always_inline]] void push(Value v) {
         if (n_ < inlineSize) {
-            inline_[n_++] = std::move(v);
+            ::new (slot(n_++)) Value(std::move(v));
             return;
         }
         if (heap_.empty())
-            for (auto& x : inline_)
-                heap_.push_back(std::move(x));
+            for (size_t i = 0; i < inlineSize; ++i)
+                heap_.push_back(std::move(*slot(i)));
         heap_.push_back(std::move(v));
         ++n_;
     }
-    Value* data() { return n_ <= inlineSize ? inline_ : heap_.data(); }
+    Value* data() { return n_ <= inlineSize ? slot(0) : heap_.data(); }
     size_t size() const { return n_; }
 
 private:
     static constexpr size_t inlineSize = 6;
-    Value inline_[inlineSize];
-    std::vector<Value> heap_;
+    Value* slot(size_t i) { return std::launder(reinterpret_cast<Value*>(storage_)) + i; }
+    alignas(Value) unsigned char storage_[inlineSize * sizeof(Value)];
     size_t n_ = 0;
+    std::vector<Value> heap_;
 };
 
 // The catch tags and block names in force, innermost last. A throw or a
@@ -112,30 +123,38 @@ template <class F> Value withBlock(const Value& name, F&& body) {
     }
 }
 
-// Makes the bindings of a new scope those of the call in progress, for the
-// break level an error in it leads to, until the scope ends.
+// Makes the bindings of a new scope those of the call in progress (or, with
+// none, those of top level), for the break level an error in it leads to,
+// until the scope ends.
 class Scope {
 public:
     explicit Scope(const Value& env)
-        : frame_(Frame::g_frames), saved_(frame_ ? frame_->env : nullptr) {
-        if (frame_)
-            frame_->env = &env;
+        : slot_(Frame::g_frames ? &Frame::g_frames->env : &g_topLevelEnv), saved_(*slot_) {
+        *slot_ = &env;
     }
-    ~Scope() {
-        if (frame_)
-            frame_->env = saved_;
-    }
+    ~Scope() { *slot_ = saved_; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
 private:
-    Frame* frame_;
+    const Value** slot_;
     const Value* saved_;
 };
 
 // Variables.
-Value* findLexical(const Value& sym, const Value& env);
-void checkVariable(const Value& sym, const char* who);
+inline Value* findLexical(const Value& sym, const Value& env) {
+    for (const Value* e = &env; e->isObj(); e = &e->as<Env>()->parent)
+        if (!e->as<Env>()->functions)
+            for (auto& [s, v] : e->as<Env>()->vars)
+                if (s.eq(sym))
+                    return &v;
+    return nullptr;
+}
+[[noreturn]] void badVariable(const Value& sym, const char* who);
+inline void checkVariable(const Value& sym, const char* who) {
+    if (!sym.is(Type::Symbol) || sym.as<Symbol>()->constant)
+        badVariable(sym, who);
+}
 void bindVar(Env* e, DynamicBindings& dyn, const Value& sym, Value v);
 void setVariable(const Value& sym, Value v, const Value& env);
 

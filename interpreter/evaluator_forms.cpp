@@ -431,7 +431,7 @@ Value evalSpecial(uint8_t id, const Value& form, const Value& env) {
         try {
             return cons(eval(car(args), env), Value());
         } catch (const LispError& error) {
-            g_errorCaptured = false;
+            forgetErrorContext();
             if (!isCons(cdr(args)) || eval(second(args), env).truthy())
                 outError(error.what());
             return Value();

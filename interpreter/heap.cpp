@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 #include <new>
+#include <sanitizer/asan_interface.h>
 
 namespace sorvane {
 
@@ -20,7 +22,86 @@ namespace {
 
 size_t g_reserved = 0;
 bool g_collecting = false;
-std::vector<Obj*>* g_objects = nullptr; // every object, in no order
+
+// Objects live in cells carved from chunks, each chunk holding cells of one
+// size, a multiple of 8 bytes. A free cell is on the free list of its size;
+// a collection gives back every chunk in which no object is left.
+constexpr size_t cellStep = 8;
+constexpr size_t sizeClasses = Obj::largestCell / cellStep + 1;
+constexpr size_t chunkBytes = size_t{32} << 10;
+
+struct FreeCell : Obj {
+    FreeCell* next;
+    explicit FreeCell(FreeCell* n) : Obj(Type::Cons), next(n) { freeCell = true; }
+};
+
+struct Chunk {
+    Chunk* next;
+    alignas(16) char cells[chunkBytes - 16];
+};
+static_assert(sizeof(Chunk) == chunkBytes);
+
+struct SizeClass {
+    FreeCell* free = nullptr;
+    Chunk* chunks = nullptr;
+};
+SizeClass g_classes[sizeClasses];
+
+constexpr size_t cellBytes(size_t k) {
+    return k * cellStep;
+}
+constexpr size_t cellsPerChunk(size_t k) {
+    return sizeof(Chunk::cells) / cellBytes(k);
+}
+
+// Under AddressSanitizer the bytes of a free cell are poisoned, but for the
+// moments the collector reads or writes its header.
+void poison(void* p, size_t n) {
+    ASAN_POISON_MEMORY_REGION(p, n);
+}
+void unpoison(void* p, size_t n) {
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
+
+// Makes a cell free, the first of the free list that starts at `head`.
+FreeCell* makeFree(char* cell, size_t bytes, FreeCell* head) {
+    unpoison(cell, sizeof(FreeCell));
+    auto* f = ::new (cell) FreeCell(head);
+    poison(cell, bytes);
+    return f;
+}
+
+bool isFree(char* cell) {
+    unpoison(cell, sizeof(Obj));
+    bool free = reinterpret_cast<Obj*>(cell)->freeCell;
+    if (free)
+        poison(cell, sizeof(Obj));
+    return free;
+}
+
+void addChunk(SizeClass& cls, size_t k) {
+    auto* chunk = new Chunk; // counted against the limit like any allocation
+    chunk->next = cls.chunks;
+    cls.chunks = chunk;
+    for (size_t i = cellsPerChunk(k); i-- > 0;)
+        cls.free = makeFree(chunk->cells + i * cellBytes(k), cellBytes(k), cls.free);
+}
+
+void releaseChunk(Chunk* chunk) {
+    unpoison(chunk, sizeof(Chunk));
+    delete chunk;
+}
+
+// Calls f on every object.
+template <class F> void forEachObject(F&& f) {
+    for (size_t k = 1; k < sizeClasses; ++k)
+        for (Chunk* c = g_classes[k].chunks; c; c = c->next)
+            for (size_t i = 0; i < cellsPerChunk(k); ++i) {
+                char* cell = c->cells + i * cellBytes(k);
+                if (!isFree(cell))
+                    f(reinterpret_cast<Obj*>(cell));
+            }
+}
 
 std::string limitText() {
     return "out of memory (the limit is " + std::to_string(g_memoryLimit >> 20) + " MB)";
@@ -107,40 +188,41 @@ template <class F> void forEachField(Obj* o, F&& f) {
     }
 }
 
+// Runs the destructor of an object, leaving its cell to the sweep.
 void destroy(Obj* o) {
     switch (o->type) {
     case Type::Cons:
-        delete static_cast<Cons*>(o);
+        std::destroy_at(static_cast<Cons*>(o));
         break;
     case Type::Symbol:
-        delete static_cast<Symbol*>(o);
+        std::destroy_at(static_cast<Symbol*>(o));
         break;
     case Type::String:
-        delete static_cast<String*>(o);
+        std::destroy_at(static_cast<String*>(o));
         break;
     case Type::Real:
-        delete static_cast<Real*>(o);
+        std::destroy_at(static_cast<Real*>(o));
         break;
     case Type::Vector:
-        delete static_cast<Vector*>(o);
+        std::destroy_at(static_cast<Vector*>(o));
         break;
     case Type::Closure:
-        delete static_cast<Closure*>(o);
+        std::destroy_at(static_cast<Closure*>(o));
         break;
     case Type::Builtin:
-        delete static_cast<Builtin*>(o);
+        std::destroy_at(static_cast<Builtin*>(o));
         break;
     case Type::Sound:
-        delete static_cast<Sound*>(o);
+        std::destroy_at(static_cast<Sound*>(o));
         break;
     case Type::Env:
-        delete static_cast<Env*>(o);
+        std::destroy_at(static_cast<Env*>(o));
         break;
     case Type::HashTable:
-        delete static_cast<HashTable*>(o);
+        std::destroy_at(static_cast<HashTable*>(o));
         break;
     case Type::Stream:
-        delete static_cast<Stream*>(o);
+        std::destroy_at(static_cast<Stream*>(o));
         break;
     }
 }
@@ -193,23 +275,26 @@ void refund(size_t bytes) {
     g_reserved -= bytes;
 }
 
-void adopt(Obj* o) {
-    try {
-        if (!g_objects)
-            g_objects = new std::vector<Obj*>();
-        g_objects->push_back(o);
-    } catch (...) {
-        destroy(o);
-        throw;
-    }
-    ++g_objectsInUse;
+void* Obj::operator new(size_t bytes) {
+    size_t k = (bytes + cellStep - 1) / cellStep;
+    SizeClass& cls = g_classes[k];
+    if (!cls.free)
+        addChunk(cls, k);
+    FreeCell* cell = cls.free;
+    unpoison(cell, cellBytes(k));
+    cls.free = cell->next;
+    return cell;
+}
+
+void Obj::operator delete(void* cell, size_t bytes) noexcept {
+    size_t k = (bytes + cellStep - 1) / cellStep;
+    g_classes[k].free = makeFree(static_cast<char*>(cell), cellBytes(k), g_classes[k].free);
 }
 
 void collectGarbage() {
-    if (g_collecting || !g_objects)
+    if (g_collecting)
         return;
     g_collecting = true;
-    std::vector<Obj*>& objects = *g_objects;
     // What is left of a count once the holds inside the heap are taken off
     // are the holds of roots.
     auto drop = [](Value& v) {
@@ -220,8 +305,7 @@ void collectGarbage() {
         if (v.isObj())
             ++v.obj()->rc;
     };
-    for (Obj* o : objects)
-        forEachField(o, drop);
+    forEachObject([&](Obj* o) { forEachField(o, drop); });
     std::vector<Obj*> pending;
     auto reach = [&](Value& v) {
         if (v.isObj() && !v.obj()->marked) {
@@ -229,9 +313,9 @@ void collectGarbage() {
             pending.push_back(v.obj());
         }
     };
-    for (Obj* root : objects) {
+    forEachObject([&](Obj* root) {
         if (root->rc == 0 || root->marked)
-            continue;
+            return;
         root->marked = true;
         pending.push_back(root);
         while (!pending.empty()) {
@@ -239,26 +323,44 @@ void collectGarbage() {
             pending.pop_back();
             forEachField(o, reach);
         }
-    }
+    });
     // Live objects get the holds of their fields back. Garbage lets go of its
     // fields without touching their targets: the holds it had on live
     // objects were taken off above and are not given back, which is what
-    // freeing it would have done.
-    size_t kept = 0;
-    for (Obj* o : objects) {
-        if (o->marked) {
-            forEachField(o, take);
-            o->marked = false;
-            objects[kept++] = o;
-        } else {
-            forEachField(o, [](Value& v) { v.forget(); });
-            destroy(o);
-            --g_objectsInUse;
+    // freeing it would have done. The free lists are made anew, chunk by
+    // chunk, without the chunks left empty.
+    for (size_t k = 1; k < sizeClasses; ++k) {
+        SizeClass& cls = g_classes[k];
+        cls.free = nullptr;
+        for (Chunk** link = &cls.chunks; *link;) {
+            Chunk* chunk = *link;
+            FreeCell* before = cls.free;
+            size_t live = 0;
+            for (size_t i = cellsPerChunk(k); i-- > 0;) {
+                char* cell = chunk->cells + i * cellBytes(k);
+                if (!isFree(cell)) {
+                    auto* o = reinterpret_cast<Obj*>(cell);
+                    if (o->marked) {
+                        forEachField(o, take);
+                        o->marked = false;
+                        ++live;
+                        continue;
+                    }
+                    forEachField(o, [](Value& v) { v.forget(); });
+                    destroy(o);
+                    --g_objectsInUse;
+                }
+                cls.free = makeFree(cell, cellBytes(k), cls.free);
+            }
+            if (live == 0) {
+                cls.free = before;
+                *link = chunk->next;
+                releaseChunk(chunk);
+            } else {
+                link = &chunk->next;
+            }
         }
     }
-    objects.resize(kept);
-    if (objects.capacity() > 4 * kept + 1024)
-        objects.shrink_to_fit();
     // The next collection after as much again as is live now (at least 8 MB),
     // sooner when that would pass the limit.
     size_t live = g_memoryInUse;

@@ -3,9 +3,11 @@
 #include "eval.h"
 #include "repl.h"
 #include "sound/playback.h"
+#include "sound/player.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -32,7 +34,11 @@ void* evaluatorThread(void* size) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--player") == 0)
+        return sorvane::dsp::runPlayer();
+    // Before any other thread: the player is forked from this one.
+    sorvane::dsp::startPlayer();
     std::signal(SIGPIPE, SIG_IGN);
     if (::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakePipe[0] = g_wakePipe[1] = -1;
@@ -56,11 +62,8 @@ int main() {
             if (size < (size_t{1} << 30))
                 sorvane::g_maxDepth = static_cast<int>(size >> 14);
             pthread_join(thread, nullptr);
-            sorvane::dsp::finishOutputSearch();
             std::_Exit(g_status);
         }
     }
-    const int status = sorvane::runSession(g_wakePipe[0]);
-    sorvane::dsp::finishOutputSearch();
-    return status;
+    return sorvane::runSession(g_wakePipe[0]);
 }

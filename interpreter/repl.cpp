@@ -276,9 +276,7 @@ void repl(int base, bool continuable, Level entry) {
             next.calls = std::move(g_errorBacktrace);
         }
         levels.push_back(std::move(next));
-        g_errorCaptured = false;
-        g_errorEnv = Value();
-        g_errorBacktrace = Value();
+        forgetErrorContext();
         prompted = false;
     }
 }

@@ -342,41 +342,46 @@ std::string shortNumber(double d) {
     return s;
 }
 
-// The points of a sound: every sample when they are few enough; otherwise
-// the frames are cut into stretches and each gives its lowest and highest
-// sample, in the order they occur, so the shape survives.
+// The points of a sound: every sample of a mono sound when they are few
+// enough; otherwise the frames are cut into stretches and each gives its
+// lowest and highest sample, of either channel, in the order they occur, so
+// the shape survives. A plot holds one line, so a stereo sound shows the
+// envelope of both channels (a stretch of one frame gives its two samples).
 std::vector<std::pair<double, double>> soundPoints(const dsp::SignalPtr& s, double limit,
                                                    int64_t wanted) {
     int64_t count = s->span.frames;
     if (limit >= 0)
         count = std::min(count, dsp::framesOf(limit, s->span.rate));
-    auto mono = dsp::truncated(dsp::channel(s, 0), count);
+    const int channels = s->span.channels;
+    const bool everySample = channels == 1 && wanted >= count;
     std::vector<std::pair<double, double>> points;
     const double rate = s->span.rate, t0 = s->span.t0;
-    int64_t stretches = wanted >= count ? count : std::max<int64_t>(1, wanted / 2);
+    int64_t stretches =
+        everySample ? count : std::clamp<int64_t>(wanted / 2, 1, std::max<int64_t>(count, 1));
     charge(static_cast<size_t>(stretches) * 2 * sizeof(points[0]));
     refund(static_cast<size_t>(stretches) * 2 * sizeof(points[0]));
-    points.reserve(static_cast<size_t>(stretches) * (wanted >= count ? 1 : 2));
+    points.reserve(static_cast<size_t>(stretches) * (everySample ? 1 : 2));
     int64_t at = 0, k = 0;
     int64_t lo = 0, hi = 0, stretchEnd = 0;
     float loV = 0, hiV = 0;
     auto flush = [&] {
-        if (lo <= hi) {
-            points.emplace_back(t0 + static_cast<double>(lo) / rate, loV);
-            if (hi != lo)
-                points.emplace_back(t0 + static_cast<double>(hi) / rate, hiV);
+        auto timeOf = [&](int64_t frame) { return t0 + static_cast<double>(frame) / rate; };
+        if (lo < hi || (lo == hi && loV != hiV)) {
+            points.emplace_back(timeOf(lo), loV);
+            points.emplace_back(timeOf(hi), hiV);
+        } else if (lo == hi) {
+            points.emplace_back(timeOf(lo), loV);
         } else {
-            points.emplace_back(t0 + static_cast<double>(hi) / rate, hiV);
-            points.emplace_back(t0 + static_cast<double>(lo) / rate, loV);
+            points.emplace_back(timeOf(hi), hiV);
+            points.emplace_back(timeOf(lo), loV);
         }
     };
     dsp::forEachBlock(
-        mono,
+        dsp::truncated(s, count),
         [&](dsp::Block& b, int64_t n) {
             for (int64_t i = 0; i < n; ++i, ++at) {
-                float v = b.data[0][i];
-                if (wanted >= count) {
-                    points.emplace_back(t0 + static_cast<double>(at) / rate, v);
+                if (everySample) {
+                    points.emplace_back(t0 + static_cast<double>(at) / rate, b.data[0][i]);
                     continue;
                 }
                 if (at == stretchEnd) {
@@ -385,16 +390,19 @@ std::vector<std::pair<double, double>> soundPoints(const dsp::SignalPtr& s, doub
                     ++k;
                     stretchEnd = k * count / stretches;
                     lo = hi = at;
-                    loV = hiV = v;
+                    loV = hiV = b.data[0][i];
                 }
-                if (v < loV)
-                    loV = v, lo = at;
-                if (v > hiV)
-                    hiV = v, hi = at;
+                for (int c = 0; c < channels; ++c) {
+                    float v = b.data[c][i];
+                    if (v < loV)
+                        loV = v, lo = at;
+                    if (v > hiV)
+                        hiV = v, hi = at;
+                }
             }
         },
         pollKeys);
-    if (wanted < count && count > 0)
+    if (!everySample && count > 0)
         flush();
     return points;
 }
@@ -514,11 +522,6 @@ dsp::SignalPtr signalOf(Args& a, size_t i) {
 }
 
 Value wrap(dsp::SignalPtr s, size_t bytes) {
-    // The audio device is looked for once the session makes its first sound,
-    // while the user goes on to play it; a session that makes none loads no
-    // sound server's libraries (nor their memory).
-    static const bool searching = (dsp::prepareOutput(), true);
-    (void)searching;
     auto* ref = new dsp::SignalRef{std::move(s)};
     try {
         return makeSound(ref, bytes);

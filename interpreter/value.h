@@ -5,7 +5,8 @@
 // that hold it, wherever they live. The collector (heap.cpp) subtracts the
 // holds it finds inside heap objects; what is left are the holds of the C++
 // stack, temporaries and globals, the roots it marks from. Objects are freed
-// only by the collector, so cycles go as well.
+// only by the collector, so cycles go as well. They live in cells of the
+// collector's own chunks, one chunk for objects of one size.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +42,15 @@ enum class Type : uint8_t {
 struct Obj {
     uint32_t rc = 0;
     Type type;
-    bool marked = false; // reached from a root in the current collection
-    bool traced = false; // a function whose calls and returns are printed
+    bool marked = false;   // reached from a root in the current collection
+    bool traced = false;   // a function whose calls and returns are printed
+    bool freeCell = false; // a cell of the collector that holds no object
     explicit Obj(Type t) : type(t) {}
+
+    // Cells of the collector's chunks (heap.cpp).
+    static constexpr size_t largestCell = 256;
+    static void* operator new(size_t bytes);
+    static void operator delete(void* cell, size_t bytes) noexcept;
 };
 
 class Value {
@@ -139,9 +146,52 @@ struct Vector : Obj {
     explicit Vector(std::vector<Value> v) : Obj(Type::Vector), items(std::move(v)) {}
 };
 
+// The bindings of one scope, (name, value) pairs in the order they were
+// made. The first two live in the scope itself, so most calls allocate
+// nothing more for their arguments.
+class Bindings {
+public:
+    using Binding = std::pair<Value, Value>;
+    Bindings() = default;
+    ~Bindings() {
+        if (data_ != inline_)
+            delete[] data_;
+    }
+    Bindings(const Bindings&) = delete;
+    Bindings& operator=(const Bindings&) = delete;
+
+    Binding* begin() { return data_; }
+    Binding* end() { return data_ + size_; }
+    Binding& back() { return data_[size_ - 1]; }
+    size_t size() const { return size_; }
+    void emplace_back(const Value& name, Value v) {
+        if (size_ == capacity_)
+            grow();
+        data_[size_].first = name;
+        data_[size_].second = std::move(v);
+        ++size_;
+    }
+
+private:
+    void grow() {
+        uint32_t capacity = 2 * capacity_;
+        auto* bigger = new Binding[capacity];
+        for (size_t i = 0; i < size_; ++i)
+            bigger[i] = std::move(data_[i]);
+        if (data_ != inline_)
+            delete[] data_;
+        data_ = bigger;
+        capacity_ = capacity;
+    }
+    static constexpr uint32_t inlineSize = 2;
+    Binding inline_[inlineSize];
+    Binding* data_ = inline_;
+    uint32_t size_ = 0, capacity_ = inlineSize;
+};
+
 struct Env : Obj {
     Value parent; // Env or NIL
-    std::vector<std::pair<Value, Value>> vars;
+    Bindings vars;
     bool functions = false; // the names are of local functions (flet, labels, macrolet)
     explicit Env(Value p) : Obj(Type::Env), parent(std::move(p)) {}
 };
@@ -239,14 +289,13 @@ void charge(size_t bytes);
 void refund(size_t bytes); // gives a reservation back
 // Frees every object no root reaches.
 void collectGarbage();
-// Hands a new object to the collector.
-void adopt(Obj* o);
 
 template <class T, class... A> Value make(A&&... a) {
+    static_assert(sizeof(T) <= Obj::largestCell && alignof(T) <= 8, "every object fits a cell");
     if (g_memoryInUse > g_collectAt)
         collectGarbage();
     T* o = new T(std::forward<A>(a)...);
-    adopt(o);
+    ++g_objectsInUse;
     return Value(o);
 }
 
@@ -300,13 +349,14 @@ inline bool isCons(const Value& v) {
 inline bool isSymbol(const Value& v) {
     return v.isNil() || v.is(Type::Symbol);
 }
+// NIL for functions that return a reference (constant-initialized, so read
+// without a guard).
+inline const Value nilValue;
 inline const Value& car(const Value& v) {
-    static const Value nil;
-    return isCons(v) ? v.as<Cons>()->car : nil;
+    return isCons(v) ? v.as<Cons>()->car : nilValue;
 }
 inline const Value& cdr(const Value& v) {
-    static const Value nil;
-    return isCons(v) ? v.as<Cons>()->cdr : nil;
+    return isCons(v) ? v.as<Cons>()->cdr : nilValue;
 }
 
 // Symbols the evaluator and reader use by identity.

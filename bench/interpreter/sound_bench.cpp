@@ -2,7 +2,13 @@
 // run: a 240-note, 60-second melody rendered from a score to a WAV file
 // (baselines: Csound rendering the same melody, and the budget of 300 ms),
 // and the peak memory of writing a 60-minute stereo piece (baselines: the
-// budget of 200 MB, and the bytes of its samples held whole).
+// budget of 200 MB, and the bytes of its samples held whole), and, in the
+// recording of a private sound server, the time from a session's first play
+// command to its sound and from Break to silence (baselines: the budgets of
+// 50 ms and 20 ms).
+#include "sound_child.h"
+#include "sound_server.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +178,44 @@ long longSavePeak(const std::string& dir) {
     return size > 600'000'000 ? peak : -1;
 }
 
+struct PlayTimes {
+    bool recorded = false;
+    double start = -1e9, silence = -1e9; // ms
+};
+
+// A session's first play, sent `pause` after the prompt, and Break during a
+// second one; both placed in the monitor's recording.
+PlayTimes playTimes(const std::string& dir, std::chrono::milliseconds pause) {
+    soundtest::SoundServer server(dir);
+    PlayTimes t;
+    if (!server.up())
+        return t;
+    server.record();
+    Clock::time_point sent, broken;
+    {
+        soundtest::Child c(SORVANE_PATH, dir, server.env());
+        c.readUntil("> ");
+        std::this_thread::sleep_for(pause);
+        sent = Clock::now();
+        c.send("(play (osc 69 0.5))\r\n");
+        c.readUntil("\r\n> ");
+        c.send("(play (osc 60 30))\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        broken = Clock::now();
+        c.key(7);
+        c.readUntil("1> ", 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    soundtest::Recording rec = server.stopRecording();
+    auto runs = rec.runs();
+    if (runs.size() == 2) {
+        t.recorded = true;
+        t.start = ms(rec.timeOf(runs[0].first) - sent);
+        t.silence = ms(rec.timeOf(runs[1].second + 1) - broken);
+    }
+    return t;
+}
+
 void report(const char* what, double value, const char* unit, const char* baselineName,
             double baseline) {
     std::printf("%-46s %10.1f %s   baseline %-30s %10.1f %s   ratio %6.3f\n", what, value, unit,
@@ -203,6 +247,30 @@ int main() {
         report("60-minute stereo s-save: peak memory", mb, "MB", "200 MB budget", 200);
         report("  (against its samples held whole)", mb, "MB", "3600 s x 2 ch x 4 bytes",
                3600.0 * 44100 * 2 * 4 / 1e6);
+    }
+    // The worst of five sessions, the first play sent a second after the
+    // prompt as a user would type it, and then sent at once, while the player
+    // is still looking for the device.
+    for (auto pause : {std::chrono::milliseconds(1000), std::chrono::milliseconds(0)}) {
+        PlayTimes worst;
+        for (int i = 0; i < 5; ++i) {
+            PlayTimes t = playTimes(dir, pause);
+            if (!t.recorded) {
+                worst = t;
+                break;
+            }
+            worst.recorded = true;
+            worst.start = std::max(worst.start, t.start);
+            worst.silence = std::max(worst.silence, t.silence);
+        }
+        if (!worst.recorded) {
+            std::printf("playback: nothing recorded from the private sound server\n");
+            break;
+        }
+        report(pause.count() ? "first play, 1 s after the prompt: to sound"
+                             : "first play, at the prompt: to sound",
+               worst.start, "ms", "50 ms budget", 50);
+        report("  Break during play: to silence", worst.silence, "ms", "20 ms budget", 20);
     }
     fs::remove_all(dir);
     return 0;

@@ -7,14 +7,19 @@
 //             closing the window takes against closing an idle one.
 //   progress  UPDATES progress lines each ended by a lone carriage return (so
 //             all continue one pane line) against as many ended by a line
-//             feed: time until the prompt shows and the worst timer lateness.
+//             feed: time until the pane has painted the prompt and the worst
+//             timer lateness, with the pane shown in a main window of
+//             WIDTHxHEIGHT pixels.
 //
 // The limits the figures must keep are printed beside them.
 //
-//   bench_link_hostile [SECONDS [UPDATES]]   (default: 60 and 400000)
+//   bench_link_hostile [SECONDS [UPDATES [WIDTHxHEIGHT]]]
+//   (default: 60, 400000 and 1000x700)
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "OutputLines.h"
+#include "OutputView.h"
 #include "OutputWindow.h"
 
 #include <QApplication>
@@ -67,26 +72,53 @@ struct Probe {
     }
 };
 
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QSize windowSize(1000, 700);
+
 struct Window {
     explicit Window(const QString& startDir) : main(startDir) {
-        output = new OutputWindow(main, &main);
-        while (!output->session().interpreterReady())
+        // The pane is docked in a main window that is shown, so that it paints
+        // what arrives as in the IDE.
+        main.resize(windowSize);
+        link = new InterpreterLink(main, &main);
+        output = new OutputWindow(main, link->session().lines(), &main);
+        QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
+        main.addDockWidget(Qt::LeftDockWidgetArea, output);
+        main.show();
+        while (!link->session().interpreterReady())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ~Window() { delete output; }
-    // Closing the window ends the interpreter and its reader; returns the ms.
+    ~Window() { close(); }
+    // Closing the window and the link ends the interpreter and its reader;
+    // returns the ms.
     double close() {
         QElapsedTimer clock;
         clock.start();
         delete output;
         output = nullptr;
+        delete link;
+        link = nullptr;
         return clock.nsecsElapsed() / 1e6;
     }
-    InterpreterSession& session() { return output->session(); }
+    InterpreterSession& session() { return link->session(); }
     // The pane paints the lines themselves: what it shows last is their last.
-    QString shownLastLine() const { return output->session().lines().lastLine().toString(); }
+    QStringView shownLastLine() const { return link->session().lines().lastLine(); }
 
     FakeMain main;
+    InterpreterLink* link = nullptr;
     OutputWindow* output = nullptr;
 };
 
@@ -125,9 +157,18 @@ ProgressRun progress(const QString& startDir, int updates, const QString& end) {
     clock.start();
     window.session().writeToInterpreter(
         {QStringLiteral("repeat %1 progress #%2").arg(updates).arg(end)});
+    // Done once the pane has painted after the prompt was stored.
+    PaintCount painted(window.output->pane()->viewport());
+    int paintsAtStore = -1;
     Probe probe;
     probe.run([&] {
-        return window.session().interpreterReady() && window.shownLastLine().endsWith(u"> ");
+        if (paintsAtStore >= 0)
+            return painted.paints > paintsAtStore;
+        if (window.session().interpreterReady() && window.shownLastLine().endsWith(u"> ")) {
+            paintsAtStore = painted.paints;
+            window.output->pane()->viewport()->update();
+        }
+        return false;
     });
     return {clock.nsecsElapsed() / 1e9, probe.worstLateMs};
 }
@@ -153,6 +194,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
     const int updates = argc > 2 ? QByteArray(argv[2]).toInt() : 400000;
+    if (argc > 3) {
+        const QList<QByteArray> size = QByteArray(argv[3]).split('x');
+        windowSize = QSize(size.front().toInt(), size.back().toInt());
+    }
 
     QTemporaryDir dir;
     QFile::link(QStringLiteral(SORVIDE_STANDIN), dir.path() + QStringLiteral("/sorvane"));

@@ -3,10 +3,14 @@
 // until the pane has painted with the last line and the prompt in it, against
 // a plain read loop draining the same output in the same run, with the worst
 // lateness of a 10 ms timer over the whole run and the resident bytes for
-// each character the pane keeps, against the two bytes of its UTF-16.
+// each character the pane keeps, against the two bytes of its UTF-16. The
+// processor time this process spends on each megabyte (all its threads) is
+// printed for both sides as well: unlike the rates, it does not depend on how
+// busy the machine is.
 //
 //   bench_link_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterProcess.h"
 #include "InterpreterSession.h"
 #include "OutputView.h"
@@ -17,8 +21,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace sorvide::link;
@@ -38,8 +44,21 @@ double residentMegabytes() {
     return 0;
 }
 
-// Drains the stand-in's output with nothing but reads; returns MB/s.
-double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
+// Processor time of this process so far, all threads, in ms.
+double processorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Rate {
+    double megabytesPerSecond;
+    double processorMsPerMegabyte;
+};
+
+// Drains the stand-in's output with nothing but reads, as cat would.
+Rate plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
     InterpreterProcess process;
     process.start(interpreter);
     QByteArray command = floodCommand(lineLength, bytes);
@@ -47,6 +66,7 @@ double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
     qint64 total = 0;
     QByteArray tail;
     QElapsedTimer clock;
+    double processor = 0;
     bool started = false;
     for (;;) {
         if (!started && tail.endsWith("> ")) {
@@ -54,6 +74,7 @@ double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
             [[maybe_unused]] ssize_t written =
                 write(process.inputFd(), command.constData(), static_cast<size_t>(command.size()));
             clock.start();
+            processor = processorMs();
             started = true;
             total = 0;
             tail.clear();
@@ -64,16 +85,19 @@ double plainReadLoop(const QString& interpreter, int lineLength, qint64 bytes) {
         if (count <= 0)
             break;
         total += count;
-        tail = (tail + QByteArray(buffer.data(), count)).right(8);
+        // Only the last bytes are kept, to see the end.
+        const qsizetype last = std::min<qsizetype>(count, 8);
+        tail = tail.append(buffer.data() + count - last, last).right(8);
         if (started && tail.endsWith("end\n> "))
             break;
     }
     double seconds = clock.nsecsElapsed() / 1e9;
-    return total / 1e6 / seconds;
+    return {total / 1e6 / seconds, (processorMs() - processor) / (total / 1e6)};
 }
 
 struct IdeResult {
     double megabytesPerSecond;
+    double processorMsPerMegabyte;
     double worstTimerDelayMs;
     double bytesPerKeptCharacter;
 };
@@ -95,11 +119,13 @@ protected:
 IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
     FakeMain main(startDir);
     main.resize(1000, 700);
-    auto* output = new OutputWindow(main, &main);
+    auto* link = new InterpreterLink(main, &main);
+    auto* output = new OutputWindow(main, link->session().lines(), &main);
+    QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
     main.addDockWidget(Qt::LeftDockWidgetArea, output);
     main.show();
     auto* painted = new PaintCount(output->pane()->viewport());
-    InterpreterSession& session = output->session();
+    InterpreterSession& session = link->session();
     // Every stored line passes the plot-message call point, as in the IDE.
     qint64 stored = 0;
     session.setLineStoredHook([&](QStringView line, qsizetype) {
@@ -125,6 +151,7 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
 
     QElapsedTimer clock;
     clock.start();
+    const double processor = processorMs();
     session.writeToInterpreter({QString::fromLatin1(floodCommand(lineLength, bytes).chopped(2))});
     const auto allStored = [&] {
         const OutputLines& lines = session.lines();
@@ -145,8 +172,8 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     qint64 kept = 0;
     for (qsizetype i = 0; i < session.lines().count(); ++i)
         kept += session.lines().lineView(i).size();
-    IdeResult result{bytes / 1e6 / seconds, worst / 1e6,
-                     (residentMegabytes() - before) * 1024 * 1024 / double(kept)};
+    IdeResult result{bytes / 1e6 / seconds, (processorMs() - processor) / (bytes / 1e6),
+                     worst / 1e6, (residentMegabytes() - before) * 1024 * 1024 / double(kept)};
     delete output;
     return result;
 }
@@ -167,12 +194,16 @@ int main(int argc, char** argv) {
     QFile::link(QStringLiteral(SORVIDE_STANDIN), interpreter);
 
     for (int length : lengths) {
-        double plain = plainReadLoop(interpreter, length, bytes);
-        IdeResult ide = throughTheOutputWindow(dir.path(), length, bytes);
+        const Rate plain = plainReadLoop(interpreter, length, bytes);
+        const IdeResult ide = throughTheOutputWindow(dir.path(), length, bytes);
         std::printf("flood of %lld MB in %d-character lines\n", bytes / 1000000, length);
-        std::printf("  plain read loop        %8.1f MB/s\n", plain);
-        std::printf("  output window          %8.1f MB/s  (ratio %.2f)\n", ide.megabytesPerSecond,
-                    ide.megabytesPerSecond / plain);
+        std::printf("  plain read loop        %8.1f MB/s   %6.3f ms processor a MB\n",
+                    plain.megabytesPerSecond, plain.processorMsPerMegabyte);
+        std::printf("  output window          %8.1f MB/s   %6.3f ms processor a MB  (ratio %.2f, "
+                    "processor %.2fx)\n",
+                    ide.megabytesPerSecond, ide.processorMsPerMegabyte,
+                    ide.megabytesPerSecond / plain.megabytesPerSecond,
+                    ide.processorMsPerMegabyte / plain.processorMsPerMegabyte);
         std::printf("  worst 10 ms timer delay %7.1f ms over the whole run (%.2fx the 10 ms)\n",
                     ide.worstTimerDelayMs, ide.worstTimerDelayMs / 10.0);
         std::printf("  resident growth        %8.2f bytes a kept character (%.2fx the 2 bytes "

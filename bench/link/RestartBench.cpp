@@ -3,6 +3,7 @@
 // first prompt, with nothing else around) plus one turn of the event loop, in
 // the same run.
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterLocator.h"
 #include "InterpreterProcess.h"
 #include "InterpreterSession.h"
@@ -63,11 +64,11 @@ double eventLoopTurn() {
     return elapsedMs(clock);
 }
 
-double restart(OutputWindow& output) {
-    InterpreterSession& session = output.session();
+double restart(InterpreterLink& link) {
+    InterpreterSession& session = link.session();
     QElapsedTimer clock;
     clock.start();
-    output.restartInterpreter();
+    link.restartInterpreter();
     while (!(session.interpreterReady() && session.lines().lastLine() == QStringLiteral("> ")))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return elapsedMs(clock);
@@ -83,12 +84,14 @@ int main(int argc, char** argv) {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString interpreter = dir + QStringLiteral("/sorvane");
     FakeMain main(dir);
-    OutputWindow output(main, InterpreterSearch{dir, {}, {}}, &main);
+    InterpreterLink link(main, InterpreterSearch{dir, {}, {}}, &main);
+    OutputWindow output(main, link.session().lines(), &main);
+    QObject::connect(&link, &InterpreterLink::linesChanged, &output, &OutputWindow::refreshPane);
     main.show();
 
     std::vector<double> restarts, startUps, turns;
     for (int run = 0; run < 31; ++run) {
-        restarts.push_back(restart(output));
+        restarts.push_back(restart(link));
         startUps.push_back(ownStartUp(interpreter));
         turns.push_back(eventLoopTurn());
     }

@@ -8,6 +8,7 @@
 // same way, in the same run. The waits run a plain event loop.
 #include "CommandChannel.h"
 #include "FakeMain.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "OutputWindow.h"
 #include "StringList.h"
@@ -99,9 +100,11 @@ int main(int argc, char** argv) {
     QFile::link(QStringLiteral(SORVIDE_STANDIN), dir.filePath(QStringLiteral("sorvane")));
     qputenv("SORVANE_STANDIN_LOG", dir.path().toLocal8Bit());
     FakeMain main(dir.path());
-    auto* output = new OutputWindow(main, &main);
-    auto* channel = new CommandChannel(main, *output, &main);
-    InterpreterSession& session = output->session();
+    auto* link = new InterpreterLink(main, &main);
+    auto* output = new OutputWindow(main, link->session().lines(), &main);
+    QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
+    auto* channel = new CommandChannel(main, link->session(), &main);
+    InterpreterSession& session = link->session();
     if (!waitFor([&] { return session.interpreterReady(); }, 10000)) {
         std::fprintf(stderr, "the stand-in interpreter did not start\n");
         return 1;

@@ -17,8 +17,11 @@ using namespace sorvide::link;
 namespace {
 
 // Feeds the bytes in pieces of the given sizes (the last piece takes the
-// rest) and returns the pane's lines.
-QStringList lines(const char* data, qsizetype size, const std::vector<qsizetype>& pieces) {
+// rest) and returns the pane's lines. With join, pieces that do not end with
+// a prompt may go into the batch of the next, as the reader joins reads while
+// the user interface is behind.
+QStringList lines(const char* data, qsizetype size, const std::vector<qsizetype>& pieces,
+                  std::minstd_rand* join = nullptr) {
     InterpreterOutput output;
     LineAssembler assembler;
     OutputBatch batch;
@@ -31,6 +34,9 @@ QStringList lines(const char* data, qsizetype size, const std::vector<qsizetype>
         for (const OutputUnit& unit : batch.units)
             if (unit.offset < 0 || unit.length < 0 || unit.offset + unit.length > batch.text.size())
                 std::abort();
+        if (join != nullptr && batch.units.back().kind == OutputUnit::Kind::NoPrompt &&
+            (*join)() % 3 != 0)
+            continue;
         output.apply(batch);
         batch = OutputBatch();
     }
@@ -60,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         at += random.back();
     }
     if (lines(data, length, random) != whole)
+        std::abort();
+    std::minstd_rand join(bytes[0]);
+    if (lines(data, length, random, &join) != whole)
         std::abort();
     // Byte by byte, where that stays cheap enough to run often.
     if (length <= 512 &&

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <sndfile.h>
 #include <stdexcept>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvane::dsp {
 
@@ -37,6 +42,77 @@ std::string openError() {
     int e = errno;
     return sf_error(nullptr) == SF_ERR_SYSTEM && e != 0 ? std::strerror(e) : sf_strerror(nullptr);
 }
+
+std::runtime_error systemError(int e) {
+    return std::runtime_error(std::strerror(e));
+}
+
+// Why a write failed: the system's words when the system refused.
+std::runtime_error writeError(SNDFILE* f) {
+    int e = errno;
+    return sf_error(f) == SF_ERR_SYSTEM && e != 0 ? systemError(e)
+                                                  : std::runtime_error(sf_strerror(f));
+}
+
+// A file written beside its target under a temporary name, and put in the
+// target's place only once it is complete and on the disk, so that a failed
+// write (a full disk, Break and Top) leaves the old file as it was.
+class Replacement {
+public:
+    explicit Replacement(const std::string& path) : target_(path) {
+        // A link is followed, so it is the file it names that is replaced.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(path, ec))
+            target_ = std::filesystem::canonical(path, ec).string();
+        if (ec)
+            target_ = path;
+        auto slash = target_.rfind('/');
+        std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+        temporary_ = folder + "." + name + ".XXXXXX";
+        fd_ = ::mkstemp(temporary_.data());
+        if (fd_ < 0)
+            throw systemError(errno);
+        // The mode the target has, or that a new file would get.
+        struct stat st {};
+        mode_t mode;
+        if (::stat(target_.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd_, mode);
+    }
+    ~Replacement() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    int fd() const { return fd_; }
+    // Once the library has closed the file without error.
+    void commit() {
+        int e = 0;
+        if (::fsync(fd_) != 0)
+            e = errno;
+        if (::close(fd_) != 0 && e == 0)
+            e = errno;
+        fd_ = -1;
+        if (e == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+            e = errno;
+        if (e != 0)
+            throw systemError(e);
+        temporary_.clear();
+    }
+
+private:
+    std::string target_, temporary_;
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -115,9 +191,12 @@ WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, b
     info.format = container | (e == Encoding::Pcm16   ? SF_FORMAT_PCM_16
                                : e == Encoding::Pcm24 ? SF_FORMAT_PCM_24
                                                       : SF_FORMAT_FLOAT);
+    if (!sf_format_check(&info))
+        throw std::runtime_error(sf_strerror(nullptr));
+    Replacement out(path);
     File file;
     errno = 0;
-    file.f = sf_open(path.c_str(), SFM_WRITE, &info);
+    file.f = sf_open_fd(out.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!file.f)
         throw std::runtime_error(openError());
     // Integers are written as x * 2^(bits-1), rounded and clipped, so a file
@@ -149,14 +228,16 @@ WriteResult writeFile(const SignalPtr& s, const std::string& path, Encoding e, b
             sf_count_t wrote = e == Encoding::Float ? sf_writef_float(file.f, fbuf.data(), n)
                                                     : sf_writef_int(file.f, ibuf.data(), n);
             if (wrote != n)
-                throw std::runtime_error(sf_strerror(file.f));
+                throw writeError(file.f);
         },
         poll);
-    if (sf_close(file.f) != 0) {
-        file.f = nullptr;
-        throw std::runtime_error("the file could not be completed");
-    }
+    errno = 0;
+    int closed = sf_close(file.f);
     file.f = nullptr;
+    if (closed != 0)
+        throw errno != 0 ? systemError(errno)
+                         : std::runtime_error("the file could not be completed");
+    out.commit();
     result.peak = peak;
     result.clipped = !normalize && peak > 1 && e != Encoding::Float;
     return result;

@@ -1,4 +1,5 @@
-// Playing a signal through the desktop's sound system (PortAudio).
+// Playing a signal through the desktop's sound system, by way of the player
+// process (player.h).
 #pragma once
 
 #include "signal.h"
@@ -7,20 +8,16 @@
 
 namespace sorvane::dsp {
 
+// Starts the player, which begins its search for the output device at once.
+// The program calls it once at start-up, before it starts any thread; a
+// program that never does (a test linking the interpreter) has no player, and
+// play says so.
+void startPlayer();
+
 // Plays s to the end, or until stop() (polled every few milliseconds)
 // returns true, which silences the output at once. Returns false when
 // stopped. Throws std::runtime_error naming the reason when there is no
 // output device or it cannot be opened.
 bool play(const SignalPtr& s, const std::function<bool()>& stop);
-
-// Looks for the output device on a thread of its own, so that the first
-// play starts at once rather than after the audio library's probing.
-void prepareOutput();
-
-// Waits (two seconds at most) for a device search still in progress. A
-// process that ends in the middle of one can leave the sound server's shared
-// lock taken, and every later program's search would then wait on it: the
-// interpreter calls this before it ends.
-void finishOutputSearch();
 
 } // namespace sorvane::dsp

@@ -3,7 +3,6 @@
 #include "CommandHistory.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
-#include "OutputWindow.h"
 #include "StringList.h"
 
 #include <QAction>
@@ -17,9 +16,10 @@ constexpr unsigned char kBreakKey = 7;
 constexpr unsigned char kTopKey = 3;
 } // namespace
 
-CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output, QObject* parent)
-    : QObject(parent), main_(main), output_(output), reportedDir_(QDir::currentPath()) {
-    output_.session().setShowOutputHook([this] { showOutput(); });
+CommandChannel::CommandChannel(shell::MainWindowApi& main, InterpreterSession& session,
+                               QObject* parent)
+    : QObject(parent), main_(main), session_(session), reportedDir_(QDir::currentPath()) {
+    session_.setShowOutputHook([this] { showOutput(); });
     QWidget* window = main_.dialogParent();
     shell::bindCommand(main_.action(QStringLiteral("ProcessReplayItem")), window,
                        [this] { replaySound(); });
@@ -38,18 +38,15 @@ CommandChannel::CommandChannel(shell::MainWindowApi& main, OutputWindow& output,
     shell::bindCommand(main_.action(QStringLiteral("ProcessTopItem")), window,
                        [this] { sendTop(); });
     shell::bindCommand(main_.action(QStringLiteral("ProcessUpItem")), window, [this] { sendUp(); });
-    shell::bindCommand(main_.action(QStringLiteral("ProcessRestartItem")), window,
-                       [this] { restartInterpreter(); });
 
-    InterpreterSession& session = output_.session();
-    connect(&session, &InterpreterSession::interpreterStarted, this, [this] {
+    connect(&session_, &InterpreterSession::interpreterStarted, this, [this] {
         // A new interpreter starts in the IDE's own current directory.
         reportedDir_ = QDir::currentPath();
         enableProcessControls(true);
     });
-    connect(&session, &InterpreterSession::interpreterEnded, this,
+    connect(&session_, &InterpreterSession::interpreterEnded, this,
             [this] { enableProcessControls(false); });
-    enableProcessControls(session.running());
+    enableProcessControls(session_.running());
 }
 
 void CommandChannel::enableProcessControls(bool enabled) {
@@ -63,20 +60,19 @@ void CommandChannel::enableProcessControls(bool enabled) {
 }
 
 void CommandChannel::sendCommand(const QString& text) {
-    output_.session().requireRunning();
+    session_.requireRunning();
     pendingEcho_.append(text);
     showOutput();
     outgoingLines_ = shell::StringList::split(text);
-    output_.session().writeToInterpreter(outgoingLines_);
+    session_.writeToInterpreter(outgoingLines_);
 }
 
 void CommandChannel::showOutput() {
     if (pendingEcho_.isEmpty())
         return;
-    InterpreterSession& session = output_.session();
-    session.echo(pendingEcho_);
+    session_.echo(pendingEcho_);
     pendingEcho_.clear();
-    session.setStartNewLine();
+    session_.setStartNewLine();
 }
 
 void CommandChannel::echoLines(const QStringList& lines) {
@@ -111,16 +107,11 @@ void CommandChannel::sendUp() {
     sendCommand(QStringLiteral("(up)"));
 }
 
-void CommandChannel::restartInterpreter() {
-    pendingEcho_.clear();
-    output_.restartInterpreter();
-}
-
 void CommandChannel::sendKey(unsigned char key) {
     // A carriage return and a NUL: the echo shows no text, and one empty line
     // is written before the key.
     sendCommand(QStringLiteral("\r") + QChar(u'\0'));
-    output_.session().postKeyToInterpreter(key);
+    session_.postKeyToInterpreter(key);
 }
 
 void CommandChannel::sendBreak() {

@@ -10,7 +10,7 @@ class MainWindowApi;
 
 namespace sorvide::link {
 
-class OutputWindow;
+class InterpreterSession;
 
 // Every text the IDE sends to the interpreter besides the command pane's goes
 // through sendCommand: echoed into the output pane after the prompt, then
@@ -19,7 +19,7 @@ class OutputWindow;
 class CommandChannel : public QObject {
     Q_OBJECT
 public:
-    CommandChannel(shell::MainWindowApi& main, OutputWindow& output, QObject* parent);
+    CommandChannel(shell::MainWindowApi& main, InterpreterSession& session, QObject* parent);
 
     // Echo and write; throws AppError when the write fails (the echo stays).
     // Without a running interpreter nothing is echoed or written.
@@ -32,7 +32,7 @@ public:
     void changeDirectory(const QString& dir);
 
     QString reportedDir() const { return reportedDir_; }
-    OutputWindow& output() { return output_; }
+    InterpreterSession& session() { return session_; }
 
     // The process controls.
     void replaySound();
@@ -42,7 +42,6 @@ public:
     void sendContinue();
     void sendTop();
     void sendUp();
-    void restartInterpreter();
 
 private:
     void sendKey(unsigned char key);
@@ -50,7 +49,7 @@ private:
     void enableProcessControls(bool enabled);
 
     shell::MainWindowApi& main_;
-    OutputWindow& output_;
+    InterpreterSession& session_;
     QStringList pendingEcho_;
     QStringList outgoingLines_;
     QString reportedDir_;

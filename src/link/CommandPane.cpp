@@ -5,7 +5,6 @@
 #include "ErrorBox.h"
 #include "InterpreterSession.h"
 #include "MainWindowApi.h"
-#include "OutputWindow.h"
 #include "SorvaneLexer.h"
 #include "StringList.h"
 
@@ -98,11 +97,11 @@ void CommandPane::commandKeyUp(int key, Qt::KeyboardModifiers shift) {
 void CommandPane::sendPane() {
     // Without an interpreter the text stays in the pane, to be sent again
     // after a restart.
-    channel_.output().session().requireRunning();
+    channel_.session().requireRunning();
     QStringList lines = paneLines();
     QString text = shell::StringList::join(lines);
     channel_.echoLines(shell::StringList::split(trimBlanks(text)));
-    InterpreterSession& session = channel_.output().session();
+    InterpreterSession& session = channel_.session();
     session.setStartNewLine();
     session.writeToInterpreter(lines);
     // An empty pane writes one empty line, so the prompt comes back, but

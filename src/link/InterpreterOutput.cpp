@@ -2,8 +2,8 @@
 
 namespace sorvide::link {
 
-void InterpreterOutput::flushOutputLine(const QString& shared, qsizetype offset, qsizetype length) {
-    lines.store(shared, offset, length, startNewLine);
+void InterpreterOutput::flushOutputLine(QStringView text) {
+    lines.store(text, startNewLine);
     const QStringView last = lines.lastLine();
     const qsizetype seen = lines.linesAdded() == hookLine_ ? hookSeen_ : 0;
     hookLine_ = lines.linesAdded();
@@ -20,11 +20,15 @@ void InterpreterOutput::apply(const OutputBatch& batch) {
             startNewLine = true;
             break;
         case OutputUnit::Kind::Store:
-            flushOutputLine(batch.text, unit.offset, unit.length);
+            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
+            break;
+        case OutputUnit::Kind::StoreLine:
+            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
+            startNewLine = true;
             break;
         case OutputUnit::Kind::Prompt:
             interpreterReady = true;
-            flushOutputLine(batch.text, unit.offset, unit.length);
+            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
             if (showOutput)
                 showOutput();
             if (pieceEnded)

@@ -28,7 +28,7 @@ public:
     std::function<void()> pieceEnded;
 
     void apply(const OutputBatch& batch);
-    void flushOutputLine(const QString& shared, qsizetype offset, qsizetype length);
+    void flushOutputLine(QStringView text);
 
 private:
     // The line the hook saw last, and its length then.

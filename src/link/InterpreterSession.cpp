@@ -114,7 +114,7 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
     // touched here; every unit goes to the user-interface thread.
     auto buffer = std::make_unique<char[]>(LineAssembler::kReadSize);
     LineAssembler assembler;
-    OutputBatch batch;
+    OutputBatch batch = backlog_.spare();
     assembler.begin(batch);
     const int output = process_.outputFd();
     std::array<pollfd, 2> fds{{{output, POLLIN, 0}, {stopRead_, POLLIN, 0}}};
@@ -144,31 +144,34 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
         if (count <= 0)
             break;
         assembler.feed(buffer.get(), count, batch);
-        size_t used = batch.units.size();
-        if (!postBatch(generation, std::move(batch), false))
+        // While the user-interface thread still has pieces to apply, output
+        // that is there already joins this piece, up to kPieceSize, so that
+        // a flood is taken in fewer and larger pieces. A prompt ends a piece.
+        pollfd more{output, POLLIN, 0};
+        if (batch.units.back().kind == OutputUnit::Kind::NoPrompt &&
+            batch.text.size() < kPieceSize && backlog_.pending() > 0 && poll(&more, 1, 0) > 0)
+            continue;
+        const int ticket = backlog_.take();
+        if (ticket < 0)
             return;
-        batch = OutputBatch();
-        batch.units.reserve(used + used / 4);
+        post(generation, ticket, std::move(batch), false);
+        batch = backlog_.spare();
     }
     assembler.end(batch);
-    postBatch(generation, std::move(batch), true);
+    if (const int ticket = backlog_.take(); ticket >= 0)
+        post(generation, ticket, std::move(batch), true);
 }
 
-bool InterpreterSession::postBatch(quint64 generation, OutputBatch batch, bool ended) {
-    // While the user-interface thread is behind, the reader waits here and
-    // leaves the output in the pipe.
-    const int ticket = backlog_.take();
-    if (ticket < 0)
-        return false;
+void InterpreterSession::post(quint64 generation, int ticket, OutputBatch batch, bool ended) {
     QMetaObject::invokeMethod(
         this,
-        [this, generation, ticket, batch = std::move(batch), ended] {
+        [this, generation, ticket, batch = std::move(batch), ended]() mutable {
             backlog_.give(ticket);
             if (generation == generation_)
                 applyPiece(batch, ended);
+            backlog_.recycle(std::move(batch));
         },
         Qt::QueuedConnection);
-    return true;
 }
 
 void InterpreterSession::applyPiece(const OutputBatch& batch, bool ended) {

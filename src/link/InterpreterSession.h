@@ -90,6 +90,9 @@ public:
     // The line written between two interpreters by restart.
     static QString separatorLine();
 
+    // Characters a piece holds at most when reads are joined into one.
+    static constexpr qsizetype kPieceSize = qsizetype(1) << 17;
+
 signals:
     // A new interpreter runs.
     void interpreterStarted();
@@ -100,9 +103,9 @@ signals:
 
 private:
     void outputThreadActivate(quint64 generation);
-    // Hands a piece to the user-interface thread once a place in the backlog
-    // is free; false when the session is stopping.
-    bool postBatch(quint64 generation, OutputBatch batch, bool ended);
+    // Hands a piece to the user-interface thread, in the backlog place of
+    // ticket.
+    void post(quint64 generation, int ticket, OutputBatch batch, bool ended);
     void applyPiece(const OutputBatch& batch, bool ended);
     void processExited();
     void finishReading();

@@ -108,9 +108,10 @@ void LineAssembler::feed(const char* data, qsizetype size, OutputBatch& out) {
             used = store(out, used, OutputUnit::Kind::Store, p, q - p, widened);
             afterCarriageReturn_ = true;
         } else {
-            if (!afterCarriageReturn_)
-                used = store(out, used, OutputUnit::Kind::Store, p, q - p, widened);
-            mark(out, OutputUnit::Kind::LineFeed);
+            if (afterCarriageReturn_)
+                mark(out, OutputUnit::Kind::LineFeed);
+            else
+                used = store(out, used, OutputUnit::Kind::StoreLine, p, q - p, widened);
             afterCarriageReturn_ = false;
         }
         p = q + 1;
@@ -120,10 +121,6 @@ void LineAssembler::feed(const char* data, qsizetype size, OutputBatch& out) {
     else
         mark(out, OutputUnit::Kind::NoPrompt);
     out.text.resize(used);
-    // Lines that outlive the read keep this string; give back what a long
-    // partial line reserved.
-    if (out.text.capacity() > 2 * out.text.size() + 64)
-        out.text.squeeze();
 }
 
 void LineAssembler::end(OutputBatch& out) {

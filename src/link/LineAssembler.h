@@ -12,10 +12,11 @@ namespace sorvide::link {
 // same order.
 struct OutputUnit {
     enum class Kind : std::uint8_t {
-        LineFeed, // set startNewLine
-        Store,    // flushOutputLine with text
-        Prompt,   // set interpreterReady, store text, showOutput, updateLoadCommand
-        NoPrompt  // clear interpreterReady, updateLoadCommand
+        LineFeed,  // set startNewLine
+        Store,     // flushOutputLine with text
+        StoreLine, // flushOutputLine with text, then set startNewLine
+        Prompt,    // set interpreterReady, store text, showOutput, updateLoadCommand
+        NoPrompt   // clear interpreterReady, updateLoadCommand
     };
     Kind kind;
     // The text of a Store or Prompt unit, within its batch's text.
@@ -24,7 +25,8 @@ struct OutputUnit {
 };
 
 // The units of one piece of output. The texts of all its lines share one
-// string, so a read costs one allocation rather than one per line.
+// string, which the reader fills again once the piece has been applied, so
+// that a read allocates nothing.
 struct OutputBatch {
     QString text;
     std::vector<OutputUnit> units;
@@ -48,7 +50,8 @@ public:
 
     // The reader's start: the first stored text opens a new pane line.
     void begin(OutputBatch& out);
-    // One piece of output, ending with a Prompt or NoPrompt unit.
+    // One piece of output, ending with a Prompt or NoPrompt unit; its units
+    // follow those already in out.
     void feed(const char* data, qsizetype size, OutputBatch& out);
     // The output has ended: store whatever partial line remains.
     void end(OutputBatch& out);

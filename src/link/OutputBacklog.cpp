@@ -11,6 +11,23 @@ int OutputBacklog::take() {
     return generation_;
 }
 
+void OutputBacklog::recycle(OutputBatch&& batch) {
+    batch.text.resize(0); // keeps its room
+    batch.units.clear();
+    std::lock_guard lock(mutex_);
+    if (spares_.size() <= static_cast<std::size_t>(kPlaces))
+        spares_.push_back(std::move(batch));
+}
+
+OutputBatch OutputBacklog::spare() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty())
+        return {};
+    OutputBatch batch = std::move(spares_.back());
+    spares_.pop_back();
+    return batch;
+}
+
 void OutputBacklog::give(int ticket) {
     {
         std::lock_guard lock(mutex_);

@@ -18,44 +18,82 @@ QStringList OutputLines::toList() const {
     return list;
 }
 
-void OutputLines::addLine(const QString& shared, qsizetype offset, qsizetype length) {
-    lines_.push_back({shared, offset, length});
+OutputLines::Block& OutputLines::roomFor(qsizetype length) {
+    if (blocks_.empty() || kBlock - blocks_.back().used < length) {
+        Block block;
+        block.data =
+            spare_ ? std::move(spare_) : std::make_unique_for_overwrite<char16_t[]>(kBlock);
+        blocks_.push_back(std::move(block));
+    }
+    return blocks_.back();
+}
+
+void OutputLines::addLine(QStringView text) {
     ++added_;
+    if (text.size() > kBlock / 4) {
+        // A long line would leave much of a block unused behind it.
+        QString own = text.toString();
+        const auto* data = reinterpret_cast<const char16_t*>(own.constData());
+        lines_.push_back({data, own.size(), std::move(own)});
+        return;
+    }
+    Block& block = roomFor(text.size());
+    char16_t* at = block.data.get() + block.used;
+    std::copy_n(text.utf16(), text.size(), at);
+    block.used += text.size();
+    block.lastLine = added_;
+    lines_.push_back({at, text.size(), QString()});
 }
 
 void OutputLines::appendToLast(QStringView text) {
     if (lines_.empty()) {
-        addLine(text.toString(), 0, text.size());
+        addLine(text);
         return;
     }
     firstChanged_ = std::min(firstChanged_, count() - 1);
     StoredLine& last = lines_.back();
     if (text.isEmpty())
         return;
-    if (!last.owned) {
-        // The first append copies the line out of its read; later ones grow
-        // the copy in place, its room doubling as it fills.
-        QString own;
-        own.reserve(last.length + text.size());
-        own.append(last.view());
-        last = {std::move(own), 0, last.length, true};
+    if (last.own.isNull()) {
+        Block& block = blocks_.back();
+        if (block.lastLine == added_ && kBlock - block.used >= text.size()) {
+            // The line ends its block: it grows where it is.
+            std::copy_n(text.utf16(), text.size(), block.data.get() + block.used);
+            block.used += text.size();
+            last.length += text.size();
+            return;
+        }
+        // Later appends grow a text of the line's own, its room doubling as
+        // it fills.
+        last.own.reserve(2 * (last.length + text.size()));
+        last.own.append(last.view());
     }
-    last.text.append(text);
-    last.length = last.text.size();
+    last.own.append(text);
+    last.data = reinterpret_cast<const char16_t*>(last.own.constData());
+    last.length = last.own.size();
 }
 
-void OutputLines::store(const QString& shared, qsizetype offset, qsizetype length,
-                        bool startNewLine) {
+void OutputLines::releaseBlocks() {
+    const qsizetype first = added_ - count() + 1;
+    while (!blocks_.empty() && blocks_.front().lastLine < first) {
+        spare_ = std::move(blocks_.front().data);
+        blocks_.pop_front();
+    }
+}
+
+void OutputLines::store(QStringView text, bool startNewLine) {
     if (count() > kCap) {
-        qsizetype surplus = count() - kCap;
-        lines_.erase(lines_.begin(), lines_.begin() + surplus);
+        const qsizetype surplus = count() - kCap;
+        for (qsizetype i = 0; i < surplus; ++i)
+            lines_.pop_front();
         trimmed_ += surplus;
         firstChanged_ = std::max<qsizetype>(0, firstChanged_ - surplus);
+        releaseBlocks();
     }
     if (startNewLine)
-        addLine(shared, offset, length);
+        addLine(text);
     else
-        appendToLast(QStringView(shared).mid(offset, length));
+        appendToLast(text);
 }
 
 bool OutputLines::joinsEcho(QStringView line) {
@@ -73,7 +111,7 @@ void OutputLines::echo(const QStringList& pendingEcho) {
             if (first && !lines_.empty() && joinsEcho(lines_.back().view()))
                 appendToLast(part);
             else
-                addLine(part, 0, part.size());
+                addLine(part);
             first = false;
         }
     }
@@ -83,6 +121,7 @@ void OutputLines::clear() {
     trimmed_ += count();
     lines_.clear();
     firstChanged_ = 0;
+    releaseBlocks();
 }
 
 void OutputLines::markSynced() {

@@ -4,13 +4,16 @@
 #include <QStringList>
 #include <QStringView>
 #include <deque>
+#include <memory>
 
 namespace sorvide::link {
 
-// The output pane's lines: the model the pane widget mirrors. A line read from
-// the interpreter keeps a share of its read's text instead of a copy. Records
-// which part changed since the widget last caught up, so that only surviving
-// lines ever reach the widget.
+// The output pane's lines: the model the pane widget paints. Lines are copied
+// into large blocks of their own, filled in order and freed in order as the
+// cut takes their lines from the top, so that a store costs one copy of its
+// text and no allocation, and a read's text can be used again by the reader
+// once it has been applied. Records which part changed since the widget last
+// caught up, so that only surviving lines ever reach the widget.
 class OutputLines {
 public:
     // Each store first cuts the pane to this many lines.
@@ -26,13 +29,10 @@ public:
     QStringList toList() const;
 
     // flushOutputLine's edit of the pane: trim to the cap, then add the text as
-    // a new line or append it to the last one. The text is a part of shared.
-    // Appending to the last line takes amortized constant time per character,
-    // so a line that grows by many small stores stays linear.
-    void store(const QString& shared, qsizetype offset, qsizetype length, bool startNewLine);
-    void store(const QString& text, bool startNewLine) {
-        store(text, 0, text.size(), startNewLine);
-    }
+    // a new line or append it to the last one. Appending to the last line takes
+    // amortized constant time per character, so a line that grows by many
+    // small stores stays linear.
+    void store(QStringView text, bool startNewLine);
     // showOutput's edit: the first part of the echo joins the last line when
     // that line ends with the prompt, every further part is a line of its own.
     void echo(const QStringList& pendingEcho);
@@ -50,18 +50,32 @@ public:
     qsizetype firstChanged() const { return firstChanged_; }
     void markSynced();
 
+    // Characters a block holds; a longer line gets a text of its own.
+    static constexpr qsizetype kBlock = qsizetype(1) << 18;
+
 private:
     struct StoredLine {
-        QString text; // the shared text of a read, or the line's own
-        qsizetype offset;
+        const char16_t* data; // in a block, or in own
         qsizetype length;
-        bool owned = false; // text is the line alone, grown in place
-        QStringView view() const { return QStringView(text).mid(offset, length); }
+        QString own; // the text of a line too long for a block or grown in place
+        QStringView view() const { return {data, length}; }
     };
-    void addLine(const QString& shared, qsizetype offset, qsizetype length);
+    struct Block {
+        std::unique_ptr<char16_t[]> data;
+        qsizetype used = 0;
+        qsizetype lastLine = 0; // linesAdded() of the last line in it
+    };
+    void addLine(QStringView text);
     void appendToLast(QStringView text);
+    // Room for length more characters at the end of the last block.
+    Block& roomFor(qsizetype length);
+    // Frees the blocks that no line is left in after a cut.
+    void releaseBlocks();
 
     std::deque<StoredLine> lines_;
+    std::deque<Block> blocks_;
+    // One freed block kept for the next, so that a flood allocates none.
+    std::unique_ptr<char16_t[]> spare_;
     qsizetype trimmed_ = 0;
     qsizetype firstChanged_ = 0;
     qsizetype added_ = 0;

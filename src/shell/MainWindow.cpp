@@ -14,6 +14,7 @@
 #include "FileCommands.h"
 #include "HelpCommands.h"
 #include "InputRouter.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "OutputView.h"
 #include "OutputWindow.h"
@@ -81,11 +82,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     editingAids_ = new docs::EditingAids(*this, this);
     windowCommands_ = new WindowCommands(*this, this);
 
-    // Creation, in order: the start directory; the output window, docked at
-    // the left; the shared dialogs; the directory last announced.
+    // Creation, in order: the start directory; the interpreter; the output
+    // window, docked at the left; the shared dialogs; the directory last
+    // announced.
     startDir_ = QDir::currentPath();
-    outputWindow_ = new link::OutputWindow(*this, this);
-    channel_ = new link::CommandChannel(*this, *outputWindow_, this);
+    interpreter_ = new link::InterpreterLink(*this, this);
+    outputWindow_ = new link::OutputWindow(*this, interpreter_->session().lines(), this);
+    connect(interpreter_, &link::InterpreterLink::linesChanged, outputWindow_,
+            &link::OutputWindow::refreshPane);
+    channel_ = new link::CommandChannel(*this, interpreter_->session(), this);
     auto* paneSlot = controlBar_->findChild<QWidget*>(QStringLiteral("CommandPaneSlot"));
     commandPane_ = new link::CommandPane(*channel_, *this, paneSlot);
     paneSlot->layout()->addWidget(commandPane_);
@@ -104,7 +109,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             &MainWindow::showStatusNotice);
     connect(fileCommands_->fileWatcher(), &docs::DocumentFileWatcher::notice, this,
             &MainWindow::showStatusNotice);
-    connect(&outputWindow_->session(), &link::InterpreterSession::statusNotice, this,
+    connect(&interpreter_->session(), &link::InterpreterSession::statusNotice, this,
             &MainWindow::showStatusNotice);
     // Once the window shows: what a run that did not end cleanly left.
     QTimer::singleShot(0, recovery_, &docs::DocumentRecovery::offerLeftovers);
@@ -116,7 +121,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     plot::bindSPlotCommand(*this, *plotDataDialog_);
     // Every line the reader stores passes the plot-message scanner, in order.
     plotCapture_ = new plot::PlotCapture(*this, this);
-    outputWindow_->session().setLineStoredHook([this](QStringView lastLine, qsizetype seen) {
+    interpreter_->session().setLineStoredHook([this](QStringView lastLine, qsizetype seen) {
         plotCapture_->scanPlotMessages(lastLine, seen);
     });
 
@@ -139,6 +144,7 @@ MainWindow::~MainWindow() {
     delete commandPane_;
     delete channel_;
     delete outputWindow_;
+    delete interpreter_;
     delete windowCommands_;
     delete editingAids_;
     delete editActions_;
@@ -391,7 +397,7 @@ bool MainWindow::parenMatching() const {
 }
 
 bool MainWindow::interpreterReady() const {
-    return outputWindow_ != nullptr && outputWindow_->session().interpreterReady();
+    return interpreter_ != nullptr && interpreter_->session().interpreterReady();
 }
 
 void MainWindow::sendCommand(const QString& text) {
@@ -469,7 +475,7 @@ bool MainWindow::confirmClose() {
         // Only a running interpreter can be busy; one that is missing or has
         // ended is no reason to ask, nor is a Break that cannot be written a
         // reason to stay.
-        if (!interpreterReady() && outputWindow_->session().running()) {
+        if (!interpreterReady() && interpreter_->session().running()) {
             QMessageBox question(QMessageBox::Information, tr("Information"),
                                  tr("Calculate session in progress. Terminate?"),
                                  QMessageBox::Ok | QMessageBox::Cancel, this);
@@ -499,14 +505,17 @@ bool MainWindow::confirmClose() {
 void MainWindow::handleClose() {
     // Every document has been saved or given up: nothing is left to recover.
     recovery_->endCleanly();
-    // Destroying the output window ends the interpreter; the program ends with it.
+    // The output window goes with the lines it shows; destroying the link
+    // ends the interpreter, and the program ends with it.
     delete outputWindow_;
     outputWindow_ = nullptr;
+    delete interpreter_;
+    interpreter_ = nullptr;
     endProgram_();
 }
 
 void MainWindow::endInOrder() {
-    outputWindow_->session().stop();
+    interpreter_->session().stop();
     try {
         fileCommands_->saveRecentFiles();
     } catch (...) {

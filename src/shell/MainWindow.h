@@ -27,6 +27,7 @@ class HelpCommands;
 namespace sorvide::link {
 class CommandChannel;
 class CommandPane;
+class InterpreterLink;
 class OutputWindow;
 } // namespace sorvide::link
 
@@ -92,6 +93,7 @@ private:
     QStatusBar* statusLine_ = nullptr;
     QMdiArea* clientArea_ = nullptr;
     QMenu* popupMenu_ = nullptr;
+    link::InterpreterLink* interpreter_ = nullptr;
     link::OutputWindow* outputWindow_ = nullptr;
     link::CommandPane* commandPane_ = nullptr;
     plot::PlotDataDialog* plotDataDialog_ = nullptr;
@@ -102,6 +104,7 @@ public:
     QStatusBar* statusLine() const { return statusLine_; }
     QMdiArea* clientArea() const { return clientArea_; }
     QMenu* popupMenu() const { return popupMenu_; }
+    link::InterpreterLink* interpreter() const { return interpreter_; }
     link::OutputWindow* outputWindow() const { return outputWindow_; }
     link::CommandPane* commandPane() const { return commandPane_; }
     plot::PlotDataDialog* plotDataDialog() const { return plotDataDialog_; }

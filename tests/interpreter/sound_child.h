@@ -69,6 +69,7 @@ public:
             done += static_cast<size_t>(n);
         }
     }
+    pid_t pid() const { return pid_; }
     void key(char k) { [[maybe_unused]] ssize_t n = write(key_, &k, 1); }
     void closeInput() {
         if (in_ >= 0)

@@ -4,6 +4,7 @@
 // back through libsndfile, plots, Break, and playback to a sound server this
 // test starts itself.
 #include "sound_child.h"
+#include "sound_server.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,14 @@
 #include <sndfile.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 using soundtest::Child;
 using soundtest::Clock;
+using soundtest::SoundServer;
 
 namespace {
 
@@ -649,6 +652,57 @@ void files() {
         check(std::abs(norm.ch[0][25] - 1) < 1e-3, "normalized: a sine scaled, not clipped");
 }
 
+// s-save over a file on a disk that fills up: the old file stays whole and
+// no temporary is left; with room, the file is replaced and keeps its mode.
+// A small tmpfs is mounted for it, which needs root: elsewhere it is skipped.
+void fullDisk() {
+    TempDir dir;
+    if (geteuid() != 0 || mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        std::cout << "(the full-disk case needs root to mount a tmpfs: skipped)\n";
+        return;
+    }
+    struct Unmount {
+        const TempDir& dir;
+        ~Unmount() { umount2(dir.path.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string old = dir.file("old.wav");
+    auto got = results(dir, {"(s-save (hzosc 441 0.5) \"old.wav\")"});
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string before = bytesOf(old);
+    {
+        std::ofstream filler(dir.file("filler"), std::ios::binary);
+        const std::string block(512, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    // Two seconds of 16-bit sound do not fit in what is left.
+    got = results(dir, {"(s-save (hzosc 441 2) \"old.wav\")"});
+    check(got.size() == 1 &&
+              got[0] == "error: s-save: cannot write old.wav: No space left on device",
+          "s-save on a full disk: " + (got.empty() ? std::string() : got[0]));
+    check(bytesOf(old) == before && names() == std::vector<std::string>{"filler", "old.wav"},
+          "a failed s-save leaves the old file whole and no temporary");
+    fs::remove(dir.file("filler"));
+    got = results(dir, {"(s-save (hzosc 441 1) \"old.wav\")"});
+    Audio a = readAudio(old);
+    check(got.size() == 1 && got[0] == "1.0" && a.frames() == 44100 &&
+              names() == std::vector<std::string>{"old.wav"} &&
+              (fs::status(old).permissions() & fs::perms::all) ==
+                  (fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read),
+          "s-save with room replaces the file and keeps its mode");
+}
+
 // s-plot: each point pair is the lowest and highest sample of its stretch.
 void plots() {
     TempDir dir;
@@ -666,25 +720,43 @@ void plots() {
     // session still running.
     Child c(g_binary, dir.path.string(), env);
     c.readUntil("> ");
-    c.send("(s-plot (osc 60 1) nil 100)\r\n");
-    std::string out = c.readUntil("\r\n> ");
-    auto at = out.find("s-plot: writing ");
-    auto end = out.find(" ...", at);
-    std::ifstream f(out.substr(at + 16, end - at - 16));
-    double x, y, lastX = -1;
-    int n = 0, extremes = 0;
-    bool ordered = true;
-    while (f >> x >> y) {
-        ordered = ordered && x > lastX;
-        lastX = x;
-        extremes += std::abs(y) > 0.999;
-        ++n;
-    }
+    auto plotted = [&](const std::string& expr) {
+        c.send("(s-plot " + expr + ")\r\n");
+        std::string out = c.readUntil("\r\n> ");
+        auto at = out.find("s-plot: writing ");
+        auto end = out.find(" ...", at);
+        std::vector<std::pair<double, double>> points;
+        if (at == std::string::npos || end == std::string::npos)
+            return points;
+        std::ifstream f(out.substr(at + 16, end - at - 16));
+        for (double x, y; f >> x >> y;)
+            points.emplace_back(x, y);
+        return points;
+    };
     // Each stretch of 441 samples holds more than two periods, so every
     // point is a crest or a trough: a picked sample would trace a slow wave.
-    check(n == 100 && ordered && extremes == 100,
-          "plotted minima and maxima: " + std::to_string(n) + " points, " +
-              std::to_string(extremes) + " at full level");
+    // A stereo sound shows both channels: here the sine is in the right one.
+    for (const char* expr : {"(osc 60 1) nil 100", "(pan (osc 60 1) 1) nil 100"}) {
+        auto points = plotted(expr);
+        double lastX = -1;
+        int extremes = 0;
+        bool ordered = true;
+        for (auto [x, y] : points) {
+            ordered = ordered && x > lastX;
+            lastX = x;
+            extremes += std::abs(y) > 0.999;
+        }
+        check(points.size() == 100 && ordered && extremes == 100,
+              std::string(expr) + ": plotted minima and maxima: " + std::to_string(points.size()) +
+                  " points, " + std::to_string(extremes) + " at full level");
+    }
+    // Few frames: each frame of a stereo sound gives its lower and higher sample.
+    auto points =
+        plotted("(vector (snd-from-array 0 10 #(1 2 3)) (snd-from-array 0 10 #(-1 5 0))) nil 100");
+    const std::vector<std::pair<double, double>> want = {{0, -1},  {0, 1},   {0.1, 2},
+                                                         {0.1, 5}, {0.2, 0}, {0.2, 3}};
+    check(points == want, "a short stereo sound plotted frame by frame: " +
+                              std::to_string(points.size()) + " points");
 }
 
 // Break stops every sound operation within 50 ms.
@@ -727,84 +799,46 @@ void breaks() {
         continuous = std::abs(whole.ch[0][i] -
                               std::sin(2 * M_PI * 441 * static_cast<double>(i) / 44100)) < 1e-4;
     check(out == "1.0\r\n> " && continuous, "a save continued after Break: " + out);
+    // Abandoned at the break level, a save over that file leaves it whole,
+    // and no temporary beside it.
+    c.send("(s-save (stretch 300 (osc 60)) \"whole.wav\")\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.key(7);
+    c.readUntil("1> ", 5000);
+    c.send("(top)\r\n");
+    c.readUntil("\r\n> ", 5000);
+    std::string temporaries;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        if (e.path().filename().string().starts_with(".whole.wav"))
+            temporaries += " " + e.path().filename().string();
+    Audio kept = readAudio(dir.file("whole.wav"));
+    check(kept.frames() == whole.frames() && kept.ch == whole.ch && temporaries.empty(),
+          "a save abandoned after Break: the old file kept, temporaries:" + temporaries);
 }
 
-// A private sound server: a null sink whose monitor is recorded.
-class SoundServer {
-public:
-    explicit SoundServer(const TempDir& dir) : dir_(dir) {
-        socket_ = dir.file("native");
-        server_ = spawn(
-            {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-F",
-             "/dev/null",
-             "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1",
-             "--load=module-null-sink sink_name=test rate=44100 channels=2 format=float32le"});
-        for (int i = 0; i < 100 && !fs::exists(socket_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ~SoundServer() {
-        stopRecording();
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-    }
-    SoundServer(const SoundServer&) = delete;
-    SoundServer& operator=(const SoundServer&) = delete;
-    bool up() const { return fs::exists(socket_); }
-    Env env() const {
-        return {{"PULSE_SERVER", "unix:" + socket_},
-                {"HOME", dir_.path.string()},
-                {"XDG_RUNTIME_DIR", dir_.path.string()}};
-    }
-    void record(const std::string& file) {
-        recorder_ = spawn({"parec", "-d", "test.monitor", "--format=float32le", "--rate=44100",
-                           "--channels=2", "--raw", "--latency-msec=10", file});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    void stopRecording() {
-        if (recorder_ > 0) {
-            kill(recorder_, SIGTERM);
-            waitpid(recorder_, nullptr, 0);
-            recorder_ = -1;
-        }
-    }
+// Gone, or a zombie waiting to be reaped.
+bool ended(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
 
-private:
-    pid_t spawn(const std::vector<std::string>& argv) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            for (int fd = 3; fd < 64; ++fd)
-                close(fd);
-            for (const auto& [k, v] : env())
-                setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        return pid;
+// The processes a process has started, from any of its threads, that run.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream f(task.path() / "children");
+        for (pid_t p; f >> p;)
+            if (!ended(p))
+                out.push_back(p);
     }
-    const TempDir& dir_;
-    std::string socket_;
-    pid_t server_ = -1, recorder_ = -1;
-};
+    return out;
+}
 
-// The frames of a recording, left channel, and the runs of sound in it.
-std::vector<double> recordedLeft(const std::string& file) {
-    std::ifstream f(file, std::ios::binary);
-    std::vector<float> raw;
-    float pair[2];
-    while (f.read(reinterpret_cast<char*>(pair), sizeof pair))
-        raw.push_back(pair[0]);
-    return {raw.begin(), raw.end()};
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 void playback() {
@@ -824,16 +858,22 @@ void playback() {
     } else {
         std::cout << "(the no-device case needs a machine without a sound card)\n";
     }
-    SoundServer server(dir);
+    SoundServer server(dir.path);
     if (!server.up()) {
         check(false, "the sound server did not start");
         return;
     }
-    std::string rec = dir.file("rec.raw");
-    server.record(rec);
+    server.record();
+    Clock::time_point firstSent, breakSent;
+    std::vector<pid_t> players;
     {
         Child c(g_binary, dir.path.string(), server.env());
         c.readUntil("> ");
+        // The first play of the session, a second after the prompt as a user
+        // would type it: by then the player has found the device it began
+        // looking for at start-up.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        firstSent = Clock::now();
         c.send("(play (scale 0.5 (osc 69 0.5)))\r\n");
         std::string out = c.readUntil("\r\n> ", 20000);
         check(out == "#<Sound: 22050 samples at 44100.0 Hz from 0.0 s>\r\n> ",
@@ -841,28 +881,39 @@ void playback() {
         // Break cuts a long sound short at once.
         c.send("(play (osc 60 30))\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        auto sent = Clock::now();
+        breakSent = Clock::now();
         c.key(7);
         out = c.readUntil("1> ", 5000);
-        auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        double ms = msBetween(breakSent, Clock::now());
         check(out.ends_with("break: evaluation interrupted; (continue) resumes it\r\n1> ") &&
                   ms < 20,
-              "Break stops playback in " + std::to_string(ms) + " ms: " + out);
+              "Break stops playback in " + num(ms) + " ms: " + out);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A player that has died is started again by the next play.
+        players = childrenOf(c.pid());
+        check(players.size() == 1, "one player process, got " + std::to_string(players.size()));
+        for (pid_t p : players)
+            kill(p, SIGKILL);
+        c.send("(play (scale 0.5 (osc 69 0.2)))\r\n");
+        out = c.readUntil("\r\n1> ", 20000);
+        check(out == "#<Sound: 8820 samples at 44100.0 Hz from 0.0 s>\r\n1> ",
+              "play after the player died: " + out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        players = childrenOf(c.pid());
     }
-    server.stopRecording();
-    auto x = recordedLeft(rec);
-    // The runs of sound in the recording (the monitor gives silence between).
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (std::abs(x[i]) < 1e-4)
-            continue;
-        if (runs.empty() || i - runs.back().second > 200)
-            runs.emplace_back(i, i);
-        runs.back().second = i;
+    // Killed, the interpreter leaves its player to end by itself.
+    bool allEnded = false;
+    for (int i = 0; i < 300 && !allEnded; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        allEnded = std::all_of(players.begin(), players.end(), ended);
     }
-    check(runs.size() == 2, "two sounds recorded, got " + std::to_string(runs.size()));
+    check(players.size() == 1 && allEnded,
+          "the player ends with the interpreter: " + std::to_string(players.size()) +
+              " players, ended " + std::to_string(allEnded));
+    soundtest::Recording rec = server.stopRecording();
+    auto runs = rec.runs();
+    std::vector<double> x(rec.left.begin(), rec.left.end());
+    check(runs.size() == 3, "three sounds recorded, got " + std::to_string(runs.size()));
     if (runs.size() >= 1) {
         auto [from, to] = runs[0];
         size_t n = to - from + 1;
@@ -872,10 +923,21 @@ void playback() {
                   n > 22050 * 0.85 && n <= 22050 + 10,
               "the recorded sound: " + num(f) + " Hz at " + num(db(level)) + " dB, " +
                   std::to_string(n) + " frames");
+        // From the command to the first frame of sound in the monitor.
+        double start = msBetween(firstSent, rec.timeOf(from));
+        check(start < 50, "the first play started " + num(start) + " ms after its command");
     }
     if (runs.size() >= 2) {
         size_t n = runs[1].second - runs[1].first + 1;
         check(n < 44100 * 2, "the stopped sound lasted " + num(n / 44100.0) + " s");
+        // From Break to the end of the last frame of sound in the monitor.
+        double silent = msBetween(breakSent, rec.timeOf(runs[1].second + 1));
+        check(silent < 20, "the monitor fell silent " + num(silent) + " ms after Break");
+    }
+    if (runs.size() >= 3) {
+        size_t n = runs[2].second - runs[2].first + 1;
+        check(n > 8820 * 0.85 && n <= 8820 + 10,
+              "the sound played by a new player: " + std::to_string(n) + " frames");
     }
 }
 
@@ -913,16 +975,11 @@ int main(int argc, char** argv) {
         const char* name;
         void (*run)();
     };
-    const Area areas[] = {{"structure", structure},
-                          {"levels", levels},
-                          {"pitch", pitch},
-                          {"band limiting", bandLimiting},
-                          {"filters", filters},
-                          {"files", files},
-                          {"plots", plots},
-                          {"breaks", breaks},
-                          {"example piece", examplePiece},
-                          {"playback", playback}};
+    const Area areas[] = {
+        {"structure", structure},        {"levels", levels},    {"pitch", pitch},
+        {"band limiting", bandLimiting}, {"filters", filters},  {"files", files},
+        {"full disk", fullDisk},         {"plots", plots},      {"breaks", breaks},
+        {"example piece", examplePiece}, {"playback", playback}};
     std::string only = argc > 2 ? argv[2] : "";
     for (const auto& a : areas) {
         if (!only.empty() && only != a.name)

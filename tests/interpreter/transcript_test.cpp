@@ -580,6 +580,25 @@ void errorContext() {
                "got 2\n2> (2 6)\n2> [ back to break level 1 ]\n1> (2 6)\n"},
               {"(car 5)\n(baktrace)", "error: car: a list expected, got 5\n1> 0: (CAR 5)\n"},
           });
+    // Scopes typed at top level keep their bindings for the break level as
+    // calls do, whether the error comes from a call or from the evaluator,
+    // and take them away again at (top).
+    table("break levels in top-level scopes",
+          {
+              {"(let ((y 5)) (car y))\ny\n(top)\ny",
+               "error: car: a list expected, got 5\n1> 5\n1> [ back to top level ]\n"
+               "> error: unbound variable - Y\n"},
+              {"(let ((z 2)) (let* ((w (+ z 1))) (list z w nothing)))\n(list z w)",
+               "error: unbound variable - NOTHING\n1> (2 3)\n"},
+              {"(dotimes (i 5) (when (= i 3) (car i)))\ni\n(let ((j (* i 2))) (car j))\n(list "
+               "i j)\n(up)\n(list i (boundp 'j))",
+               "error: car: a list expected, got 3\n1> 3\n1> error: car: a list expected, got "
+               "6\n2> (3 6)\n2> [ back to break level 1 ]\n1> (3 NIL)\n"},
+              {"(flet ((twice (x) (* 2 x))) (let ((v (twice 4))) (car v)))\n(list v (twice 1))",
+               "error: car: a list expected, got 8\n1> (8 2)\n"},
+              {"(let ((q 1)) (errset (car q) nil) (car 7))\n(list q)\n(baktrace)",
+               "error: car: a list expected, got 7\n1> (1)\n1> 0: (CAR 7)\n"},
+          });
 }
 
 void loadAndSetdir() {
@@ -753,14 +772,16 @@ void keyChannel() {
         c.send("(+ 1 2)\r\n");
         checkEqual(c.readUntil("> "), crlf("3\n> "), "Break while idle does nothing");
         // Break during a computation that resumes to its result.
+        // The break level sees the bindings of the let typed at top level.
         c.send("(let ((i 0)) (loop (setq i (+ i 1)) (when (> i 2000000) (return i))))\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         c.key(7);
         out = c.readUntil("1> ");
-        c.send("(continue)\r\n");
+        c.send("(< 0 i 2000001)\r\n(continue)\r\n");
         checkEqual(out + c.readUntil("\n> ", 60000),
-                   crlf("break: evaluation interrupted; (continue) resumes it\n1> 2000001\n> "),
-                   "continue gives the computation's result");
+                   crlf("break: evaluation interrupted; (continue) resumes it\n1> T\n1> "
+                        "2000001\n> "),
+                   "the break level sees the let's variable; continue gives the result");
         // SIGINT works as Break instead of killing the interpreter.
         c.send("(loop)\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -177,6 +177,57 @@ void CoreTests::lineGrownByManyStoresGrowsInPlace() {
     QVERIFY2(moves < 64, qPrintable(QString::number(moves)));
 }
 
+void CoreTests::linesMatchAPlainListAcrossBlocks() {
+    // Random stores of every size against a plain list with the same cut:
+    // lines that fill a block to its end, lines too long for one, empty
+    // lines, lines grown after others were added, clears.
+    OutputLines lines;
+    QStringList plain;
+    QRandomGenerator random(11);
+    const qsizetype sizes[] = {0,
+                               1,
+                               1,
+                               80,
+                               80,
+                               80,
+                               80,
+                               80,
+                               80,
+                               80,
+                               80,
+                               80,
+                               20000,
+                               20000,
+                               20000,
+                               20000,
+                               OutputLines::kBlock / 4,
+                               OutputLines::kBlock / 4 + 1,
+                               OutputLines::kBlock - 3};
+    for (int step = 0; step < 800; ++step) {
+        const qsizetype size = sizes[random.bounded(int(std::size(sizes)))];
+        const QString text(size, QChar(u'a' + step % 26));
+        const int what = random.bounded(100);
+        if (what == 0) {
+            lines.clear();
+            plain.clear();
+            continue;
+        }
+        const bool startNewLine = what < 60 || plain.isEmpty();
+        if (plain.size() > OutputLines::kCap)
+            plain.erase(plain.begin(), plain.end() - OutputLines::kCap);
+        if (startNewLine)
+            plain.append(text);
+        else
+            plain.back() += text;
+        lines.store(text, startNewLine);
+        QCOMPARE(lines.count(), plain.size());
+        QVERIFY(lines.lastLine() == plain.back());
+        if (step % 50 == 0)
+            QVERIFY(lines.toList() == plain);
+    }
+    QVERIFY(lines.toList() == plain);
+}
+
 void CoreTests::lineCap_data() {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");

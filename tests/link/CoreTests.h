@@ -11,6 +11,7 @@ private slots:
     void readerPieces();
     void everyStoredLinePassesTheHook();
     void lineGrownByManyStoresGrowsInPlace();
+    void linesMatchAPlainListAcrossBlocks();
     void lineCap_data();
     void lineCap();
     void anySplitGivesTheSameLinesInModelAndWidget();

@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 
 #include "CommandChannel.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "OutputWindow.h"
 
@@ -33,21 +34,25 @@ LinkFixture::LinkFixture(Interpreter interpreter) {
     main = std::make_unique<FakeMain>(dir.path());
     // Only the fixture's own folder: not the folder of the test program,
     // which holds the real interpreter.
-    output = new OutputWindow(*main, InterpreterSearch{dir.path(), {}, {}}, main.get());
-    channel = new CommandChannel(*main, *output, main.get());
+    interpreterLink = new InterpreterLink(*main, InterpreterSearch{dir.path(), {}, {}}, main.get());
+    output = new OutputWindow(*main, interpreterLink->session().lines(), main.get());
+    QObject::connect(interpreterLink, &InterpreterLink::linesChanged, output,
+                     &OutputWindow::refreshPane);
+    channel = new CommandChannel(*main, interpreterLink->session(), main.get());
 }
 
 LinkFixture::~LinkFixture() {
     delete output;
+    delete interpreterLink;
     main.reset();
 }
 
 InterpreterSession& LinkFixture::session() {
-    return output->session();
+    return interpreterLink->session();
 }
 
 QStringList LinkFixture::paneLines() const {
-    return output->session().lines().toList();
+    return interpreterLink->session().lines().toList();
 }
 
 bool LinkFixture::waitForPrompt() {

@@ -15,12 +15,14 @@
 
 namespace sorvide::link {
 class CommandChannel;
+class InterpreterLink;
 class InterpreterSession;
 class OutputWindow;
 } // namespace sorvide::link
 
-// A main window stand-in with the output window and the command channel, the
-// interpreter being the stand-in program (or nothing, for a missing one).
+// A main window stand-in with the interpreter link, the output window and the
+// command channel, the interpreter being the stand-in program (or nothing, for
+// a missing one).
 class LinkFixture {
 public:
     enum class Interpreter { StandIn, Missing, NotExecutable, Directory };
@@ -41,6 +43,7 @@ public:
     QTemporaryDir dir;
     DialogAnswerer boxes; // presses OK on every message box and keeps its text
     std::unique_ptr<FakeMain> main;
+    sorvide::link::InterpreterLink* interpreterLink = nullptr;
     sorvide::link::OutputWindow* output = nullptr;
     sorvide::link::CommandChannel* channel = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "OutputWindow.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -232,6 +233,58 @@ void LinkTests::floodWaitsInThePipeWhileTheInterfaceIsBusy() {
     session.writeToInterpreter({QStringLiteral("flood 80 100000000000")});
     QThread::msleep(300);
     link.reset();
+}
+
+namespace {
+// Counts the queued calls an object receives: the reader's pieces.
+class QueuedCalls : public QObject {
+public:
+    explicit QueuedCalls(QObject* target) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+void LinkTests::slowInterfaceTakesAFloodWholeInFewerPieces() {
+    LinkFixture link;
+    QVERIFY(link.waitForPrompt());
+    InterpreterSession& session = link.session();
+    QString pattern;
+    for (int i = 0; i < 80; ++i)
+        pattern += QChar(u'a' + i % 26);
+    qint64 stored = 0;
+    qint64 wrong = 0;
+    QStringList last;
+    session.setLineStoredHook([&](QStringView line, qsizetype) {
+        ++stored;
+        if (line != pattern) {
+            last.append(line.toString());
+            ++wrong;
+        }
+    });
+    QueuedCalls pieces(&session);
+    // 20 MB, at least 305 reads of the pipe; the user interface takes them
+    // in every 20 ms only, so that the reader joins the reads that wait.
+    const qint64 bytes = 20'000'000;
+    session.writeToInterpreter({QStringLiteral("flood 80 %1").arg(bytes)});
+    QElapsedTimer clock;
+    clock.start();
+    while (!(session.interpreterReady() && session.lines().lastLine() == u"> ") &&
+           clock.elapsed() < 60000) {
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(stored, bytes / 81 + 1);
+    // The first line continues the prompt's.
+    QCOMPARE(last, (QStringList{"> " + pattern, "end", "> "}));
+    QCOMPARE(wrong, 3);
+    QVERIFY2(pieces.count < bytes / 65537 / 2, qPrintable(QString::number(pieces.count)));
 }
 
 void LinkTests::laterWriteToAnEndedInterpreterShowsTheEnd() {

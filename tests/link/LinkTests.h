@@ -16,5 +16,6 @@ private slots:
     void fullInputPipeNeverBlocks();
     void laterWriteToAnEndedInterpreterShowsTheEnd();
     void floodWaitsInThePipeWhileTheInterfaceIsBusy();
+    void slowInterfaceTakesAFloodWholeInFewerPieces();
     void closingKillsTheWholeGroup();
 };

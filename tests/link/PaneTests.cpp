@@ -4,7 +4,6 @@
 #include "CommandPane.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
-#include "OutputWindow.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 // The interpreter's life: its end made visible, restarts, and what is left
 // behind (processes, descriptors, threads).
 #include "CommandChannel.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
 #include "OutputView.h"
@@ -140,7 +141,7 @@ void LifecycleTests::endIsSeenWhileOthersHoldTheOutput() {
     QVERIFY(QTest::qWaitFor([&] { return link.boxes.texts().size() == 1; }, 5000));
     writeScript(link.interpreterPath(), script);
     QSignalSpy ended(&link.session(), &InterpreterSession::interpreterEnded);
-    link.output->restartInterpreter();
+    link.interpreterLink->restartInterpreter();
     QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
     QCOMPARE(link.paneLines().constLast(), notice);
     QCOMPARE(link.boxes.texts().size(), 1); // only the first start's
@@ -182,7 +183,7 @@ void LifecycleTests::fiftyRestartsLeaveNothingBehind() {
     LinkFixture link;
     QVERIFY(link.waitForPrompt());
     // One restart first, so that everything made once and then kept exists.
-    link.output->restartInterpreter();
+    link.interpreterLink->restartInterpreter();
     QVERIFY(link.waitForPrompt());
     const qsizetype fds = entries(QStringLiteral("/proc/self/fd"));
     const qsizetype threads = entries(QStringLiteral("/proc/self/task"));
@@ -192,7 +193,7 @@ void LifecycleTests::fiftyRestartsLeaveNothingBehind() {
         // Every other one is busy when it goes.
         if (i % 2 == 1)
             link.channel->sendCommand(QStringLiteral("(loop"));
-        link.output->restartInterpreter();
+        link.interpreterLink->restartInterpreter();
         QVERIFY(link.waitForPrompt());
     }
     QCOMPARE(entries(QStringLiteral("/proc/self/fd")), fds);

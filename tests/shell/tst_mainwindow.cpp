@@ -5,6 +5,7 @@
 #include "DocumentRecovery.h"
 #include "DocumentWindow.h"
 #include "FileCommands.h"
+#include "InterpreterLink.h"
 #include "InterpreterSession.h"
 #include "MainWindow.h"
 #include "OutputView.h"
@@ -559,7 +560,7 @@ void TestMainWindow::noShortcutIsADesktopKey() {
 
 void TestMainWindow::closeWithAnEndedInterpreterAsksNothing() {
     Window w;
-    QSignalSpy ended(&w.form->outputWindow()->session(), &InterpreterSession::interpreterEnded);
+    QSignalSpy ended(&w.form->interpreter()->session(), &InterpreterSession::interpreterEnded);
     w.form->sendCommand("crash");
     QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
     QVERIFY(w.form->panelText(0).contains("killed by signal 9"));
@@ -573,7 +574,7 @@ void TestMainWindow::endInOrderKillsTheGroupAndKeepsAutosaves() {
     Window w;
     w.form->sendCommand("spawn");
     QTRY_VERIFY(w.form->interpreterReady());
-    const QStringList lines = w.form->outputWindow()->session().lines().toList();
+    const QStringList lines = w.form->interpreter()->session().lines().toList();
     const pid_t grandchild = lines.at(lines.size() - 2).toInt();
     QVERIFY(grandchild > 0);
     w.form->action("FileNewItem")->trigger();
@@ -585,7 +586,7 @@ void TestMainWindow::endInOrderKillsTheGroupAndKeepsAutosaves() {
 
     w.form->endInOrder();
     QCOMPARE(w.ended, 1);
-    QVERIFY(!w.form->outputWindow()->session().running());
+    QVERIFY(!w.form->interpreter()->session().running());
     QTRY_VERIFY(kill(grandchild, 0) != 0);
     const QString folder = w.form->recovery()->folder();
     const QStringList files = QDir(folder).entryList({"*.recovery"}, QDir::Files);
