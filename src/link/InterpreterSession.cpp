@@ -117,45 +117,68 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
     OutputBatch batch = backlog_.spare();
     assembler.begin(batch);
     const int output = process_.outputFd();
+    // Reads do not block: while a flood lasts, the next read follows at once,
+    // and the poll is only for when the pipe is empty.
+    fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
     std::array<pollfd, 2> fds{{{output, POLLIN, 0}, {stopRead_, POLLIN, 0}}};
     int timeout = -1;
+    bool readNext = false; // try a read before polling
+    bool held = false;     // the batch has units that are still to be handed over
+    // Hands the batch over once a place is free; false once stopped.
+    const auto handOver = [&] {
+        const int ticket = backlog_.take();
+        if (ticket < 0)
+            return false;
+        post(generation, ticket, std::move(batch), false);
+        batch = backlog_.spare();
+        held = false;
+        return true;
+    };
     for (;;) {
-        int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0) {
-            if (errno == EINTR)
+        if (!readNext) {
+            if (held && !handOver())
+                return;
+            int ready = poll(fds.data(), fds.size(), timeout);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (ready == 0)
+                break; // finishing, and nothing more is there
+            if (fds[1].revents != 0) {
+                char request = kAbandon;
+                if (read(stopRead_, &request, 1) != 1 || request == kAbandon)
+                    return; // the session is going away; nothing more is delivered
+                // The interpreter has exited: take what its output still
+                // holds, without waiting for others that may keep the pipe
+                // open.
+                fds[1].fd = -1;
+                timeout = 0;
                 continue;
-            break;
+            }
         }
-        if (ready == 0)
-            break; // finishing, and nothing more is there
-        if (fds[1].revents != 0) {
-            char request = kAbandon;
-            if (read(stopRead_, &request, 1) != 1 || request == kAbandon)
-                return; // the session is going away; nothing more is delivered
-            // The interpreter has exited: take what its output still holds,
-            // without waiting for others that may keep the pipe open.
-            fds[1].fd = -1;
-            timeout = 0;
-            continue;
-        }
+        readNext = false;
         ssize_t count = read(output, buffer.get(), LineAssembler::kReadSize);
-        if (count < 0 && errno == EINTR)
+        if (count < 0 && errno == EINTR) {
+            readNext = true;
             continue;
+        }
+        if (count < 0 && errno == EAGAIN)
+            continue; // the pipe is empty: hand over what there is, and wait
         if (count <= 0)
             break;
         assembler.feed(buffer.get(), count, batch);
+        held = true;
+        readNext = true;
         // While the user-interface thread still has pieces to apply, output
         // that is there already joins this piece, up to kPieceSize, so that
         // a flood is taken in fewer and larger pieces. A prompt ends a piece.
-        pollfd more{output, POLLIN, 0};
         if (batch.units.back().kind == OutputUnit::Kind::NoPrompt &&
-            batch.text.size() < kPieceSize && backlog_.pending() > 0 && poll(&more, 1, 0) > 0)
+            batch.text.size() < kPieceSize && backlog_.pending() > 0)
             continue;
-        const int ticket = backlog_.take();
-        if (ticket < 0)
+        if (!handOver())
             return;
-        post(generation, ticket, std::move(batch), false);
-        batch = backlog_.spare();
     }
     assembler.end(batch);
     if (const int ticket = backlog_.take(); ticket >= 0)
