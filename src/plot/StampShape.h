@@ -9,7 +9,9 @@
 namespace sorvide::plot {
 
 // A picture whose pixels are either opaque or left alone, with a bit mask per
-// row, so that a whole row is tested against a coverage mask in a few words.
+// row, so that a whole row is tested against a coverage mask in a few words,
+// and a second mask per row for the pixels not of its first colour, so that
+// a picture of two colours is drawn as two masks.
 class StampShape {
 public:
     explicit StampShape(const QImage& image = QImage());
@@ -22,6 +24,14 @@ public:
     std::uint64_t mask(int row, int chunk) const {
         return masks_[static_cast<std::size_t>(row) * chunks_ + chunk];
     }
+    // The bits of `mask` whose pixels are not of the first colour.
+    std::uint64_t secondMask(int row, int chunk) const {
+        return secondMasks_[static_cast<std::size_t>(row) * chunks_ + chunk];
+    }
+    // The colour of the first opaque pixel, row by row, and of the first
+    // pixel of another colour (the first again when there is none).
+    QRgb firstColour() const { return firstColour_; }
+    QRgb secondColour() const { return secondColour_; }
     // The first and last opaque column of a row; first > last when it has none.
     std::pair<int, int> rowSpan(int row) const;
     const QRgb* pixelRow(int row) const {
@@ -34,6 +44,9 @@ private:
     std::ptrdiff_t pixelStride_ = 0;
     int chunks_ = 0;
     std::vector<std::uint64_t> masks_;
+    std::vector<std::uint64_t> secondMasks_;
+    QRgb firstColour_ = 0;
+    QRgb secondColour_ = 0;
 };
 
 } // namespace sorvide::plot

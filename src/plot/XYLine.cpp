@@ -170,9 +170,9 @@ void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
     if (canvas_.size() == field.size())
         canvas_.clear();
     else
-        canvas_ = StampCanvas(field.size());
+        canvas_ = TwoToneCanvas(field.size());
     stampSeries(canvas_, stamp_, strips_, centre, levels_, mapped(), field);
-    painter.drawImage(field.topLeft(), canvas_.image());
+    painter.drawImage(field.topLeft(), canvas_.image(stamp_));
 }
 
 void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {

@@ -1,0 +1,69 @@
+#include "TwoToneCanvas.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sorvide::plot {
+
+TwoToneCanvas::TwoToneCanvas(QSize size)
+    : coverage_(size), second_(static_cast<std::size_t>(coverage_.stride()) *
+                                   static_cast<std::size_t>(coverage_.height()),
+                               0),
+      image_(size, QImage::Format_ARGB32_Premultiplied) {}
+
+void TwoToneCanvas::clear() {
+    coverage_.clear();
+    std::fill(second_.begin(), second_.end(), 0);
+}
+
+void TwoToneCanvas::stamp(const StampShape& shape, int x, int y) {
+    coverage_.stampRows(
+        shape, x, y,
+        [&](int canvasRow, unsigned start, std::uint64_t bits, int row, int chunk, int shift) {
+            const std::uint64_t second = bits & (shape.secondMask(row, chunk) >> shift);
+            std::uint64_t* words = &second_[static_cast<std::size_t>(canvasRow) *
+                                                static_cast<std::size_t>(coverage_.stride()) +
+                                            start / 64];
+            const unsigned bit = start % 64;
+            words[0] |= second << bit;
+            words[1] |= (second >> 1) >> (63 - bit);
+        });
+}
+
+const QImage& TwoToneCanvas::image(const StampShape& tones) {
+    // Four pixels at a time, looked up by their four taken bits and their
+    // four second-colour bits.
+    std::array<std::array<QRgb, 4>, 256> quads{};
+    for (unsigned index = 0; index < quads.size(); ++index)
+        for (unsigned k = 0; k < 4; ++k)
+            if ((index >> k) & 1)
+                quads[index][k] =
+                    (index >> (4 + k)) & 1 ? tones.secondColour() : tones.firstColour();
+    const int width = coverage_.width();
+    for (int y = 0; y < coverage_.height(); ++y) {
+        const std::uint64_t* taken = coverage_.row(y);
+        const std::uint64_t* second =
+            &second_[static_cast<std::size_t>(y) * static_cast<std::size_t>(coverage_.stride())];
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int left = 0; left < width; left += 64) {
+            const int count = std::min(64, width - left);
+            const std::uint64_t t = taken[left / 64];
+            QRgb* target = line + left;
+            if (t == 0) {
+                std::fill(target, target + count, QRgb(0));
+                continue;
+            }
+            const std::uint64_t s = second[left / 64];
+            int k = 0;
+            for (; k + 4 <= count; k += 4) {
+                const auto& quad = quads[((t >> k) & 15) | (((s >> k) & 15) << 4)];
+                std::copy(quad.begin(), quad.end(), target + k);
+            }
+            for (; k < count; ++k)
+                target[k] = quads[((t >> k) & 1) | (((s >> k) & 1) << 4)][0];
+        }
+    }
+    return image_;
+}
+
+} // namespace sorvide::plot
