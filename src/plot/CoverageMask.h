@@ -29,17 +29,8 @@ public:
     // Marks `bits` (bit k for column x + k) of row y taken and returns those
     // of them that were not taken before.
     std::uint64_t take(int y, unsigned x, std::uint64_t bits) {
-        // Without a branch on the shift: this runs for every row of every stamp.
-        std::uint64_t* words =
-            &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + x / 64];
-        const unsigned bit = x % 64;
-        const std::uint64_t low = bits << bit;
-        const std::uint64_t high = (bits >> 1) >> (63 - bit);
-        const std::uint64_t freshLow = low & ~words[0];
-        const std::uint64_t freshHigh = high & ~words[1];
-        words[0] |= low;
-        words[1] |= high;
-        return (freshLow >> bit) | ((freshHigh << 1) << (63 - bit));
+        const Fresh fresh = takeWords(y, x, bits);
+        return fresh.bits();
     }
     // Whether every pixel of the rectangle is taken; pixels outside the canvas
     // count as taken.
@@ -47,12 +38,24 @@ public:
     // The part of `rect` on the canvas, empty when none is.
     QRect clipped(const QRect& rect) const;
 
+    // The pixels a row of a stamp took that were not taken before, as bits
+    // of the two words of the mask it reached, from bit `bit` of the first.
+    struct Fresh {
+        std::uint64_t low, high;
+        unsigned bit;
+        // Bit k for column x + k, x being where the row began.
+        std::uint64_t bits() const { return (low >> bit) | ((high << 1) << (63 - bit)); }
+        // `bits` (bit k for column x + k) split as these are.
+        std::uint64_t lowOf(std::uint64_t bits) const { return bits << bit; }
+        std::uint64_t highOf(std::uint64_t bits) const { return (bits >> 1) >> (63 - bit); }
+    };
+
     // Takes the opaque pixels of `shape` with its top left at (x, y), and
-    // hands taken(y, x, bits, row, chunk, shift) every row of it on the
-    // canvas: `bits` (bit k for column x + k of canvas row y, none at times)
-    // are the pixels it took that no earlier stamp had, from column
-    // 64 * chunk + shift on of the stamp's row `row`. No branch a row:
-    // whether a row takes pixels is a coin toss where stamps overlap.
+    // hands taken(y, x, fresh, row, chunk, shift) every row of it on the
+    // canvas: `fresh` (none at times) are the pixels it took that no earlier
+    // stamp had, and bit k of fresh.bits() is column x + k of canvas row y,
+    // column 64 * chunk + shift + k of the stamp's row `row`. No branch a
+    // row: whether a row takes pixels is a coin toss where stamps overlap.
     template <class Taken> void stampRows(const StampShape& shape, int x, int y, Taken&& taken) {
         const int firstRow = std::max(0, -y);
         const int endRow = std::min(shape.height(), height_ - y);
@@ -66,8 +69,8 @@ public:
             const std::uint64_t clip = lowBits(width_ - static_cast<int>(start));
             for (int row = firstRow; row < endRow; ++row)
                 taken(y + row, start,
-                      take(y + row, start, (shape.mask(row, chunk) >> shift) & clip), row, chunk,
-                      shift);
+                      takeWords(y + row, start, (shape.mask(row, chunk) >> shift) & clip), row,
+                      chunk, shift);
         }
     }
 
@@ -77,6 +80,19 @@ public:
     }
 
 private:
+    Fresh takeWords(int y, unsigned x, std::uint64_t bits) {
+        // Without a branch on the shift: this runs for every row of every stamp.
+        std::uint64_t* words =
+            &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + x / 64];
+        const unsigned bit = x % 64;
+        const std::uint64_t low = bits << bit;
+        const std::uint64_t high = (bits >> 1) >> (63 - bit);
+        const Fresh fresh{low & ~words[0], high & ~words[1], bit};
+        words[0] |= low;
+        words[1] |= high;
+        return fresh;
+    }
+
     int width_;
     int height_;
     // Each row ends in a spare word that stays clear, so that 64 bits from

@@ -17,17 +17,16 @@ void TwoToneCanvas::clear() {
 }
 
 void TwoToneCanvas::stamp(const StampShape& shape, int x, int y) {
-    coverage_.stampRows(
-        shape, x, y,
-        [&](int canvasRow, unsigned start, std::uint64_t bits, int row, int chunk, int shift) {
-            const std::uint64_t second = bits & (shape.secondMask(row, chunk) >> shift);
-            std::uint64_t* words = &second_[static_cast<std::size_t>(canvasRow) *
-                                                static_cast<std::size_t>(coverage_.stride()) +
-                                            start / 64];
-            const unsigned bit = start % 64;
-            words[0] |= second << bit;
-            words[1] |= (second >> 1) >> (63 - bit);
-        });
+    const auto stride = static_cast<std::size_t>(coverage_.stride());
+    coverage_.stampRows(shape, x, y,
+                        [&](int canvasRow, unsigned start, const CoverageMask::Fresh& fresh,
+                            int row, int chunk, int shift) {
+                            const std::uint64_t second = shape.secondMask(row, chunk) >> shift;
+                            std::uint64_t* words =
+                                &second_[static_cast<std::size_t>(canvasRow) * stride + start / 64];
+                            words[0] |= fresh.low & fresh.lowOf(second);
+                            words[1] |= fresh.high & fresh.highOf(second);
+                        });
 }
 
 const QImage& TwoToneCanvas::image(const StampShape& tones) {
