@@ -52,13 +52,13 @@ public:
 
     // Takes the opaque pixels of `shape` with its top left at (x, y), and
     // hands taken(y, x, fresh, row, chunk, shift) every row of it on the
-    // canvas: `fresh` (none at times) are the pixels it took that no earlier
-    // stamp had, and bit k of fresh.bits() is column x + k of canvas row y,
-    // column 64 * chunk + shift + k of the stamp's row `row`. No branch a
-    // row: whether a row takes pixels is a coin toss where stamps overlap.
+    // canvas that has opaque pixels, or lies between such rows: `fresh` (none at times) are the
+    // pixels it took that no earlier stamp had, and bit k of fresh.bits() is column x + k of canvas
+    // row y, column 64 * chunk + shift + k of the stamp's row `row`. No branch a row: whether a row
+    // takes pixels is a coin toss where stamps overlap.
     template <class Taken> void stampRows(const StampShape& shape, int x, int y, Taken&& taken) {
-        const int firstRow = std::max(0, -y);
-        const int endRow = std::min(shape.height(), height_ - y);
+        const int firstRow = std::max(shape.firstRow(), -y);
+        const int endRow = std::min(shape.endRow(), height_ - y);
         for (int chunk = 0; chunk < shape.chunks(); ++chunk) {
             // The chunk's columns, clipped to the canvas once for all its rows.
             const int left = x + 64 * chunk;

@@ -20,11 +20,14 @@ StampShape::StampShape(const QImage& image)
         for (int x = 0; x < image_.width(); ++x) {
             if (qAlpha(line[x]) == 0)
                 continue;
-            if (std::exchange(first, false))
+            if (std::exchange(first, false)) {
                 firstColour_ = secondColour_ = line[x];
+                firstRow_ = y;
+            }
             const std::size_t at = static_cast<std::size_t>(y) * chunks_ + x / 64;
             const std::uint64_t bit = std::uint64_t(1) << (x % 64);
             masks_[at] |= bit;
+            endRow_ = y + 1;
             if (line[x] != firstColour_) {
                 if (std::exchange(second, false))
                     secondColour_ = line[x];

@@ -32,6 +32,9 @@ public:
     // pixel of another colour (the first again when there is none).
     QRgb firstColour() const { return firstColour_; }
     QRgb secondColour() const { return secondColour_; }
+    // The rows from the first to the last with opaque pixels, end exclusive.
+    int firstRow() const { return firstRow_; }
+    int endRow() const { return endRow_; }
     // The first and last opaque column of a row; first > last when it has none.
     std::pair<int, int> rowSpan(int row) const;
     const QRgb* pixelRow(int row) const {
@@ -45,6 +48,8 @@ private:
     int chunks_ = 0;
     std::vector<std::uint64_t> masks_;
     std::vector<std::uint64_t> secondMasks_;
+    int firstRow_ = 0;
+    int endRow_ = 0;
     QRgb firstColour_ = 0;
     QRgb secondColour_ = 0;
 };
