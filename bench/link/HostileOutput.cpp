@@ -15,6 +15,7 @@
 //
 //   bench_link_hostile [SECONDS [UPDATES [WIDTHxHEIGHT]]]
 //   (default: 60, 400000 and 1000x700)
+#include "EventCounter.h"
 #include "FakeMain.h"
 #include "InterpreterLink.h"
 #include "InterpreterSession.h"
@@ -69,20 +70,6 @@ struct Probe {
         QElapsedTimer clock;
         clock.start();
         run([&] { return clock.elapsed() >= ms; });
-    }
-};
-
-// Counts the paints of a widget.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
     }
 };
 
@@ -158,14 +145,14 @@ ProgressRun progress(const QString& startDir, int updates, const QString& end) {
     window.session().writeToInterpreter(
         {QStringLiteral("repeat %1 progress #%2").arg(updates).arg(end)});
     // Done once the pane has painted after the prompt was stored.
-    PaintCount painted(window.output->pane()->viewport());
+    EventCounter painted(window.output->pane()->viewport(), QEvent::Paint);
     int paintsAtStore = -1;
     Probe probe;
     probe.run([&] {
         if (paintsAtStore >= 0)
-            return painted.paints > paintsAtStore;
+            return painted.count > paintsAtStore;
         if (window.session().interpreterReady() && window.shownLastLine().endsWith(u"> ")) {
-            paintsAtStore = painted.paints;
+            paintsAtStore = painted.count;
             window.output->pane()->viewport()->update();
         }
         return false;

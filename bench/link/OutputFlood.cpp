@@ -9,6 +9,7 @@
 // busy the machine is.
 //
 //   bench_link_flood [LINE_LENGTH [MEGABYTES]]   (default: 80 and 20000, 200 MB)
+#include "EventCounter.h"
 #include "FakeMain.h"
 #include "InterpreterLink.h"
 #include "InterpreterProcess.h"
@@ -102,20 +103,6 @@ struct IdeResult {
     double bytesPerKeptCharacter;
 };
 
-// Notes each paint of the pane.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64 bytes) {
     FakeMain main(startDir);
     main.resize(1000, 700);
@@ -124,7 +111,7 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     QObject::connect(link, &InterpreterLink::linesChanged, output, &OutputWindow::refreshPane);
     main.addDockWidget(Qt::LeftDockWidgetArea, output);
     main.show();
-    auto* painted = new PaintCount(output->pane()->viewport());
+    auto* painted = new EventCounter(output->pane()->viewport(), QEvent::Paint);
     InterpreterSession& session = link->session();
     // Every stored line passes the plot-message call point, as in the IDE.
     qint64 stored = 0;
@@ -162,9 +149,9 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     while (!allStored())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The pane holds the last line once it has painted after the last store.
-    const int paintsAtStore = painted->paints;
+    const int paintsAtStore = painted->count;
     output->pane()->viewport()->update();
-    while (painted->paints == paintsAtStore)
+    while (painted->count == paintsAtStore)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     double seconds = clock.nsecsElapsed() / 1e9;
     if (stored < bytes / (lineLength + 1))

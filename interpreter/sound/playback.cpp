@@ -175,6 +175,14 @@ std::runtime_error noPlayer() {
     return std::runtime_error("the audio player could not be started");
 }
 
+// Whether a play goes on after the answer to a request: Break stops it, and a
+// player that has gone is an error.
+bool goesOn(Outcome outcome) {
+    if (outcome == Outcome::Gone)
+        throw noPlayer();
+    return outcome == Outcome::Answered;
+}
+
 } // namespace
 
 void startPlayer() {
@@ -200,14 +208,9 @@ bool play(const SignalPtr& s, const std::function<bool()>& stop) {
         g_ring->channels = channels;
         opened = ask(PlayerRequest::Open, r, stop, channels, s->span.rate);
     }
-    switch (opened) {
-    case Outcome::Stopped:
+    if (!goesOn(opened)) {
         abortStream();
         return false;
-    case Outcome::Gone:
-        throw noPlayer();
-    case Outcome::Answered:
-        break;
     }
     if (!r.ok)
         throw std::runtime_error(r.text);
@@ -236,14 +239,8 @@ bool play(const SignalPtr& s, const std::function<bool()>& stop) {
     for (int k = 0; k < 4 && left > 0; ++k)
         push();
     const double latency = r.latency;
-    switch (ask(PlayerRequest::Start, r, stop)) {
-    case Outcome::Stopped:
+    if (!goesOn(ask(PlayerRequest::Start, r, stop)))
         return false;
-    case Outcome::Gone:
-        throw noPlayer();
-    case Outcome::Answered:
-        break;
-    }
     if (!r.ok)
         throw std::runtime_error(r.text);
     // Stopping a stream waits for buffers deep in the sound server, which

@@ -35,12 +35,12 @@ ok "the plot window opened with its points"
 
 # Shift+drag over the middle of the graph zooms in.
 cx=$((x + w / 2)) cy=$((y + h / 2))
-xdotool mousemove --sync $((cx - 60)) $((cy - 50))
+pointer_to $((cx - 60)) $((cy - 50))
 xdotool keydown Shift_L
 sleep "$KEY_PAUSE"
 xdotool mousedown 1
 for step in 1 2 3 4 5 6; do
-    xdotool mousemove --sync $((cx - 60 + step * 20)) $((cy - 50 + step * 15))
+    pointer_to $((cx - 60 + step * 20)) $((cy - 50 + step * 15))
     sleep 0.05
 done
 xdotool mouseup 1

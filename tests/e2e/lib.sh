@@ -90,33 +90,55 @@ e2e_setup() {
     export XDG_RUNTIME_DIR=$work/home
     rm -f "$e2e_evidence/$e2e_name"-*
 
-    # Xvfb writes the display number it took on the descriptor it is given.
-    exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    e2e_pids+=($!)
-    exec 5>&-
-    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
     # Without a window manager no window gets the keyboard focus. With
     # E2E_WM_KEYS=none it takes no keys for itself, so that a journey sees
     # what the IDE does with the keys desktops usually keep.
-    local config=()
+    e2e_wm_config=()
     if [ "${E2E_WM_KEYS:-}" = none ]; then
         echo '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' \
             >"$work/openbox.xml"
-        config=(--config-file "$work/openbox.xml")
+        e2e_wm_config=(--config-file "$work/openbox.xml")
     fi
-    openbox "${config[@]}" >/dev/null 2>&1 &
-    e2e_pids+=($!)
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        e2e_display && break
+        [ "$attempt" -lt 5 ] || fail "no display with a window manager came up"
     done
 
     ln -s "$standin" "$work/sorvane"
     export SORVANE_STANDIN_LOG=$work
     export QT_QPA_PLATFORM=xcb
+}
+
+# e2e_display: a display of our own with a window manager on it, or false.
+# Xvfb writes the display number it took on the descriptor it is given. When
+# a server on that number is just ending, it can take our socket with it, and
+# then nothing reaches ours: a window manager that does not come up (a window
+# mapped before it would get no frame and never the focus) gives the pair up.
+e2e_display() {
+    local xvfb wm
+    rm -f "$work/display"
+    exec 5>"$work/display"
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >>"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    exec 5>&-
+    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(cat "$work/display")"
+    openbox "${e2e_wm_config[@]}" >>"$work/openbox.log" 2>&1 &
+    wm=$!
+    # As long as a loaded machine needs, while the window manager still runs.
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.05
+    done
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        e2e_pids+=("$xvfb" "$wm")
+        return 0
+    fi
+    kill "$wm" "$xvfb" 2>/dev/null || true
+    wait "$wm" "$xvfb" 2>/dev/null || true
+    return 1
 }
 
 # e2e_launch [ARG...]: starts the IDE (again) from the work folder with the
@@ -134,6 +156,10 @@ e2e_launch() {
         case "$(active_title)" in "Sorvane IDE" | SorvIDE) break ;; esac
         sleep 0.1
     done
+    case "$(active_title)" in
+    "Sorvane IDE" | SorvIDE) ;;
+    *) fail "the main window did not get the focus; '$(active_title)' has it" ;;
+    esac
     # The interpreter's first prompt: the IDE is ready for input.
     for _ in $(seq 100); do [ -s "$work/standin.pid" ] && break; sleep 0.05; done
     sleep 0.5
@@ -332,13 +358,26 @@ screenshot() {
 }
 
 # The mouse, at screen coordinates.
+
+# pointer_to X Y: puts the pointer there and waits until it is. `mousemove
+# --sync` waits for the pointer to move, so it is not asked to when the
+# pointer is there already: it would wait 15 seconds before it went on.
+pointer_to() {
+    local at
+    at=$(xdotool getmouselocation --shell | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 }
+        END { print x "," y }')
+    [ "$at" = "$1,$2" ] || xdotool mousemove --sync "$1" "$2"
+}
+
 click_at() {
-    xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+    pointer_to "$1" "$2"
+    xdotool click "${3:-1}"
     sleep "$KEY_PAUSE"
 }
 
 double_click_at() {
-    xdotool mousemove --sync "$1" "$2" click --repeat 2 --delay 80 1
+    pointer_to "$1" "$2"
+    xdotool click --repeat 2 --delay 80 1
     sleep "$KEY_PAUSE"
 }
 
@@ -404,11 +443,11 @@ box_field() {
 # drag X Y X Y...: presses the left button at the first point, moves through
 # the others at a hand's pace, and releases at the last.
 drag() {
-    xdotool mousemove --sync "$1" "$2"
+    pointer_to "$1" "$2"
     xdotool mousedown 1
     shift 2
     while [ $# -gt 1 ]; do
-        xdotool mousemove --sync "$1" "$2"
+        pointer_to "$1" "$2"
         sleep 0.15
         shift 2
     done

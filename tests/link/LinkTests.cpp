@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CommandChannel.h"
+#include "EventCounter.h"
 #include "InterpreterSession.h"
 #include "LinkFixture.h"
 #include "OutputView.h"
@@ -235,22 +236,6 @@ void LinkTests::floodWaitsInThePipeWhileTheInterfaceIsBusy() {
     link.reset();
 }
 
-namespace {
-// Counts the queued calls an object receives: the reader's pieces.
-class QueuedCalls : public QObject {
-public:
-    explicit QueuedCalls(QObject* target) { target->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-};
-} // namespace
-
 void LinkTests::slowInterfaceTakesAFloodWholeInFewerPieces() {
     LinkFixture link;
     QVERIFY(link.waitForPrompt());
@@ -268,7 +253,7 @@ void LinkTests::slowInterfaceTakesAFloodWholeInFewerPieces() {
             ++wrong;
         }
     });
-    QueuedCalls pieces(&session);
+    EventCounter pieces(&session, QEvent::MetaCall); // the reader's pieces
     // 20 MB, at least 305 reads of the pipe; the user interface takes them
     // in every 20 ms only, so that the reader joins the reads that wait.
     const qint64 bytes = 20'000'000;

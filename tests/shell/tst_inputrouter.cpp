@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,67 @@ struct Form {
     QPoint buttonPoint() { return button->mapTo(&window, button->rect().center()); }
 };
 
+// Logs every input event that reaches it, and when it gains the focus, as
+// "name:event".
+class Recorder : public QWidget {
+public:
+    Recorder(const char* name, QStringList& log, QWidget* parent)
+        : QWidget(parent), name_(QString::fromLatin1(name)), log_(log) {
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_InputMethodEnabled);
+        setMinimumSize(120, 60);
+    }
+    QPoint point() const { return mapTo(window(), rect().center()); }
+
+protected:
+    bool event(QEvent* event) override {
+        QString what;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            what = QStringLiteral("%1 %2").arg(
+                event->type() == QEvent::KeyPress ? "press" : "release",
+                QKeySequence(static_cast<QKeyEvent*>(event)->key()).toString());
+            break;
+        case QEvent::MouseButtonPress:
+            what = QStringLiteral("mouse press");
+            break;
+        case QEvent::MouseButtonRelease:
+            what = QStringLiteral("mouse release");
+            break;
+        case QEvent::MouseButtonDblClick:
+            what = QStringLiteral("double click");
+            break;
+        case QEvent::MouseMove:
+            what = QStringLiteral("move");
+            break;
+        case QEvent::Wheel:
+            what = QStringLiteral("wheel");
+            break;
+        case QEvent::ContextMenu:
+            what = QStringLiteral("context menu");
+            break;
+        case QEvent::InputMethod:
+            what =
+                QStringLiteral("input ") + static_cast<QInputMethodEvent*>(event)->commitString();
+            break;
+        case QEvent::FocusIn:
+            what = QStringLiteral("focus");
+            break;
+        default:
+            break;
+        }
+        if (!what.isEmpty())
+            log_.append(name_ + u':' + what);
+        return QWidget::event(event);
+    }
+
+private:
+    QString name_;
+    QStringList& log_;
+};
+
 // Records key releases that reach it, also those passed on by its children.
 class ReleaseLog : public QWidget {
 public:
@@ -53,7 +115,8 @@ class TestInputRouter : public QObject {
 private slots:
     void stagesMeetEventsInTheirOrder();
     void keptInputComesAfterInOrder();
-    void keptKeysGoWhereTheFocusIsNow();
+    void keptKeysStayWithTheirWindow();
+    void everyKeptEventComesOnceInOrder();
     void shortcutsWaitForTheHold();
     void theStartingEventReachesTheParents();
     void aKeptEventThatHoldsAgainStopsTheReplay();
@@ -113,8 +176,9 @@ void TestInputRouter::keptInputComesAfterInOrder() {
 
 // The window system delivers to the window it gives the keyboard, even while
 // the application still counts another one as active (as it does for a
-// while after a dialog closes): the hold keeps those keys all the same.
-void TestInputRouter::keptKeysGoWhereTheFocusIsNow() {
+// while after a dialog closes): the hold keeps those keys all the same, and
+// they stay with the window they came to unless it has gone.
+void TestInputRouter::keptKeysStayWithTheirWindow() {
     InputRouter router;
     Form typed;
     Form other;
@@ -131,14 +195,89 @@ void TestInputRouter::keptKeysGoWhereTheFocusIsNow() {
     QCOMPARE(typed.edit->text(), QStringLiteral("x"));
     QCOMPARE(other.edit->text(), QString());
 
-    // A focus change while held (a click, a dialog) takes the keys after it.
+    // A click into another window moves the focus at once, the keys typed
+    // before it stay with the first window.
     router.hold();
     QTest::keyClick(other.handle(), Qt::Key_Y);
     typed.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&typed.window));
+    QTest::keyClick(typed.handle(), Qt::Key_Z);
     router.release();
-    QCOMPARE(typed.edit->text(), QStringLiteral("xy"));
-    QCOMPARE(other.edit->text(), QString());
+    QCOMPARE(other.edit->text(), QStringLiteral("y"));
+    QCOMPARE(typed.edit->text(), QStringLiteral("xz"));
+
+    // The keys of a window that closed meanwhile go to the one with the focus.
+    router.hold();
+    QTest::keyClick(other.handle(), Qt::Key_W);
+    other.window.hide();
+    router.release();
+    QCOMPARE(other.edit->text(), QStringLiteral("y"));
+    QCOMPARE(typed.edit->text(), QStringLiteral("xzw"));
+}
+
+// Each kind of input the hold keeps, through the window where the window
+// system delivers it: after the hold every event arrives once, in the same
+// order and at the same widget as without the hold, a click moving the focus
+// for the keys after it, into a part whose own shortcut then fires.
+void TestInputRouter::everyKeptEventComesOnceInOrder() {
+    InputRouter router;
+    QStringList log;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* a = new Recorder("a", log, &window);
+    auto* part = new QWidget(&window);
+    auto* b = new Recorder("b", log, part);
+    (new QVBoxLayout(part))->addWidget(b);
+    layout->addWidget(a);
+    layout->addWidget(part);
+    auto* partKey = new QAction(part);
+    partKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    partKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    part->addAction(partKey);
+    connect(partKey, &QAction::triggered, this,
+            [&log] { log.append(QStringLiteral("b:shortcut")); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWindow* handle = window.windowHandle();
+
+    auto typeAndClick = [&] {
+        QTest::mouseMove(handle, a->point());
+        QTest::keyClick(handle, Qt::Key_X);
+        QTest::keyClick(handle, Qt::Key_F2, Qt::ShiftModifier); // not in b's part yet
+        QTest::mouseMove(handle, b->point());
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, b->point());
+        QTest::keyClick(handle, Qt::Key_F2, Qt::ShiftModifier);
+        QTest::keyClick(handle, Qt::Key_Y);
+        QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, a->point());
+        QWheelEvent wheel(a->point(), a->mapToGlobal(a->rect().center()), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(handle, &wheel);
+        QTest::mouseClick(handle, Qt::RightButton, Qt::NoModifier, b->point());
+        // An input method talks to the control with the focus.
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("z"));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &composed);
+        QTest::keyClick(handle, Qt::Key_W);
+    };
+
+    a->setFocus();
+    log.clear();
+    typeAndClick();
+    const QStringList direct = log;
+    for (const char* seen :
+         {"a:press X", "a:press F2", "b:focus", "b:shortcut", "b:press Y", "a:double click",
+          "a:wheel", "b:context menu", "b:input z", "b:press W"})
+        QVERIFY2(direct.contains(QString::fromLatin1(seen)), seen);
+    QCOMPARE(direct.count(QStringLiteral("b:shortcut")), 1);
+
+    a->setFocus();
+    log.clear();
+    router.hold();
+    typeAndClick();
+    QCOMPARE(log, QStringList());
+    router.release();
+    QCOMPARE(log, direct);
 }
 
 void TestInputRouter::shortcutsWaitForTheHold() {

@@ -78,7 +78,6 @@ void InputRouter::setStage(Stage stage, QObject* owner, Handler handler) {
 
 void InputRouter::hold() {
     holding_ = true;
-    focusWindowAtHold_ = QGuiApplication::focusWindow();
     focusWidgetAtHold_ = QApplication::focusWidget();
     tail_ = routing_;
     tailAt_ = routingTo_;
@@ -141,7 +140,8 @@ bool InputRouter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool InputRouter::keep(QObject* watched, QEvent* event) {
-    kept_.push_back(Kept{watched, std::unique_ptr<QEvent>(event->clone())});
+    kept_.push_back(
+        Kept{watched, watched->isWindowType(), std::unique_ptr<QEvent>(event->clone())});
     event->accept();
     return true;
 }
@@ -162,22 +162,27 @@ bool InputRouter::isTail(QObject* watched, const QEvent* event) {
 
 QObject* InputRouter::replayTarget(const Kept& kept) const {
     QObject* original = kept.target.data();
-    if (original == nullptr)
-        return nullptr;
     const QEvent::Type type = kept.event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::InputMethod)
         return original; // a click acts where it was made
-    // A key goes where it was sent, unless the focus has moved since the hold
-    // began (a kept click, a dialog a kept key opened): then it follows the
-    // focus, as it would have on arrival. The application's own idea of the
-    // focus is not trusted otherwise: for a while after a dialog closes it
-    // can still name the dialog while the window system types elsewhere.
-    if (original->isWindowType()) {
+    // A key stays with the window it came to, and there goes to the control
+    // that has the focus now: a kept click before it may have moved it. A
+    // click into another window moves the window system's focus at once, so
+    // the keys typed before that click must not follow it there. Only the
+    // keys of a window that has gone meanwhile go to the one with the focus:
+    // for a while after a dialog closes the keys still come to it, while the
+    // window system types into the window under it.
+    if (kept.atWindow) {
+        auto* window = static_cast<QWindow*>(original);
         QWindow* focus = QGuiApplication::focusWindow();
-        bool moved = focus != nullptr && focus != focusWindowAtHold_ && focus->isVisible();
-        return moved ? focus : original;
+        bool gone = window == nullptr || !window->isVisible();
+        return gone && focus != nullptr && focus->isVisible() ? focus : window;
     }
-    QWidget* focus = QApplication::focusWidget();
+    auto* widget = static_cast<QWidget*>(original);
+    if (widget == nullptr)
+        return nullptr;
+    QWidget* focus =
+        widget->isVisible() ? widget->window()->focusWidget() : QApplication::focusWidget();
     bool moved = focus != nullptr && focus != focusWidgetAtHold_ && focus->isVisible();
     return moved ? static_cast<QObject*>(focus) : original;
 }

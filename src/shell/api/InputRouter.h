@@ -64,6 +64,7 @@ protected:
 private:
     struct Kept {
         QPointer<QObject> target;
+        bool atWindow = false; // the target is a window, not a widget
         std::unique_ptr<QEvent> event;
     };
     struct StageSlot {
@@ -81,7 +82,6 @@ private:
     QPointer<QWidget> focusedControl_;
     std::deque<Kept> kept_;
     bool holding_ = false;
-    QPointer<QObject> focusWindowAtHold_;
     QPointer<QObject> focusWidgetAtHold_;
     const QEvent* routing_ = nullptr;
     QObject* routingTo_ = nullptr;
