@@ -9,14 +9,20 @@ TwoToneCanvas::TwoToneCanvas(QSize size)
     : coverage_(size), second_(static_cast<std::size_t>(coverage_.stride()) *
                                    static_cast<std::size_t>(coverage_.height()),
                                0),
-      image_(size, QImage::Format_ARGB32_Premultiplied) {}
+      image_(size, QImage::Format_ARGB32_Premultiplied), top_(coverage_.height()) {
+    image_.fill(Qt::transparent);
+}
 
 void TwoToneCanvas::clear() {
     coverage_.clear();
     std::fill(second_.begin(), second_.end(), 0);
+    top_ = coverage_.height();
+    bottom_ = 0;
 }
 
 void TwoToneCanvas::stamp(const StampShape& shape, int x, int y) {
+    top_ = std::min(top_, std::max(0, y + shape.firstRow()));
+    bottom_ = std::max(bottom_, std::min(coverage_.height(), y + shape.endRow()));
     const auto stride = static_cast<std::size_t>(coverage_.stride());
     coverage_.stampRows(shape, x, y,
                         [&](int canvasRow, unsigned start, const CoverageMask::Fresh& fresh,
@@ -38,8 +44,10 @@ const QImage& TwoToneCanvas::image(const StampShape& tones) {
             if ((index >> k) & 1)
                 quads[index][k] =
                     (index >> (4 + k)) & 1 ? tones.secondColour() : tones.firstColour();
+    // Only the rows stamps reached, and those an earlier picture left.
     const int width = coverage_.width();
-    for (int y = 0; y < coverage_.height(); ++y) {
+    const int end = std::max(bottom_, shownBottom_);
+    for (int y = std::min(top_, shownTop_); y < end; ++y) {
         const std::uint64_t* taken = coverage_.row(y);
         const std::uint64_t* second =
             &second_[static_cast<std::size_t>(y) * static_cast<std::size_t>(coverage_.stride())];
@@ -62,6 +70,8 @@ const QImage& TwoToneCanvas::image(const StampShape& tones) {
                 target[k] = quads[((t >> k) & 1) | (((s >> k) & 1) << 4)][0];
         }
     }
+    shownTop_ = top_;
+    shownBottom_ = bottom_;
     return image_;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     // `tones` (premultiplied), as its stamp's pixel is of the stamp's first
     // colour or not, the others transparent.
     const QImage& image(const StampShape& tones);
+    // The rows of the picture that stamps reached since the canvas was
+    // cleared: outside them it is transparent.
+    QRect extent() const { return {0, top_, coverage_.width(), std::max(0, bottom_ - top_)}; }
 
 private:
     CoverageMask coverage_;
@@ -38,6 +42,12 @@ private:
     // coverage mask's rows.
     std::vector<std::uint64_t> second_;
     QImage image_;
+    // The rows stamps reached, [top_, bottom_), and the rows of image_ that
+    // may hold pixels of an earlier picture, [shownTop_, shownBottom_).
+    int top_;
+    int bottom_ = 0;
+    int shownTop_ = 0;
+    int shownBottom_ = 0;
 };
 
 } // namespace sorvide::plot

@@ -172,7 +172,9 @@ void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
     else
         canvas_ = TwoToneCanvas(field.size());
     stampSeries(canvas_, stamp_, strips_, centre, levels_, mapped(), field);
-    painter.drawImage(field.topLeft(), canvas_.image(stamp_));
+    const QImage& picture = canvas_.image(stamp_);
+    if (const QRect part = canvas_.extent(); !part.isEmpty())
+        painter.drawImage(field.topLeft() + part.topLeft(), picture, part);
 }
 
 void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {

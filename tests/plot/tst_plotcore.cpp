@@ -568,7 +568,8 @@ void TestPlotCore::stampCanvasKeepsFirstStamp() {
 // The two-colour canvas against the same model: balls of one outline and one
 // fill in three sizes, one wider than a word, stamped densely and partly off
 // the edges of a canvas whose sides are no multiple of a word; then the same
-// canvas cleared.
+// canvas cleared and stamped in its top half only. The rows it reports
+// stamped hold every taken pixel.
 void TestPlotCore::twoToneCanvasKeepsFirstStamp() {
     const QSize size(150, 70);
     TwoToneCanvas canvas(size);
@@ -602,8 +603,10 @@ void TestPlotCore::twoToneCanvasKeepsFirstStamp() {
         std::fill(taken.begin(), taken.end(), false);
         int coverageTests = 0, coveredFound = 0;
         for (int i = 0; i < 3000; ++i) {
+            // The second pass keeps to the top half: the rows the first
+            // pass drew below must come out clear.
             const int x = next(size.width() + 100) - 90;
-            const int y = next(size.height() + 24) - 16;
+            const int y = next(pass == 0 ? size.height() + 24 : size.height() / 2) - 16;
             if (i % 5 == 0) {
                 const QRect rect(x, y, 1 + next(70), 1 + next(14));
                 bool expected = true;
@@ -629,6 +632,12 @@ void TestPlotCore::twoToneCanvasKeepsFirstStamp() {
         }
         QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
         QCOMPARE(canvas.image(shapes[0]), model);
+        const QRect extent = canvas.extent();
+        for (int py = 0; py < size.height(); ++py)
+            for (int px = 0; px < size.width(); ++px)
+                if (taken[index(px, py)])
+                    QVERIFY(extent.contains(px, py));
+        QVERIFY(extent.bottom() < size.height() - 1 || pass == 0);
     }
 }
 
