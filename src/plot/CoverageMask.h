@@ -29,8 +29,9 @@ public:
     // Marks `bits` (bit k for column x + k) of row y taken and returns those
     // of them that were not taken before.
     std::uint64_t take(int y, unsigned x, std::uint64_t bits) {
-        const Fresh fresh = takeWords(y, x, bits);
-        return fresh.bits();
+        return takeAt(static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + x / 64,
+                      x % 64, bits)
+            .bits();
     }
     // Whether every pixel of the rectangle is taken; pixels outside the canvas
     // count as taken.
@@ -51,12 +52,25 @@ public:
     };
 
     // Takes the opaque pixels of `shape` with its top left at (x, y), and
-    // hands taken(y, x, fresh, row, chunk, shift) every row of it on the
-    // canvas that has opaque pixels, or lies between such rows: `fresh` (none at times) are the
-    // pixels it took that no earlier stamp had, and bit k of fresh.bits() is column x + k of canvas
-    // row y, column 64 * chunk + shift + k of the stamp's row `row`. No branch a row: whether a row
-    // takes pixels is a coin toss where stamps overlap.
+    // hands taken(y, x, at, fresh, row, chunk, shift) every row of it on the
+    // canvas that has opaque pixels, or lies between such rows: `fresh`
+    // (none at times) are the pixels it took that no earlier stamp had, and
+    // bit k of fresh.bits() is column x + k of canvas row y, column
+    // 64 * chunk + shift + k of the stamp's row `row`; `at` is the index of
+    // the first of fresh's two words in an array laid out as the mask's rows.
+    // No branch a row: whether a row takes pixels is a coin toss where
+    // stamps overlap.
     template <class Taken> void stampRows(const StampShape& shape, int x, int y, Taken&& taken) {
+        const auto stride = static_cast<std::size_t>(stride_);
+        if (shape.chunks() == 1 && x >= 0 && y >= 0 && x + shape.width() <= width_ &&
+            y + shape.endRow() <= height_) {
+            // Wholly on the canvas, as nearly every point is: nothing to clip.
+            const auto start = static_cast<unsigned>(x);
+            std::size_t at = static_cast<std::size_t>(y + shape.firstRow()) * stride + start / 64;
+            for (int row = shape.firstRow(); row < shape.endRow(); ++row, at += stride)
+                taken(y + row, start, at, takeAt(at, start % 64, shape.mask(row, 0)), row, 0, 0);
+            return;
+        }
         const int firstRow = std::max(shape.firstRow(), -y);
         const int endRow = std::min(shape.endRow(), height_ - y);
         for (int chunk = 0; chunk < shape.chunks(); ++chunk) {
@@ -67,10 +81,12 @@ public:
             const int shift = std::max(0, -left);
             const auto start = static_cast<unsigned>(left + shift);
             const std::uint64_t clip = lowBits(width_ - static_cast<int>(start));
-            for (int row = firstRow; row < endRow; ++row)
-                taken(y + row, start,
-                      takeWords(y + row, start, (shape.mask(row, chunk) >> shift) & clip), row,
-                      chunk, shift);
+            for (int row = firstRow; row < endRow; ++row) {
+                const std::size_t at = static_cast<std::size_t>(y + row) * stride + start / 64;
+                taken(y + row, start, at,
+                      takeAt(at, start % 64, (shape.mask(row, chunk) >> shift) & clip), row, chunk,
+                      shift);
+            }
         }
     }
 
@@ -80,11 +96,10 @@ public:
     }
 
 private:
-    Fresh takeWords(int y, unsigned x, std::uint64_t bits) {
+    // Takes `bits` shifted up by `bit` in the words at `at` and at + 1.
+    Fresh takeAt(std::size_t at, unsigned bit, std::uint64_t bits) {
         // Without a branch on the shift: this runs for every row of every stamp.
-        std::uint64_t* words =
-            &taken_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + x / 64];
-        const unsigned bit = x % 64;
+        std::uint64_t* words = &taken_[at];
         const std::uint64_t low = bits << bit;
         const std::uint64_t high = (bits >> 1) >> (63 - bit);
         const Fresh fresh{low & ~words[0], high & ~words[1], bit};

@@ -20,8 +20,8 @@ void StampCanvas::clear() {
 
 void StampCanvas::stamp(const StampShape& shape, int x, int y) {
     coverage_.stampRows(shape, x, y,
-                        [&](int canvasRow, unsigned start, const CoverageMask::Fresh& fresh,
-                            int row, int chunk, int shift) {
+                        [&](int canvasRow, unsigned start, std::size_t,
+                            const CoverageMask::Fresh& fresh, int row, int chunk, int shift) {
                             QRgb* target = pixelRow(canvasRow) + start;
                             const QRgb* source = shape.pixelRow(row) + 64 * chunk + shift;
                             for (std::uint64_t bits = fresh.bits(); bits != 0; bits &= bits - 1) {

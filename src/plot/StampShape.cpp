@@ -6,8 +6,8 @@
 namespace sorvide::plot {
 
 StampShape::StampShape(const QImage& image)
-    : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
-      chunks_((image_.width() + 63) / 64) {
+    : image_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)), width_(image_.width()),
+      chunks_((width_ + 63) / 64) {
     if (!image_.isNull()) {
         pixels_ = reinterpret_cast<const QRgb*>(image_.constBits());
         pixelStride_ = image_.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));

@@ -17,7 +17,7 @@ public:
     explicit StampShape(const QImage& image = QImage());
 
     const QImage& image() const { return image_; }
-    int width() const { return image_.width(); }
+    int width() const { return width_; }
     int height() const { return image_.height(); }
     int chunks() const { return chunks_; }
     // Bits of row `row`, columns 64 * chunk onwards; bit k is column 64 * chunk + k.
@@ -45,6 +45,7 @@ private:
     QImage image_;
     const QRgb* pixels_ = nullptr; // the image's, which nothing writes to
     std::ptrdiff_t pixelStride_ = 0;
+    int width_ = 0; // the image's, asked for by every stamp
     int chunks_ = 0;
     std::vector<std::uint64_t> masks_;
     std::vector<std::uint64_t> secondMasks_;

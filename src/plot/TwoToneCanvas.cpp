@@ -23,15 +23,12 @@ void TwoToneCanvas::clear() {
 void TwoToneCanvas::stamp(const StampShape& shape, int x, int y) {
     top_ = std::min(top_, std::max(0, y + shape.firstRow()));
     bottom_ = std::max(bottom_, std::min(coverage_.height(), y + shape.endRow()));
-    const auto stride = static_cast<std::size_t>(coverage_.stride());
     coverage_.stampRows(shape, x, y,
-                        [&](int canvasRow, unsigned start, const CoverageMask::Fresh& fresh,
+                        [&](int, unsigned, std::size_t at, const CoverageMask::Fresh& fresh,
                             int row, int chunk, int shift) {
                             const std::uint64_t second = shape.secondMask(row, chunk) >> shift;
-                            std::uint64_t* words =
-                                &second_[static_cast<std::size_t>(canvasRow) * stride + start / 64];
-                            words[0] |= fresh.low & fresh.lowOf(second);
-                            words[1] |= fresh.high & fresh.highOf(second);
+                            second_[at] |= fresh.low & fresh.lowOf(second);
+                            second_[at + 1] |= fresh.high & fresh.highOf(second);
                         });
 }
 
