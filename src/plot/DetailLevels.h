@@ -227,7 +227,9 @@ private:
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = lastFirst ? end - 1 - (k - begin) : k;
             const QPoint p = series.at(i);
-            if (field.contains(p))
+            // By hand: QRect::contains is a library call, made for every point.
+            if (p.x() >= field.left() && p.x() <= field.right() && p.y() >= field.top() &&
+                p.y() <= field.bottom())
                 visit(i, p);
         }
     }

@@ -5,7 +5,7 @@
 
 namespace sorvide::plot {
 
-void stampSeries(StampCanvas& canvas, const StampShape& stamp, StripCache& strips, QPoint centre,
+void stampSeries(TwoToneCanvas& canvas, const StampShape& stamp, StripCache& strips, QPoint centre,
                  const DetailLevels& levels, const MappedSeries& series, const QRect& field) {
     const int width = field.width();
     const int height = field.height();

@@ -170,9 +170,11 @@ void XYLine::drawStamps(QPainter& painter, const QRect& field) const {
     if (canvas_.size() == field.size())
         canvas_.clear();
     else
-        canvas_ = StampCanvas(field.size());
+        canvas_ = TwoToneCanvas(field.size());
     stampSeries(canvas_, stamp_, strips_, centre, levels_, mapped(), field);
-    painter.drawImage(field.topLeft(), canvas_.image());
+    const QImage& picture = canvas_.image(stamp_);
+    if (const QRect part = canvas_.extent(); !part.isEmpty())
+        painter.drawImage(field.topLeft() + part.topLeft(), picture, part);
 }
 
 void XYLine::drawCustomPoints(QPainter& painter, const QRect& field) {

@@ -3,9 +3,9 @@
 #include "Axis.h"
 #include "AxisRules.h"
 #include "DetailLevels.h"
-#include "StampCanvas.h"
 #include "StampShape.h"
 #include "StripCache.h"
+#include "TwoToneCanvas.h"
 
 #include <QColor>
 #include <functional>
@@ -96,7 +96,7 @@ private:
     DetailLevels levels_;
     StampShape stamp_; // the point as drawn, centred at (hSize / 2, vSize / 2)
     mutable StripCache strips_;
-    mutable StampCanvas canvas_{QSize()}; // kept from paint to paint
+    mutable TwoToneCanvas canvas_{QSize()}; // kept from paint to paint
 };
 
 } // namespace sorvide::plot

@@ -2,10 +2,10 @@
 // pixel for pixel on dense and sparse data at several zooms, and the points
 // wherever they are not denser than one per pixel.
 #include "DetailLevels.h"
-#include "StampCanvas.h"
 #include "StampSeries.h"
 #include "StampShape.h"
 #include "StripCache.h"
+#include "TwoToneCanvas.h"
 
 #include <QPainter>
 #include <QTest>
@@ -168,7 +168,7 @@ void DetailLevelsTest::pointsAreStampedAsEveryPoint() {
     const StampShape stamp(ballImage);
     StripCache strips;
 
-    StampCanvas canvas(kField.size());
+    TwoToneCanvas canvas(kField.size());
     stampSeries(canvas, stamp, strips, QPoint(3, 3), levels, mapped, kField);
 
     QImage every(kField.size(), QImage::Format_ARGB32_Premultiplied);
@@ -178,7 +178,7 @@ void DetailLevelsTest::pointsAreStampedAsEveryPoint() {
         if (const QPoint c = mapped.at(i); kField.contains(c))
             painter.drawImage(c - kField.topLeft() - QPoint(3, 3), ballImage);
     painter.end();
-    QCOMPARE(differentPixels(canvas.image(), every), 0);
+    QCOMPARE(differentPixels(canvas.image(stamp), every), 0);
 }
 
 void DetailLevelsTest::appendingBuildsWhatBuildingAtOnceBuilds() {
@@ -214,7 +214,7 @@ void DetailLevelsTest::denseColumnsThinOutWithinTheirSpan() {
     const QImage ballImage = ball();
     const StampShape stamp(ballImage);
     StripCache strips;
-    StampCanvas canvas(kField.size());
+    TwoToneCanvas canvas(kField.size());
     stampSeries(canvas, stamp, strips, QPoint(3, 3), levels, mapped, kField);
 
     QImage every(kField.size(), QImage::Format_ARGB32_Premultiplied);
@@ -224,11 +224,12 @@ void DetailLevelsTest::denseColumnsThinOutWithinTheirSpan() {
         if (const QPoint c = mapped.at(i); kField.contains(c))
             painter.drawImage(c - kField.topLeft() - QPoint(3, 3), ballImage);
     painter.end();
+    const QImage picture = canvas.image(stamp);
     int painted = 0, onlyThinned = 0;
     for (int y = 0; y < every.height(); ++y)
         for (int x = 0; x < every.width(); ++x) {
             painted += qAlpha(every.pixel(x, y)) != 0;
-            onlyThinned += qAlpha(every.pixel(x, y)) == 0 && qAlpha(canvas.image().pixel(x, y));
+            onlyThinned += qAlpha(every.pixel(x, y)) == 0 && qAlpha(picture.pixel(x, y));
         }
     QVERIFY(painted > 0);
     QCOMPARE(onlyThinned, 0);

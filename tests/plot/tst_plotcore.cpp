@@ -7,6 +7,7 @@
 #include "PlotMessages.h"
 #include "StampCanvas.h"
 #include "StampShape.h"
+#include "TwoToneCanvas.h"
 
 #include <QFile>
 #include <QLocale>
@@ -49,6 +50,7 @@ private slots:
     void limitDecimals_data();
     void limitDecimals();
     void stampCanvasKeepsFirstStamp();
+    void twoToneCanvasKeepsFirstStamp();
     void lineReducer_data();
     void lineReducer();
 };
@@ -560,6 +562,82 @@ void TestPlotCore::stampCanvasKeepsFirstStamp() {
         }
         QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
         QCOMPARE(canvas.image(), model);
+    }
+}
+
+// The two-colour canvas against the same model: balls of one outline and one
+// fill in three sizes, one wider than a word, stamped densely and partly off
+// the edges of a canvas whose sides are no multiple of a word; then the same
+// canvas cleared and stamped in its top half only. The rows it reports
+// stamped hold every taken pixel.
+void TestPlotCore::twoToneCanvasKeepsFirstStamp() {
+    const QSize size(150, 70);
+    TwoToneCanvas canvas(size);
+    QImage model(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<bool> taken(static_cast<std::size_t>(size.width() * size.height()), false);
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * size.width() + x; };
+    const auto inside = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < size.width() && y < size.height();
+    };
+    std::vector<StampShape> shapes;
+    for (QSize ball : {QSize(7, 7), QSize(16, 12), QSize(80, 9)}) {
+        QImage image(ball + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(QColor(0, 0, 128));
+        painter.setBrush(Qt::yellow);
+        painter.drawEllipse(QRect(QPoint(0, 0), ball));
+        painter.end();
+        shapes.emplace_back(image);
+    }
+    QCOMPARE(shapes[0].firstColour(), qRgb(0, 0, 128));
+    QCOMPARE(shapes[0].secondColour(), qRgb(255, 255, 0));
+    unsigned state = 4242;
+    const auto next = [&](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        canvas.clear();
+        model.fill(Qt::transparent);
+        std::fill(taken.begin(), taken.end(), false);
+        int coverageTests = 0, coveredFound = 0;
+        for (int i = 0; i < 3000; ++i) {
+            // The second pass keeps to the top half: the rows the first
+            // pass drew below must come out clear.
+            const int x = next(size.width() + 100) - 90;
+            const int y = next(pass == 0 ? size.height() + 24 : size.height() / 2) - 16;
+            if (i % 5 == 0) {
+                const QRect rect(x, y, 1 + next(70), 1 + next(14));
+                bool expected = true;
+                for (int py = rect.top(); py <= rect.bottom(); ++py)
+                    for (int px = rect.left(); px <= rect.right(); ++px)
+                        expected = expected && (!inside(px, py) || taken[index(px, py)]);
+                QCOMPARE(canvas.covered(rect), expected);
+                ++coverageTests;
+                coveredFound += expected;
+                continue;
+            }
+            const StampShape& shape = shapes[static_cast<std::size_t>(next(3))];
+            canvas.stamp(shape, x, y);
+            for (int py = 0; py < shape.height(); ++py)
+                for (int px = 0; px < shape.width(); ++px) {
+                    const QRgb pixel = shape.image().pixel(px, py);
+                    if (qAlpha(pixel) == 0 || !inside(x + px, y + py) ||
+                        taken[index(x + px, y + py)])
+                        continue;
+                    model.setPixel(x + px, y + py, pixel);
+                    taken[index(x + px, y + py)] = true;
+                }
+        }
+        QVERIFY(coveredFound > coverageTests / 4 && coveredFound < coverageTests);
+        QCOMPARE(canvas.image(shapes[0]), model);
+        const QRect extent = canvas.extent();
+        for (int py = 0; py < size.height(); ++py)
+            for (int px = 0; px < size.width(); ++px)
+                if (taken[index(px, py)])
+                    QVERIFY(extent.contains(px, py));
+        QVERIFY(extent.bottom() < size.height() - 1 || pass == 0);
     }
 }
 
