@@ -29,7 +29,9 @@ done
 # The sanitizer build keeps freed memory in quarantine and its own shadow:
 # there the bound only shows that memory does not grow without end.
 bound=300
-ldd "$1" | grep -q libasan && bound=900
+# (grep reads all of ldd's list: with -q it could stop early and, under
+# pipefail, fail the pipe on ldd's broken pipe.)
+ldd "$1" | grep libasan >/dev/null && bound=900
 [ "$peak" -lt "$bound" ] || fail "the IDE took $peak MB during the flood"
 ok "the IDE stayed at $peak MB during 15 s of flood"
 
