@@ -31,17 +31,7 @@ area=$(area_box before)
 mark_input
 type_text 'plot 40 1'
 press Return
-for _ in $(seq 30); do
-    sleep 0.2
-    screenshot plot
-    box=$(changed_box before plot "$area")
-    [ -n "$box" ] && [ "$(box_field "$box" h)" -gt 200 ] && break
-done
-[ -n "$box" ] && [ "$(box_field "$box" h)" -gt 200 ] || fail "no plot window appeared"
-sleep 0.5
-screenshot plot
-w=$(box_field "$box" w) h=$(box_field "$box" h) x=$(box_field "$box" x) y=$(box_field "$box" y)
-graph="${w}x$((h - 60))+$x+$y"
+find_plot_window before "$area"
 points=$(colour_pixels plot "$graph" yellow)
 [ "$points" -gt 1000 ] || fail "the plot shows no points ($points yellow pixels)"
 

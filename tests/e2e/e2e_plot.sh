@@ -16,19 +16,7 @@ expect_input '(s-plot (osc 60))\r\n'
 ok "S-Plot sent the expression"
 
 # The window opens once the prompt is back; find it on screen.
-for _ in $(seq 30); do
-    sleep 0.2
-    screenshot plot
-    box=$(changed_box before plot "$area")
-    [ -n "$box" ] && [ "$(box_field "$box" h)" -gt 200 ] && break
-done
-[ -n "$box" ] && [ "$(box_field "$box" h)" -gt 200 ] || fail "no plot window appeared"
-sleep 0.5
-screenshot plot
-# The plot's own status bar and the main window's hint change with the mouse:
-# compare only the top of the window, where the graph is.
-w=$(box_field "$box" w) h=$(box_field "$box" h) x=$(box_field "$box" x) y=$(box_field "$box" y)
-graph="${w}x$((h - 60))+$x+$y"
+find_plot_window before "$area"
 points=$(colour_pixels plot "$graph" yellow)
 [ "$points" -gt 1000 ] || fail "the plot shows no points ($points yellow pixels)"
 ok "the plot window opened with its points"

@@ -440,6 +440,24 @@ box_field() {
     case $2 in w) echo "$w" ;; h) echo "$h" ;; x) echo "$x" ;; y) echo "$y" ;; esac
 }
 
+# find_plot_window BEFORE AREA: waits for a plot window to open inside AREA,
+# where the screen differs from screenshot BEFORE, then takes screenshot plot
+# of it. Sets box to the window, w h x y to its fields and graph to all of it
+# but the bottom, whose status bar and hint change with the mouse.
+find_plot_window() {
+    for _ in $(seq 30); do
+        sleep 0.2
+        screenshot plot
+        box=$(changed_box "$1" plot "$2")
+        [ -n "$box" ] && [ "$(box_field "$box" h)" -gt 200 ] && break
+    done
+    [ -n "$box" ] && [ "$(box_field "$box" h)" -gt 200 ] || fail "no plot window appeared"
+    sleep 0.5
+    screenshot plot
+    w=$(box_field "$box" w) h=$(box_field "$box" h) x=$(box_field "$box" x) y=$(box_field "$box" y)
+    graph="${w}x$((h - 60))+$x+$y"
+}
+
 # drag X Y X Y...: presses the left button at the first point, moves through
 # the others at a hand's pace, and releases at the last.
 drag() {
