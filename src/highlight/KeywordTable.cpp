@@ -1,8 +1,11 @@
 #include "KeywordTable.h"
 
 #include <bit>
+#include <cstring>
 #include <iterator>
+#include <numeric>
 #include <tuple>
+#include <vector>
 
 namespace sorvide::highlight {
 
@@ -609,6 +612,56 @@ KeywordTable::KeywordTable() {
     }
     slotGroup_[kSlotCount] = static_cast<std::uint16_t>(group);
     groupStart_[group] = static_cast<std::uint16_t>(byLength_.size());
+    buildHashSlots();
+}
+
+void KeywordTable::buildHashSlots() {
+    // The distinct folded forms of the keywords ("*" and "/", say, have one).
+    std::vector<std::array<std::uint8_t, 32>> forms;
+    std::vector<std::uint64_t> hashes;
+    for (std::string_view word : kKeywords) {
+        std::array<unsigned char, 32> bytes{};
+        std::copy(word.begin(), word.end(), bytes.begin());
+        const FoldedWord folded = foldWord(bytes.data(), word.size());
+        std::array<std::uint8_t, 32> form{};
+        std::memcpy(form.data(), &folded, form.size());
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            folded_[forms.size()] = folded;
+            forms.push_back(form);
+            hashes.push_back(hashOf(folded));
+        }
+    }
+    const auto none = static_cast<std::uint16_t>(forms.size());
+    std::memset(&folded_[none], 0xFE, sizeof(FoldedWord));
+    // Buckets placed largest first, each with the first displacement that
+    // moves all its forms to free slots.
+    std::array<std::vector<std::uint16_t>, kHashBuckets> buckets;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        buckets[hashes[i] >> 56].push_back(static_cast<std::uint16_t>(i));
+    }
+    std::array<unsigned, kHashBuckets> order{};
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](unsigned a, unsigned b) { return buckets[a].size() > buckets[b].size(); });
+    hashSlot_.fill(none);
+    for (unsigned bucket : order) {
+        for (unsigned displacement = 0; displacement < kHashSlots; ++displacement) {
+            std::array<unsigned, 8> slots{};
+            bool fits = buckets[bucket].size() <= slots.size();
+            for (std::size_t k = 0; fits && k < buckets[bucket].size(); ++k) {
+                slots[k] = slotOf(hashes[buckets[bucket][k]], displacement);
+                fits = hashSlot_[slots[k]] == none &&
+                       std::find(slots.begin(), slots.begin() + k, slots[k]) == slots.begin() + k;
+            }
+            if (fits) {
+                for (std::size_t k = 0; k < buckets[bucket].size(); ++k) {
+                    hashSlot_[slots[k]] = buckets[bucket][k];
+                }
+                displace_[bucket] = static_cast<std::uint16_t>(displacement);
+                break;
+            }
+        }
+    }
 }
 
 std::span<const std::string_view> KeywordTable::slot(unsigned hash) const {

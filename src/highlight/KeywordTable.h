@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#else
+#include <cstring>
+#endif
 
 namespace sorvide::highlight {
 
@@ -72,7 +77,88 @@ public:
     // Compares the word with each keyword of the slot `hash`.
     TokenKind matchSlot(const unsigned char* word, std::size_t length, unsigned hash) const;
 
+    // Whether the word of `length` bytes at `word` equals a keyword as
+    // wordEquals compares them. It reads 32 bytes from `word`, whatever the
+    // length, and takes no branch on them: one hash of the word's folded bytes
+    // picks the only keyword it can be, and one comparison decides.
+    bool isKeyword(const unsigned char* word, std::size_t length) const {
+        const FoldedWord folded = foldWord(word, length);
+        const FoldedWord& keyword = folded_[hashSlot_[slotOf(folded)]];
+#ifdef __SSE2__
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
+                                           _mm_cmpeq_epi8(folded.high, keyword.high));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+        return folded.bytes == keyword.bytes;
+#endif
+    }
+
 private:
+    // A word's first 32 fold values, and 0xFF at each position past its end.
+    struct alignas(16) FoldedWord {
+#ifdef __SSE2__
+        __m128i low;
+        __m128i high;
+#else
+        std::array<std::uint8_t, 32> bytes;
+#endif
+    };
+    static constexpr unsigned kHashSlots = 1024;
+    void buildHashSlots();
+    static constexpr unsigned kHashBuckets = 256;
+
+    static FoldedWord foldWord(const unsigned char* word, std::size_t length) {
+        const auto n = static_cast<std::uint8_t>(std::min<std::size_t>(length, 32));
+#ifdef __SSE2__
+        const __m128i count = _mm_set1_epi8(static_cast<char>(n));
+        const auto fold = [count](const unsigned char* at, __m128i position) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i letterIndex =
+                _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+            const __m128i letter =
+                _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(25)), letterIndex);
+            const __m128i folds =
+                _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
+                              _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
+            return _mm_or_si128(folds, _mm_cmpeq_epi8(_mm_cmpgt_epi8(count, position),
+                                                      _mm_setzero_si128()));
+        };
+        return {fold(word, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+                fold(word + 16, _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                              29, 30, 31))};
+#else
+        FoldedWord folded{};
+        for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
+            folded.bytes[i] = i < n ? kFoldValue[word[i]] : 0xFF;
+        }
+        return folded;
+#endif
+    }
+
+    static std::uint64_t hashOf(const FoldedWord& folded) {
+#ifdef __SSE2__
+        const __m128i mixed = _mm_xor_si128(folded.low, folded.high);
+        const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
+        const auto b = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
+#else
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
+        const std::uint64_t a = words[0] ^ words[2];
+        const std::uint64_t b = words[1] ^ words[3];
+#endif
+        return (a ^ (b * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
+    }
+
+    // The hash slot of a folded word: the high byte of its hash picks a
+    // bucket, whose displacement moves the slot the next bits give.
+    static unsigned slotOf(std::uint64_t hash, unsigned displacement) {
+        return (static_cast<unsigned>(hash >> 32) ^ displacement) & (kHashSlots - 1);
+    }
+    unsigned slotOf(const FoldedWord& folded) const {
+        const std::uint64_t hash = hashOf(folded);
+        return slotOf(hash, displace_[hash >> 56]);
+    }
+
     static unsigned lengthBit(std::size_t length) {
         return static_cast<unsigned>(std::min<std::size_t>(length, 63));
     }
@@ -89,6 +175,12 @@ private:
     std::array<std::string_view, 502> byLength_{};
     std::array<std::uint16_t, 503> groupStart_{};
     std::array<std::uint16_t, kSlotCount + 1> slotGroup_{};
+    // The folded keywords, each distinct form once, then the form no word
+    // has; the hash slots, each the index of one of them; and for each bucket
+    // of the hash the value that moves its keywords to free slots.
+    std::array<FoldedWord, 503> folded_{};
+    std::array<std::uint16_t, kHashSlots> hashSlot_{};
+    std::array<std::uint16_t, kHashBuckets> displace_{};
 };
 
 } // namespace sorvide::highlight
