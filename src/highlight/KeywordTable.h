@@ -107,11 +107,18 @@ private:
     void buildHashSlots();
     static constexpr unsigned kHashBuckets = 256;
 
+    // 0 then 0xFF, 32 of each: the 32 bytes from 32 - n mark the positions
+    // from n on.
+    static constexpr auto kPastEnd = [] {
+        std::array<std::uint8_t, 64> bytes{};
+        std::fill(bytes.begin() + 32, bytes.end(), 0xFF);
+        return bytes;
+    }();
+
     static FoldedWord foldWord(const unsigned char* word, std::size_t length) {
-        const auto n = static_cast<std::uint8_t>(std::min<std::size_t>(length, 32));
+        const std::uint8_t* const pastEnd = kPastEnd.data() + 32 - std::min<std::size_t>(length, 32);
 #ifdef __SSE2__
-        const __m128i count = _mm_set1_epi8(static_cast<char>(n));
-        const auto fold = [count](const unsigned char* at, __m128i position) {
+        const auto fold = [](const unsigned char* at, const std::uint8_t* past) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             const __m128i letterIndex =
                 _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
@@ -120,16 +127,13 @@ private:
             const __m128i folds =
                 _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
                               _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
-            return _mm_or_si128(folds, _mm_cmpeq_epi8(_mm_cmpgt_epi8(count, position),
-                                                      _mm_setzero_si128()));
+            return _mm_or_si128(folds, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
         };
-        return {fold(word, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
-                fold(word + 16, _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                              29, 30, 31))};
+        return {fold(word, pastEnd), fold(word + 16, pastEnd + 16)};
 #else
         FoldedWord folded{};
         for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
-            folded.bytes[i] = i < n ? kFoldValue[word[i]] : 0xFF;
+            folded.bytes[i] = kFoldValue[word[i]] | pastEnd[i];
         }
         return folded;
 #endif

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace sorvide::highlight {
@@ -116,8 +116,8 @@ struct BlockMasks {
     std::uint64_t identifier;
 };
 
-BlockMasks blockMasks(const unsigned char* block) {
 #ifdef __SSE2__
+BlockMasks blockMasksSse2(const unsigned char* block) {
     BlockMasks masks{0, 0};
     for (unsigned part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -139,15 +139,53 @@ BlockMasks blockMasks(const unsigned char* block) {
                             << shift;
     }
     return masks;
+}
+
+// The same with 32-byte vectors, for processors that have them.
+[[gnu::target("avx2")]] BlockMasks blockMasksAvx2(const unsigned char* block) {
+    BlockMasks masks{0, 0};
+    for (unsigned part = 0; part < 2; ++part) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+        const __m256i blankIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(1));
+        const __m256i blank =
+            _mm256_cmpeq_epi8(_mm256_min_epu8(blankIndex, _mm256_set1_epi8(31)), blankIndex);
+        const __m256i printableIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(33));
+        const __m256i printable = _mm256_cmpeq_epi8(
+            _mm256_min_epu8(printableIndex, _mm256_set1_epi8(93)), printableIndex);
+        const __m256i paren = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)),
+                                                _mm256_set1_epi8(')'));
+        const __m256i quotes =
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
+        const __m256i others =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
+                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(';'))),
+                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('`')));
+        const __m256i delimiter = _mm256_or_si256(_mm256_or_si256(paren, quotes), others);
+        const auto shift = 32 * part;
+        masks.blank |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(blank))) << shift;
+        masks.identifier |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(
+                                _mm256_andnot_si256(delimiter, printable))))
+                            << shift;
+    }
+    return masks;
+}
+
+BlockMasks (*const blockMasks)(const unsigned char*) = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? blockMasksAvx2 : blockMasksSse2;
+}();
 #else
+BlockMasks blockMasks(const unsigned char* block) {
     BlockMasks masks{0, 0};
     for (unsigned i = 0; i < 64; ++i) {
         masks.blank |= std::uint64_t(is(block[i], Blank)) << i;
         masks.identifier |= std::uint64_t(kIdentifierChars[block[i]]) << i;
     }
     return masks;
-#endif
 }
+#endif
 
 } // namespace
 
