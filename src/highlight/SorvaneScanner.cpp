@@ -187,6 +187,24 @@ BlockMasks blockMasks(const unsigned char* block) {
 }
 #endif
 
+// The block scanner reads a block and the words in it with whole vectors. Past
+// the line end the bytes so read are never looked at (the masks drop them and
+// the words end before them), so where those bytes lie in the page of the
+// line's own bytes, they are read in place: a read within a page cannot fault.
+// The memory checkers see any read past the view, so under them the scanner
+// copies the line's tail instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReadsWithinPage = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kReadsWithinPage = false;
+#else
+constexpr bool kReadsWithinPage = true;
+#endif
+#else
+constexpr bool kReadsWithinPage = true;
+#endif
+
 } // namespace
 
 class SorvaneScanner::LineScan {
@@ -594,7 +612,8 @@ void SorvaneScanner::setRange(int value) {
 }
 
 const unsigned char* SorvaneScanner::readable(Pos at) {
-    if (end_ - at >= static_cast<std::ptrdiff_t>(kTailBytes)) {
+    if (end_ - at >= static_cast<std::ptrdiff_t>(kTailBytes) ||
+        (kReadsWithinPage && (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - kTailBytes)) {
         return at;
     }
     if (!tailCopied_) {
