@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #ifdef __SSE2__
 #include <immintrin.h>
 #endif
@@ -205,6 +204,38 @@ constexpr bool kReadsWithinPage = true;
 constexpr bool kReadsWithinPage = true;
 #endif
 
+// The first byte from `p` on that is a NUL, LF, CR, `one` or `other`, or
+// `end` when there is none before it: how a comment or a string reaches its
+// end, 16 bytes at a time.
+template <char one, char other> const unsigned char* findStop(const unsigned char* p,
+                                                               const unsigned char* end) {
+#ifdef __SSE2__
+    while (end - p >= 16 ||
+           (kReadsWithinPage && end > p && (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4080)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i lineStop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        const __m128i stop = _mm_or_si128(lineStop, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(one)),
+                                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8(other))));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (end - p < 16) {
+            // The bytes past the end are not the line's.
+            found |= ~0u << (end - p);
+        }
+        if (found != 0) {
+            return p + std::countr_zero(found);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !is(*p, LineStop) && *p != one && *p != other) {
+        ++p;
+    }
+    return p;
+}
+
 } // namespace
 
 class SorvaneScanner::LineScan {
@@ -324,9 +355,7 @@ private:
         // so taken closes.
         kind_ = TokenKind::String;
         for (;;) {
-            while (p < end_ && !is(*p, StringStop)) {
-                ++p;
-            }
+            p = findStop<'"', '\\'>(p, end_);
             if (at(p) != '\\') {
                 break;
             }
@@ -385,9 +414,7 @@ private:
         // Comments do not nest: the first "|#" closes.
         kind_ = TokenKind::Comment;
         for (;;) {
-            while (p < end_ && !is(*p, CommentStop)) {
-                ++p;
-            }
+            p = findStop<'|', '|'>(p, end_);
             if (at(p) != '|') {
                 return p;
             }
@@ -417,10 +444,7 @@ private:
 
     Pos scanLineComment(Pos p) {
         kind_ = TokenKind::Comment;
-        for (++p; p < end_ && !is(*p, LineStop);) {
-            ++p;
-        }
-        return p;
+        return findStop<'\n', '\n'>(p + 1, end_);
     }
 
     Pos scanParameter(Pos p) {
@@ -613,11 +637,12 @@ void SorvaneScanner::setRange(int value) {
 
 const unsigned char* SorvaneScanner::readable(Pos at) {
     if (end_ - at >= static_cast<std::ptrdiff_t>(kTailBytes) ||
-        (kReadsWithinPage && (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - kTailBytes)) {
+        (kReadsWithinPage && at < end_ &&
+         (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - kTailBytes)) {
         return at;
     }
     if (!tailCopied_) {
-        std::memcpy(tail_.data(), tailStart_, static_cast<std::size_t>(end_ - tailStart_));
+        std::copy(tailStart_, end_, tail_.begin());
         tailCopied_ = true;
     }
     return tail_.data() + (at - tailStart_);
