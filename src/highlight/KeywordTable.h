@@ -116,7 +116,8 @@ private:
     }();
 
     static FoldedWord foldWord(const unsigned char* word, std::size_t length) {
-        const std::uint8_t* const pastEnd = kPastEnd.data() + 32 - std::min<std::size_t>(length, 32);
+        const std::uint8_t* const pastEnd =
+            kPastEnd.data() + 32 - std::min<std::size_t>(length, 32);
 #ifdef __SSE2__
         const auto fold = [](const unsigned char* at, const std::uint8_t* past) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -143,7 +144,8 @@ private:
 #ifdef __SSE2__
         const __m128i mixed = _mm_xor_si128(folded.low, folded.high);
         const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
-        const auto b = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
+        const auto b =
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
 #else
         std::array<std::uint64_t, 4> words{};
         std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());

@@ -97,7 +97,8 @@ constexpr std::array<std::uint8_t, 256> makeBlockKind() {
         } else if (b == '\'' || b == '`') {
             table[b] = static_cast<std::uint8_t>(TokenKind::Macro);
         } else if (b >= 33 && b <= 126 && b != '"' && b != ',' && b != ';' && b != '#' &&
-                   b != ':' && b != '+' && b != '-' && b != '.' && !isDigit(static_cast<unsigned char>(b))) {
+                   b != ':' && b != '+' && b != '-' && b != '.' &&
+                   !isDigit(static_cast<unsigned char>(b))) {
             table[b] = kWord | static_cast<std::uint8_t>(TokenKind::Identifier);
         } else {
             table[b] = kByRule;
@@ -121,13 +122,15 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
     for (unsigned part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
         const __m128i blankIndex = _mm_sub_epi8(bytes, _mm_set1_epi8(1));
-        const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(blankIndex, _mm_set1_epi8(31)), blankIndex);
+        const __m128i blank =
+            _mm_cmpeq_epi8(_mm_min_epu8(blankIndex, _mm_set1_epi8(31)), blankIndex);
         const __m128i printableIndex = _mm_sub_epi8(bytes, _mm_set1_epi8(33));
         const __m128i printable =
             _mm_cmpeq_epi8(_mm_min_epu8(printableIndex, _mm_set1_epi8(93)), printableIndex);
         const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         // "(" and ")" differ in the low bit only.
-        const __m128i paren = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
+        const __m128i paren =
+            _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
         const __m128i delimiter = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(paren, is('"')), _mm_or_si128(is('\''), is(','))),
             _mm_or_si128(is(';'), is('`')));
@@ -152,11 +155,10 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
         const __m256i printableIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(33));
         const __m256i printable = _mm256_cmpeq_epi8(
             _mm256_min_epu8(printableIndex, _mm256_set1_epi8(93)), printableIndex);
-        const __m256i paren = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)),
-                                                _mm256_set1_epi8(')'));
-        const __m256i quotes =
-            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
-                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
+        const __m256i paren =
+            _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi8(')'));
+        const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
         const __m256i others =
             _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
                                             _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(';'))),
@@ -164,8 +166,8 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
         const __m256i delimiter = _mm256_or_si256(_mm256_or_si256(paren, quotes), others);
         const auto shift = 32 * part;
         masks.blank |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(blank))) << shift;
-        masks.identifier |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(
-                                _mm256_andnot_si256(delimiter, printable))))
+        masks.identifier |= std::uint64_t(static_cast<unsigned>(
+                                _mm256_movemask_epi8(_mm256_andnot_si256(delimiter, printable))))
                             << shift;
     }
     return masks;
@@ -207,18 +209,19 @@ constexpr bool kReadsWithinPage = true;
 // The first byte from `p` on that is a NUL, LF, CR, `one` or `other`, or
 // `end` when there is none before it: how a comment or a string reaches its
 // end, 16 bytes at a time.
-template <char one, char other> const unsigned char* findStop(const unsigned char* p,
-                                                               const unsigned char* end) {
+template <char one, char other>
+const unsigned char* findStop(const unsigned char* p, const unsigned char* end) {
 #ifdef __SSE2__
     while (end - p >= 16 ||
            (kReadsWithinPage && end > p && (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4080)) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i lineStop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-        const __m128i stop = _mm_or_si128(lineStop, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(one)),
-                                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8(other))));
+        const __m128i lineStop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        const __m128i stop =
+            _mm_or_si128(lineStop, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(one)),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8(other))));
         auto found = static_cast<unsigned>(_mm_movemask_epi8(stop));
         if (end - p < 16) {
             // The bytes past the end are not the line's.
@@ -649,7 +652,7 @@ const unsigned char* SorvaneScanner::readable(Pos at) {
 }
 
 std::uint64_t SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end,
-                                                   const unsigned char* fromBytes) {
+                                                    const unsigned char* fromBytes) {
     block = from;
     bytes = fromBytes;
     // A token starts at each byte that is neither a blank nor an identifier
@@ -735,8 +738,8 @@ inline std::size_t SorvaneScanner::hexDigitsAfterPrefix(const unsigned char* tok
     const __m128i hex =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digitIndex, _mm_set1_epi8(9)), digitIndex),
                      _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(5)), letterIndex));
-    const auto run = static_cast<std::size_t>(
-        std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(hex))));
+    const auto run =
+        static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(hex))));
 #else
     std::size_t run = 0;
     while (run < 16 && (isDigit(token[2 + run]) || inRange(token[2 + run], 'A', 'F'))) {
