@@ -651,8 +651,9 @@ const unsigned char* SorvaneScanner::readable(Pos at) {
     return tail_.data() + (at - tailStart_);
 }
 
-std::uint64_t SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end,
-                                                    const unsigned char* fromBytes) {
+// Inlined, so that the cursor stays in registers.
+[[gnu::always_inline]] inline std::uint64_t
+SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end, const unsigned char* fromBytes) {
     block = from;
     bytes = fromBytes;
     // A token starts at each byte that is neither a blank nor an identifier
