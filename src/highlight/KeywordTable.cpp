@@ -618,7 +618,6 @@ KeywordTable::KeywordTable() {
 void KeywordTable::buildHashSlots() {
     // The distinct folded forms of the keywords ("*" and "/", say, have one).
     std::vector<std::array<std::uint8_t, 32>> forms;
-    std::vector<std::uint64_t> hashes;
     for (std::string_view word : kKeywords) {
         std::array<unsigned char, 32> bytes{};
         std::copy(word.begin(), word.end(), bytes.begin());
@@ -628,39 +627,55 @@ void KeywordTable::buildHashSlots() {
         if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
             folded_[forms.size()] = folded;
             forms.push_back(form);
-            hashes.push_back(hashOf(folded));
         }
     }
     const auto none = static_cast<std::uint16_t>(forms.size());
     std::memset(&folded_[none], 0xFE, sizeof(FoldedWord));
-    // Buckets placed largest first, each with the first displacement that
-    // moves all its forms to free slots.
-    std::array<std::vector<std::uint16_t>, kHashBuckets> buckets;
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-        buckets[hashes[i] >> 56].push_back(static_cast<std::uint16_t>(i));
-    }
-    std::array<unsigned, kHashBuckets> order{};
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](unsigned a, unsigned b) { return buckets[a].size() > buckets[b].size(); });
-    hashSlot_.fill(none);
-    for (unsigned bucket : order) {
-        for (unsigned displacement = 0; displacement < kHashSlots; ++displacement) {
-            std::array<unsigned, 8> slots{};
-            bool fits = buckets[bucket].size() <= slots.size();
-            for (std::size_t k = 0; fits && k < buckets[bucket].size(); ++k) {
-                slots[k] = slotOf(hashes[buckets[bucket][k]], displacement);
-                fits = hashSlot_[slots[k]] == none &&
-                       std::find(slots.begin(), slots.begin() + k, slots[k]) == slots.begin() + k;
-            }
-            if (fits) {
-                for (std::size_t k = 0; k < buckets[bucket].size(); ++k) {
-                    hashSlot_[slots[k]] = buckets[bucket][k];
+    // Places every form with one multiplier, or fails: the buckets largest
+    // first, each with the first displacement that moves all its forms to
+    // free slots. Two forms of one bucket that the multiplier puts in the
+    // same slot cannot be placed, whatever the displacement.
+    const auto place = [&](std::uint64_t multiplier) {
+        std::array<std::vector<std::uint16_t>, kHashBuckets> buckets;
+        std::vector<std::uint64_t> hashes;
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            hashes.push_back(hashOf(folded_[i], multiplier));
+            buckets[hashes[i] >> 56].push_back(static_cast<std::uint16_t>(i));
+        }
+        std::array<unsigned, kHashBuckets> order{};
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+            return buckets[a].size() > buckets[b].size();
+        });
+        hashSlot_.fill(none);
+        for (unsigned bucket : order) {
+            const std::vector<std::uint16_t>& members = buckets[bucket];
+            std::vector<unsigned> slots(members.size());
+            bool placed = false;
+            for (unsigned displacement = 0; !placed && displacement < kHashSlots; ++displacement) {
+                placed = true;
+                for (std::size_t k = 0; placed && k < members.size(); ++k) {
+                    slots[k] = slotOf(hashes[members[k]], displacement);
+                    placed = hashSlot_[slots[k]] == none &&
+                             std::find(slots.begin(), slots.begin() + static_cast<long>(k),
+                                       slots[k]) == slots.begin() + static_cast<long>(k);
                 }
-                displace_[bucket] = static_cast<std::uint16_t>(displacement);
-                break;
+                if (placed) {
+                    for (std::size_t k = 0; k < members.size(); ++k) {
+                        hashSlot_[slots[k]] = members[k];
+                    }
+                    displace_[bucket] = static_cast<std::uint16_t>(displacement);
+                }
+            }
+            if (!placed) {
+                return false;
             }
         }
+        return true;
+    };
+    // The first odd multiplier of a fixed series that places them all.
+    for (hashMultiplier_ = 0xD6E8FEB86659FD93u; !place(hashMultiplier_);) {
+        hashMultiplier_ += 0x9E3779B97F4A7C16u;
     }
 }
 

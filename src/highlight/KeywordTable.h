@@ -140,7 +140,7 @@ private:
 #endif
     }
 
-    static std::uint64_t hashOf(const FoldedWord& folded) {
+    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
 #ifdef __SSE2__
         const __m128i mixed = _mm_xor_si128(folded.low, folded.high);
         const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
@@ -152,7 +152,7 @@ private:
         const std::uint64_t a = words[0] ^ words[2];
         const std::uint64_t b = words[1] ^ words[3];
 #endif
-        return (a ^ (b * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
+        return (a ^ (b * 0x9E3779B97F4A7C15u)) * multiplier;
     }
 
     // The hash slot of a folded word: the high byte of its hash picks a
@@ -161,7 +161,7 @@ private:
         return (static_cast<unsigned>(hash >> 32) ^ displacement) & (kHashSlots - 1);
     }
     unsigned slotOf(const FoldedWord& folded) const {
-        const std::uint64_t hash = hashOf(folded);
+        const std::uint64_t hash = hashOf(folded, hashMultiplier_);
         return slotOf(hash, displace_[hash >> 56]);
     }
 
@@ -182,11 +182,14 @@ private:
     std::array<std::uint16_t, 503> groupStart_{};
     std::array<std::uint16_t, kSlotCount + 1> slotGroup_{};
     // The folded keywords, each distinct form once, then the form no word
-    // has; the hash slots, each the index of one of them; and for each bucket
-    // of the hash the value that moves its keywords to free slots.
+    // has; the hash slots, each the index of one of them; for each bucket of
+    // the hash the value that moves its keywords to free slots; and the
+    // hash's multiplier, the first of a series that lets every keyword have
+    // a slot of its own.
     std::array<FoldedWord, 503> folded_{};
     std::array<std::uint16_t, kHashSlots> hashSlot_{};
     std::array<std::uint16_t, kHashBuckets> displace_{};
+    std::uint64_t hashMultiplier_ = 0;
 };
 
 } // namespace sorvide::highlight
