@@ -638,12 +638,16 @@ void SorvaneScanner::setRange(int value) {
     count_ = index_ + 1;
 }
 
-const unsigned char* SorvaneScanner::readable(Pos at) {
+[[gnu::always_inline]] inline const unsigned char* SorvaneScanner::readable(Pos at) {
     if (end_ - at >= static_cast<std::ptrdiff_t>(kTailBytes) ||
         (kReadsWithinPage && at < end_ &&
          (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - kTailBytes)) {
         return at;
     }
+    return copiedTail(at);
+}
+
+const unsigned char* SorvaneScanner::copiedTail(Pos at) {
     if (!tailCopied_) {
         std::copy(tailStart_, end_, tail_.begin());
         tailCopied_ = true;

@@ -121,6 +121,7 @@ private:
     // last kTailBytes, past which the copy's buffer has room for a block and
     // a word read from any byte of it.
     const unsigned char* readable(Pos at);
+    [[gnu::noinline]] const unsigned char* copiedTail(Pos at);
     static constexpr std::size_t kTailBytes = 96;
 
     Pos begin_ = nullptr;
