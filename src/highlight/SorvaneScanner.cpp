@@ -233,7 +233,8 @@ const unsigned char* findStop(const unsigned char* p, const unsigned char* end) 
         p += 16;
     }
 #endif
-    while (p < end && !is(*p, LineStop) && *p != one && *p != other) {
+    while (p < end && !is(*p, LineStop) && *p != static_cast<unsigned char>(one) &&
+           *p != static_cast<unsigned char>(other)) {
         ++p;
     }
     return p;

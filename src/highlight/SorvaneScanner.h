@@ -110,7 +110,6 @@ private:
     // classes of the bytes of 64-byte blocks, until the batch is full or a
     // token's first byte asks for the scanning rules, and moves `p` on to
     // where it stopped; says whether the batch is complete.
-    struct BlockCursor;
     bool scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor);
     // One more than the number of hexadecimal digits after "#x" (or "#X")
     // at `p`, whose bytes the block scanner reads at `token`, up to 15 of
