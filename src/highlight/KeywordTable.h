@@ -83,7 +83,10 @@ public:
     // picks the only keyword it can be, and one comparison decides.
     bool isKeyword(const unsigned char* word, std::size_t length) const {
         const FoldedWord folded = foldWord(word, length);
-        const FoldedWord& keyword = folded_[hashSlot_[slotOf(folded)]];
+        const Hash& hash = *hash_;
+        const std::uint64_t value = hashOf(folded, hash.multiplier);
+        const FoldedWord& keyword =
+            hash.folded[hash.keywordAt[slotOf(value, hash.displace[value >> 56])]];
 #ifdef __SSE2__
         const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
                                            _mm_cmpeq_epi8(folded.high, keyword.high));
@@ -104,7 +107,6 @@ private:
 #endif
     };
     static constexpr unsigned kHashSlots = 1024;
-    void buildHashSlots();
     static constexpr unsigned kHashBuckets = 256;
 
     // 0 then 0xFF, 32 of each: the 32 bytes from 32 - n mark the positions
@@ -160,10 +162,6 @@ private:
     static unsigned slotOf(std::uint64_t hash, unsigned displacement) {
         return (static_cast<unsigned>(hash >> 32) ^ displacement) & (kHashSlots - 1);
     }
-    unsigned slotOf(const FoldedWord& folded) const {
-        const std::uint64_t hash = hashOf(folded, hashMultiplier_);
-        return slotOf(hash, displace_[hash >> 56]);
-    }
 
     static unsigned lengthBit(std::size_t length) {
         return static_cast<unsigned>(std::min<std::size_t>(length, 63));
@@ -181,15 +179,20 @@ private:
     std::array<std::string_view, 502> byLength_{};
     std::array<std::uint16_t, 503> groupStart_{};
     std::array<std::uint16_t, kSlotCount + 1> slotGroup_{};
-    // The folded keywords, each distinct form once, then the form no word
-    // has; the hash slots, each the index of one of them; for each bucket of
-    // the hash the value that moves its keywords to free slots; and the
-    // hash's multiplier, the first of a series that lets every keyword have
-    // a slot of its own.
-    std::array<FoldedWord, 503> folded_{};
-    std::array<std::uint16_t, kHashSlots> hashSlot_{};
-    std::array<std::uint16_t, kHashBuckets> displace_{};
-    std::uint64_t hashMultiplier_ = 0;
+    // The keyword hash, built once and shared: the folded keywords, each
+    // distinct form once, then the form no word has; the hash slots, each the
+    // index of one of them; for each bucket of the hash the value that moves
+    // its keywords to free slots; and the hash's multiplier, the first of a
+    // series that lets every keyword have a slot of its own.
+    struct Hash {
+        Hash();
+        std::array<FoldedWord, 503> folded{};
+        std::array<std::uint16_t, kHashSlots> keywordAt{};
+        std::array<std::uint16_t, kHashBuckets> displace{};
+        std::uint64_t multiplier = 0;
+    };
+    static const Hash& sharedHash();
+    const Hash* hash_ = &sharedHash();
 };
 
 } // namespace sorvide::highlight
