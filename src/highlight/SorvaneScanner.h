@@ -112,13 +112,15 @@ private:
     // where it stopped; says whether the batch is complete.
     bool scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor);
     // One more than the number of hexadecimal digits after "#x" (or "#X")
-    // at `p`, whose bytes the block scanner reads at `token`, up to 15 of
-    // them; 0 when `p` starts no such number or a longer one.
+    // at `p`, whose bytes the block scanner reads at `token`; 0 when `p`
+    // starts no such number, or one whose digits go on past the 16 read at
+    // once (the rules measure those).
     std::size_t hexDigitsAfterPrefix(const unsigned char* token, Pos p) const;
-    // Where the block scanner reads the bytes from `at` on: the line itself
-    // while kTailBytes of it are left from there, else a copy of the line's
-    // last kTailBytes, past which the copy's buffer has room for a block and
-    // a word read from any byte of it.
+    // Where the block scanner reads kTailBytes from `at` on, enough for a
+    // block and a word read from any byte of it: the line itself while that
+    // many of its bytes are left from there, or while they end in the page
+    // of `at` (where the build allows it), else a copy of the line's last
+    // kTailBytes in a buffer with that much room after them.
     const unsigned char* readable(Pos at);
     [[gnu::noinline]] const unsigned char* copiedTail(Pos at);
     static constexpr std::size_t kTailBytes = 96;
