@@ -1,8 +1,11 @@
 #include "KeywordTable.h"
 
 #include <bit>
+#include <cstring>
 #include <iterator>
+#include <numeric>
 #include <tuple>
+#include <vector>
 
 namespace sorvide::highlight {
 
@@ -609,6 +612,75 @@ KeywordTable::KeywordTable() {
     }
     slotGroup_[kSlotCount] = static_cast<std::uint16_t>(group);
     groupStart_[group] = static_cast<std::uint16_t>(byLength_.size());
+}
+
+const KeywordTable::Hash& KeywordTable::sharedHash() {
+    static const Hash hash;
+    return hash;
+}
+
+KeywordTable::Hash::Hash() {
+    // The distinct folded forms of the keywords ("*" and "/", say, have one).
+    std::vector<std::array<std::uint8_t, 32>> forms;
+    for (std::string_view word : kKeywords) {
+        std::array<unsigned char, 32> bytes{};
+        std::copy(word.begin(), word.end(), bytes.begin());
+        const FoldedWord wordForm = foldWord(bytes.data(), word.size());
+        std::array<std::uint8_t, 32> form{};
+        std::memcpy(form.data(), &wordForm, form.size());
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            folded[forms.size()] = wordForm;
+            forms.push_back(form);
+        }
+    }
+    const auto none = static_cast<std::uint16_t>(forms.size());
+    std::memset(&folded[none], 0xFE, sizeof(FoldedWord));
+    // Places every form with one multiplier, or fails: the buckets largest
+    // first, each with the first displacement that moves all its forms to
+    // free slots. Two forms of one bucket that the multiplier puts in the
+    // same slot cannot be placed, whatever the displacement.
+    const auto place = [&](std::uint64_t multiplier) {
+        std::array<std::vector<std::uint16_t>, kHashBuckets> buckets;
+        std::vector<std::uint64_t> hashes;
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            hashes.push_back(hashOf(folded[i], multiplier));
+            buckets[hashes[i] >> 56].push_back(static_cast<std::uint16_t>(i));
+        }
+        std::array<unsigned, kHashBuckets> order{};
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+            return buckets[a].size() > buckets[b].size();
+        });
+        keywordAt.fill(none);
+        for (unsigned bucket : order) {
+            const std::vector<std::uint16_t>& members = buckets[bucket];
+            std::vector<unsigned> slots(members.size());
+            bool placed = false;
+            for (unsigned displacement = 0; !placed && displacement < kHashSlots; ++displacement) {
+                placed = true;
+                for (std::size_t k = 0; placed && k < members.size(); ++k) {
+                    slots[k] = slotOf(hashes[members[k]], displacement);
+                    placed = keywordAt[slots[k]] == none &&
+                             std::find(slots.begin(), slots.begin() + static_cast<long>(k),
+                                       slots[k]) == slots.begin() + static_cast<long>(k);
+                }
+                if (placed) {
+                    for (std::size_t k = 0; k < members.size(); ++k) {
+                        keywordAt[slots[k]] = members[k];
+                    }
+                    displace[bucket] = static_cast<std::uint16_t>(displacement);
+                }
+            }
+            if (!placed) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The first odd multiplier of a fixed series that places them all.
+    for (multiplier = 0xD6E8FEB86659FD93u; !place(multiplier);) {
+        multiplier += 0x9E3779B97F4A7C16u;
+    }
 }
 
 std::span<const std::string_view> KeywordTable::slot(unsigned hash) const {

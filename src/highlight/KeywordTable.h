@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#else
+#include <cstring>
+#endif
 
 namespace sorvide::highlight {
 
@@ -72,7 +77,92 @@ public:
     // Compares the word with each keyword of the slot `hash`.
     TokenKind matchSlot(const unsigned char* word, std::size_t length, unsigned hash) const;
 
+    // Whether the word of `length` bytes at `word` equals a keyword as
+    // wordEquals compares them. It reads 32 bytes from `word`, whatever the
+    // length, and takes no branch on them: one hash of the word's folded bytes
+    // picks the only keyword it can be, and one comparison decides.
+    bool isKeyword(const unsigned char* word, std::size_t length) const {
+        const FoldedWord folded = foldWord(word, length);
+        const Hash& hash = *hash_;
+        const std::uint64_t value = hashOf(folded, hash.multiplier);
+        const FoldedWord& keyword =
+            hash.folded[hash.keywordAt[slotOf(value, hash.displace[value >> 56])]];
+#ifdef __SSE2__
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
+                                           _mm_cmpeq_epi8(folded.high, keyword.high));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+        return folded.bytes == keyword.bytes;
+#endif
+    }
+
 private:
+    // A word's first 32 fold values, and 0xFF at each position past its end.
+    struct alignas(16) FoldedWord {
+#ifdef __SSE2__
+        __m128i low;
+        __m128i high;
+#else
+        std::array<std::uint8_t, 32> bytes;
+#endif
+    };
+    static constexpr unsigned kHashSlots = 1024;
+    static constexpr unsigned kHashBuckets = 256;
+
+    // 0 then 0xFF, 32 of each: the 32 bytes from 32 - n mark the positions
+    // from n on.
+    static constexpr auto kPastEnd = [] {
+        std::array<std::uint8_t, 64> bytes{};
+        std::fill(bytes.begin() + 32, bytes.end(), 0xFF);
+        return bytes;
+    }();
+
+    static FoldedWord foldWord(const unsigned char* word, std::size_t length) {
+        const std::uint8_t* const pastEnd =
+            kPastEnd.data() + 32 - std::min<std::size_t>(length, 32);
+#ifdef __SSE2__
+        const auto fold = [](const unsigned char* at, const std::uint8_t* past) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i letterIndex =
+                _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+            const __m128i letter =
+                _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(25)), letterIndex);
+            const __m128i folds =
+                _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
+                              _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
+            return _mm_or_si128(folds, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
+        };
+        return {fold(word, pastEnd), fold(word + 16, pastEnd + 16)};
+#else
+        FoldedWord folded{};
+        for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
+            folded.bytes[i] = kFoldValue[word[i]] | pastEnd[i];
+        }
+        return folded;
+#endif
+    }
+
+    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
+#ifdef __SSE2__
+        const __m128i mixed = _mm_xor_si128(folded.low, folded.high);
+        const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
+        const auto b =
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
+#else
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
+        const std::uint64_t a = words[0] ^ words[2];
+        const std::uint64_t b = words[1] ^ words[3];
+#endif
+        return (a ^ (b * 0x9E3779B97F4A7C15u)) * multiplier;
+    }
+
+    // The hash slot of a folded word: the high byte of its hash picks a
+    // bucket, whose displacement moves the slot the next bits give.
+    static unsigned slotOf(std::uint64_t hash, unsigned displacement) {
+        return (static_cast<unsigned>(hash >> 32) ^ displacement) & (kHashSlots - 1);
+    }
+
     static unsigned lengthBit(std::size_t length) {
         return static_cast<unsigned>(std::min<std::size_t>(length, 63));
     }
@@ -89,6 +179,20 @@ private:
     std::array<std::string_view, 502> byLength_{};
     std::array<std::uint16_t, 503> groupStart_{};
     std::array<std::uint16_t, kSlotCount + 1> slotGroup_{};
+    // The keyword hash, built once and shared: the folded keywords, each
+    // distinct form once, then the form no word has; the hash slots, each the
+    // index of one of them; for each bucket of the hash the value that moves
+    // its keywords to free slots; and the hash's multiplier, the first of a
+    // series that lets every keyword have a slot of its own.
+    struct Hash {
+        Hash();
+        std::array<FoldedWord, 503> folded{};
+        std::array<std::uint16_t, kHashSlots> keywordAt{};
+        std::array<std::uint16_t, kHashBuckets> displace{};
+        std::uint64_t multiplier = 0;
+    };
+    static const Hash& sharedHash();
+    const Hash* hash_ = &sharedHash();
 };
 
 } // namespace sorvide::highlight

@@ -1,5 +1,11 @@
 #include "SorvaneScanner.h"
 
+#include <algorithm>
+#include <bit>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
 namespace sorvide::highlight {
 
 namespace {
@@ -43,7 +49,7 @@ bool is(unsigned char c, std::uint8_t byteClass) {
     return (kByteClass[c] & byteClass) != 0;
 }
 
-bool isDigit(unsigned char c) {
+constexpr bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -74,38 +80,165 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     return 1;
 }
 
-// For each byte, the kind of the token it makes on its own when that token is
-// always one byte long; a blank makes one only when no blank follows it.
-constexpr std::uint8_t kNoSingleByteKind = 0xFF;
-constexpr std::uint8_t kKindBits = 0x3F;
-constexpr std::uint8_t kBlank1 = 0x40 | static_cast<std::uint8_t>(TokenKind::Space);
+// The block scanner's view of a byte that starts a token: the kind of the
+// token when it starts with that byte and runs to the next token start the
+// byte classes give (kWord: a word, which may be a keyword), or kByRule when
+// the scanning rules decide its extent and kind.
+constexpr std::uint8_t kByRule = 0xFF;
+constexpr std::uint8_t kWord = 0x80;
 
-constexpr std::array<std::uint8_t, 256> makeSingleByteKind() {
+constexpr std::array<std::uint8_t, 256> makeBlockKind() {
     std::array<std::uint8_t, 256> table{};
-    table.fill(kNoSingleByteKind);
-    table['('] = table[')'] = static_cast<std::uint8_t>(TokenKind::Symbol);
-    table['\''] = table['`'] = static_cast<std::uint8_t>(TokenKind::Macro);
-    for (int b = 1; b <= 32; ++b) {
-        if (b != '\n' && b != '\r') {
-            table[b] = kBlank1;
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 1 && b <= 32 && b != '\n' && b != '\r') {
+            table[b] = static_cast<std::uint8_t>(TokenKind::Space);
+        } else if (b == '(' || b == ')') {
+            table[b] = static_cast<std::uint8_t>(TokenKind::Symbol);
+        } else if (b == '\'' || b == '`') {
+            table[b] = static_cast<std::uint8_t>(TokenKind::Macro);
+        } else if (b >= 33 && b <= 126 && b != '"' && b != ',' && b != ';' && b != '#' &&
+                   b != ':' && b != '+' && b != '-' && b != '.' &&
+                   !isDigit(static_cast<unsigned char>(b))) {
+            table[b] = kWord | static_cast<std::uint8_t>(TokenKind::Identifier);
+        } else {
+            table[b] = kByRule;
         }
     }
     return table;
 }
 
-constexpr std::array<std::uint8_t, 256> kSingleByteKind = makeSingleByteKind();
+constexpr std::array<std::uint8_t, 256> kBlockKind = makeBlockKind();
 
-// The bit that marks a blank in kSingleByteKind, for each blank byte: a blank
-// followed by a blank is not a one-byte token, and the test needs no branch.
-constexpr std::array<std::uint8_t, 256> makeBlankAfter() {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 1; b <= 32; ++b) {
-        table[b] = kBlank1 & ~kKindBits;
+// The bytes of a 64-byte block as bit masks, bit i for byte i: which are
+// blanks (1 to 32) and which are identifier characters.
+struct BlockMasks {
+    std::uint64_t blank;
+    std::uint64_t identifier;
+};
+
+#ifdef __SSE2__
+BlockMasks blockMasksSse2(const unsigned char* block) {
+    BlockMasks masks{0, 0};
+    for (unsigned part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const __m128i blankIndex = _mm_sub_epi8(bytes, _mm_set1_epi8(1));
+        const __m128i blank =
+            _mm_cmpeq_epi8(_mm_min_epu8(blankIndex, _mm_set1_epi8(31)), blankIndex);
+        const __m128i printableIndex = _mm_sub_epi8(bytes, _mm_set1_epi8(33));
+        const __m128i printable =
+            _mm_cmpeq_epi8(_mm_min_epu8(printableIndex, _mm_set1_epi8(93)), printableIndex);
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // "(" and ")" differ in the low bit only.
+        const __m128i paren =
+            _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
+        const __m128i delimiter = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(paren, is('"')), _mm_or_si128(is('\''), is(','))),
+            _mm_or_si128(is(';'), is('`')));
+        const auto shift = 16 * part;
+        masks.blank |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(blank))) << shift;
+        masks.identifier |= std::uint64_t(static_cast<unsigned>(
+                                _mm_movemask_epi8(_mm_andnot_si128(delimiter, printable))))
+                            << shift;
     }
-    return table;
+    return masks;
 }
 
-constexpr std::array<std::uint8_t, 256> kBlankAfter = makeBlankAfter();
+// The same with 32-byte vectors, for processors that have them.
+[[gnu::target("avx2")]] BlockMasks blockMasksAvx2(const unsigned char* block) {
+    BlockMasks masks{0, 0};
+    for (unsigned part = 0; part < 2; ++part) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+        const __m256i blankIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(1));
+        const __m256i blank =
+            _mm256_cmpeq_epi8(_mm256_min_epu8(blankIndex, _mm256_set1_epi8(31)), blankIndex);
+        const __m256i printableIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(33));
+        const __m256i printable = _mm256_cmpeq_epi8(
+            _mm256_min_epu8(printableIndex, _mm256_set1_epi8(93)), printableIndex);
+        const __m256i paren =
+            _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi8(')'));
+        const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
+        const __m256i others =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
+                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(';'))),
+                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('`')));
+        const __m256i delimiter = _mm256_or_si256(_mm256_or_si256(paren, quotes), others);
+        const auto shift = 32 * part;
+        masks.blank |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(blank))) << shift;
+        masks.identifier |= std::uint64_t(static_cast<unsigned>(
+                                _mm256_movemask_epi8(_mm256_andnot_si256(delimiter, printable))))
+                            << shift;
+    }
+    return masks;
+}
+
+BlockMasks (*const blockMasks)(const unsigned char*) = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? blockMasksAvx2 : blockMasksSse2;
+}();
+#else
+BlockMasks blockMasks(const unsigned char* block) {
+    BlockMasks masks{0, 0};
+    for (unsigned i = 0; i < 64; ++i) {
+        masks.blank |= std::uint64_t(is(block[i], Blank)) << i;
+        masks.identifier |= std::uint64_t(kIdentifierChars[block[i]]) << i;
+    }
+    return masks;
+}
+#endif
+
+// The block scanner reads a block and the words in it with whole vectors. Past
+// the line end the bytes so read are never looked at (the masks drop them and
+// the words end before them), so where those bytes lie in the page of the
+// line's own bytes, they are read in place: a read within a page cannot fault.
+// The memory checkers see any read past the view, so under them the scanner
+// copies the line's tail instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReadsWithinPage = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kReadsWithinPage = false;
+#else
+constexpr bool kReadsWithinPage = true;
+#endif
+#else
+constexpr bool kReadsWithinPage = true;
+#endif
+
+// The first byte from `p` on that is a NUL, LF, CR, `one` or `other`, or
+// `end` when there is none before it: how a comment or a string reaches its
+// end, 16 bytes at a time.
+template <char one, char other>
+const unsigned char* findStop(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+    while (end - p >= 16 ||
+           (kReadsWithinPage && end > p && (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4080)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i lineStop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        const __m128i stop =
+            _mm_or_si128(lineStop, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(one)),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8(other))));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (end - p < 16) {
+            // The bytes past the end are not the line's.
+            found |= ~0u << (end - p);
+        }
+        if (found != 0) {
+            return p + std::countr_zero(found);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !is(*p, LineStop) && *p != static_cast<unsigned char>(one) &&
+           *p != static_cast<unsigned char>(other)) {
+        ++p;
+    }
+    return p;
+}
 
 } // namespace
 
@@ -226,9 +359,7 @@ private:
         // so taken closes.
         kind_ = TokenKind::String;
         for (;;) {
-            while (p < end_ && !is(*p, StringStop)) {
-                ++p;
-            }
+            p = findStop<'"', '\\'>(p, end_);
             if (at(p) != '\\') {
                 break;
             }
@@ -287,9 +418,7 @@ private:
         // Comments do not nest: the first "|#" closes.
         kind_ = TokenKind::Comment;
         for (;;) {
-            while (p < end_ && !is(*p, CommentStop)) {
-                ++p;
-            }
+            p = findStop<'|', '|'>(p, end_);
             if (at(p) != '|') {
                 return p;
             }
@@ -319,10 +448,7 @@ private:
 
     Pos scanLineComment(Pos p) {
         kind_ = TokenKind::Comment;
-        for (++p; p < end_ && !is(*p, LineStop);) {
-            ++p;
-        }
-        return p;
+        return findStop<'\n', '\n'>(p + 1, end_);
     }
 
     Pos scanParameter(Pos p) {
@@ -499,6 +625,8 @@ SorvaneScanner::SorvaneScanner() {
 void SorvaneScanner::setLine(std::string_view line) {
     begin_ = reinterpret_cast<Pos>(line.data());
     end_ = begin_ + line.size();
+    tailStart_ = end_ - std::min<std::size_t>(line.size(), kTailBytes);
+    tailCopied_ = false;
     scanBatch(begin_, range());
 }
 
@@ -511,28 +639,141 @@ void SorvaneScanner::setRange(int value) {
     count_ = index_ + 1;
 }
 
+[[gnu::always_inline]] inline const unsigned char* SorvaneScanner::readable(Pos at) {
+    if (end_ - at >= static_cast<std::ptrdiff_t>(kTailBytes) ||
+        (kReadsWithinPage && at < end_ &&
+         (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - kTailBytes)) {
+        return at;
+    }
+    return copiedTail(at);
+}
+
+const unsigned char* SorvaneScanner::copiedTail(Pos at) {
+    if (!tailCopied_) {
+        std::copy(tailStart_, end_, tail_.begin());
+        tailCopied_ = true;
+    }
+    return tail_.data() + (at - tailStart_);
+}
+
+// Inlined, so that the cursor stays in registers.
+[[gnu::always_inline]] inline std::uint64_t
+SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end, const unsigned char* fromBytes) {
+    block = from;
+    bytes = fromBytes;
+    // A token starts at each byte that is neither a blank nor an identifier
+    // character, and at the first byte of each run of blanks and of each run
+    // of identifier characters; the bytes past the line end are neither.
+    const BlockMasks masks = blockMasks(bytes);
+    const auto left = static_cast<std::size_t>(end - block);
+    const std::uint64_t valid = left >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << left) - 1;
+    const std::uint64_t blank = masks.blank & valid;
+    const std::uint64_t identifier = masks.identifier & valid;
+    const std::uint64_t found = ~(blank | identifier) | (blank & ~((blank << 1) | blankCarry)) |
+                                (identifier & ~((identifier << 1) | identifierCarry));
+    blankCarry = blank >> 63;
+    identifierCarry = identifier >> 63;
+    return found;
+}
+
+inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor) {
+    // Moves on to `p`, a token start at or past the cursor's block.
+    const auto resume = [&] {
+        if (cursor.block != nullptr && static_cast<std::size_t>(p - cursor.block) < 64) {
+            // The starts past p stand, also after a token scanned otherwise.
+            cursor.starts &= ~((std::uint64_t(2) << (p - cursor.block)) - 1);
+        } else {
+            cursor.blankCarry = 0;
+            cursor.identifierCarry = 0;
+            cursor.starts = cursor.startsAt(p, end_, readable(p)) & ~std::uint64_t(1);
+        }
+    };
+    resume();
+    for (;;) {
+        if (p == end_) {
+            batch_[count++] = {p, p, TokenKind::LineEnd, RangeState::NormalRange};
+            return true;
+        }
+        const unsigned char* const token = cursor.bytes + (p - cursor.block);
+        const std::uint8_t blockKind = kBlockKind[*token];
+        if (blockKind == kByRule) {
+            // A hexadecimal number, the most common "#" form, is measured
+            // here; every other token with such a first byte by the rules.
+            const std::size_t digits = hexDigitsAfterPrefix(token, p);
+            if (digits == 0) {
+                return false;
+            }
+            const Pos end = p + 2 + (digits - 1);
+            batch_[count++] = {p, end, TokenKind::Number, RangeState::NormalRange};
+            p = end;
+            if (count == kBatchSize) {
+                return true;
+            }
+            resume();
+            continue;
+        }
+        while (cursor.starts == 0) {
+            const Pos next = cursor.block + 64;
+            cursor.starts = cursor.startsAt(next, end_, readable(next));
+        }
+        const Pos end = cursor.block + std::countr_zero(cursor.starts);
+        cursor.starts &= cursor.starts - 1;
+        // Key is Identifier with bit 1 set; only a word can be a keyword.
+        const unsigned key =
+            (blockKind & kWord) && keywords_.isKeyword(token, static_cast<std::size_t>(end - p))
+                ? 2
+                : 0;
+        const auto kind = static_cast<TokenKind>((blockKind & ~kWord) | ((blockKind >> 6) & key));
+        batch_[count++] = {p, end, kind, RangeState::NormalRange};
+        p = end;
+        if (count == kBatchSize) {
+            return true;
+        }
+    }
+}
+
+inline std::size_t SorvaneScanner::hexDigitsAfterPrefix(const unsigned char* token, Pos p) const {
+    if (token[0] != '#' || end_ - p < 2 || (token[1] | 0x20) != 'x') {
+        return 0;
+    }
+    const auto left = static_cast<std::size_t>(end_ - p) - 2;
+#ifdef __SSE2__
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + 2));
+    const __m128i digitIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i letterIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('A'));
+    const __m128i hex =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digitIndex, _mm_set1_epi8(9)), digitIndex),
+                     _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(5)), letterIndex));
+    const auto run =
+        static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(hex))));
+#else
+    std::size_t run = 0;
+    while (run < 16 && (isDigit(token[2 + run]) || inRange(token[2 + run], 'A', 'F'))) {
+        ++run;
+    }
+#endif
+    // Longer runs are left to the rules.
+    return run < 16 || left <= 16 ? std::min(run, left) + 1 : 0;
+}
+
 [[gnu::flatten]] void SorvaneScanner::scanBatch(Pos from, RangeState range) {
     LineScan scan(end_, range, keywords_);
+    BlockCursor cursor;
     Pos p = from;
     std::uint32_t count = 0;
-    TokenKind kind = TokenKind::LineEnd;
-    do {
-        const Pos start = p;
-        // Most tokens are a parenthesis, a quote or a single blank: these
-        // take one byte and leave the range alone.
-        if (scan.range() == RangeState::NormalRange && p + 1 < end_) {
-            const std::uint8_t single = kSingleByteKind[p[0]];
-            const unsigned blankAfterBlank = single & kBlankAfter[p[1]];
-            if ((single != kNoSingleByteKind) & (blankAfterBlank == 0)) {
-                kind = static_cast<TokenKind>(single & kKindBits);
-                batch_[count++] = {start, ++p, kind, RangeState::NormalRange};
-                continue;
+    for (;;) {
+        if (scan.range() == RangeState::NormalRange) {
+            if (scanBlocks(p, count, cursor)) {
+                break;
             }
         }
+        const Pos start = p;
         p = scan.advance(p, dispatch_);
-        kind = scan.kind();
-        batch_[count++] = {start, p, kind, scan.range()};
-    } while (kind != TokenKind::LineEnd && count < kBatchSize);
+        batch_[count++] = {start, p, scan.kind(), scan.range()};
+        if (scan.kind() == TokenKind::LineEnd || count == kBatchSize) {
+            break;
+        }
+    }
     count_ = count;
     index_ = 0;
 }

@@ -85,6 +85,19 @@ private:
         TokenKind kind = TokenKind::LineEnd;
         RangeState range = RangeState::NormalRange;
     };
+    // The block the block scanner is in, and the token starts in it still
+    // ahead.
+    struct BlockCursor {
+        Pos block = nullptr;
+        const unsigned char* bytes = nullptr;
+        std::uint64_t starts = 0;
+        // Whether the last byte of the block before was a blank, and whether
+        // it was an identifier character.
+        std::uint64_t blankCarry = 0;
+        std::uint64_t identifierCarry = 0;
+        // Moves to the block at `from` and returns its token starts.
+        std::uint64_t startsAt(Pos from, Pos end, const unsigned char* fromBytes);
+    };
     // Tokens are scanned ahead in batches, in one tight loop that keeps the
     // scan state in registers; a batch ends at the line end or when full. The
     // current token is read from the batch, so moving on writes one index.
@@ -93,9 +106,30 @@ private:
     const ScannedToken& current() const { return batch_[index_]; }
     // Scans a batch from `from` in `range` and makes its first token current.
     void scanBatch(Pos from, RangeState range);
+    // Scans tokens from the token start `p`, in the normal range, by the
+    // classes of the bytes of 64-byte blocks, until the batch is full or a
+    // token's first byte asks for the scanning rules, and moves `p` on to
+    // where it stopped; says whether the batch is complete.
+    bool scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor);
+    // One more than the number of hexadecimal digits after "#x" (or "#X")
+    // at `p`, whose bytes the block scanner reads at `token`; 0 when `p`
+    // starts no such number, or one whose digits go on past the 16 read at
+    // once (the rules measure those).
+    std::size_t hexDigitsAfterPrefix(const unsigned char* token, Pos p) const;
+    // Where the block scanner reads kTailBytes from `at` on, enough for a
+    // block and a word read from any byte of it: the line itself while that
+    // many of its bytes are left from there, or while they end in the page
+    // of `at` (where the build allows it), else a copy of the line's last
+    // kTailBytes in a buffer with that much room after them.
+    const unsigned char* readable(Pos at);
+    [[gnu::noinline]] const unsigned char* copiedTail(Pos at);
+    static constexpr std::size_t kTailBytes = 96;
 
     Pos begin_ = nullptr;
     Pos end_ = nullptr;
+    Pos tailStart_ = nullptr;
+    bool tailCopied_ = false;
+    std::array<unsigned char, 2 * kTailBytes> tail_{};
     std::uint32_t index_ = 0;
     std::uint32_t count_ = 1;
     std::array<ScannedToken, kBatchSize> batch_{};

@@ -6,9 +6,11 @@
 #include "SorvaneScanner.h"
 
 #include <QTest>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <vector>
 
 using namespace sorvide::highlight;
@@ -107,11 +109,9 @@ std::string randomLine(std::mt19937& random) {
 
 // Scans `line` with both scanners from `range`, switching both to `switchTo`
 // after token number `switchAt`, and fails at the first difference.
-void compareLine(SorvaneScanner& scanner, ReferenceScanner& reference, const std::string& text,
+void compareView(SorvaneScanner& scanner, ReferenceScanner& reference, std::string_view line,
                  int range, int switchAt, int switchTo) {
-    // A buffer of exactly the line's size, so that reading past it is caught.
-    const std::vector<char> bytes(text.begin(), text.end());
-    const std::string_view line(bytes.data(), bytes.size());
+    const std::string text(line);
     scanner.setRange(range);
     reference.setRange(range);
     scanner.setLine(line);
@@ -137,6 +137,41 @@ void compareLine(SorvaneScanner& scanner, ReferenceScanner& reference, const std
     }
 }
 
+void compareLine(SorvaneScanner& scanner, ReferenceScanner& reference, const std::string& text,
+                 int range, int switchAt, int switchTo) {
+    // A buffer of exactly the line's size, so that reading past it is caught.
+    const std::vector<char> bytes(text.begin(), text.end());
+    compareView(scanner, reference, std::string_view(bytes.data(), bytes.size()), range, switchAt,
+                switchTo);
+}
+
+// Two pages, the second unreadable: a line placed to end where the first
+// ends shows any read past it as a crash, also without a memory checker.
+class GuardedPage {
+public:
+    GuardedPage() {
+        void* pages =
+            mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(pages != MAP_FAILED);
+        pages_ = static_cast<char*>(pages);
+        QVERIFY(mprotect(pages_ + kPage, kPage, PROT_NONE) == 0);
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+    ~GuardedPage() { munmap(pages_, 2 * kPage); }
+
+    // A copy of `text` ending at the unreadable page.
+    std::string_view atEnd(const std::string& text) {
+        char* const start = pages_ + kPage - text.size();
+        std::copy(text.begin(), text.end(), start);
+        return {start, text.size()};
+    }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+    char* pages_ = nullptr;
+};
+
 } // namespace
 
 class TestScannerDifferential : public QObject {
@@ -145,6 +180,7 @@ class TestScannerDifferential : public QObject {
 private slots:
     void sameTokensAsReference();
     void sameTokensOnLongLines();
+    void sameTokensAtAnUnreadablePage();
 };
 
 void TestScannerDifferential::sameTokensAsReference() {
@@ -195,6 +231,26 @@ void TestScannerDifferential::sameTokensOnLongLines() {
         }
         compareLine(scanner, reference, line, static_cast<int>(random() % 3),
                     static_cast<int>(random() % 64), static_cast<int>(random() % 3));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+}
+
+// Every length up to a few blocks, ending where the readable memory ends.
+void TestScannerDifferential::sameTokensAtAnUnreadablePage() {
+    std::mt19937 random(6);
+    SorvaneScanner scanner;
+    ReferenceScanner reference;
+    GuardedPage page;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        const auto length = static_cast<std::size_t>(i % 300);
+        while (line.size() < length) {
+            line += randomLine(random);
+        }
+        line.resize(length);
+        compareView(scanner, reference, page.atEnd(line), static_cast<int>(random() % 3), -1, 0);
         if (QTest::currentTestFailed()) {
             return;
         }

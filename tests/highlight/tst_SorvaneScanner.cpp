@@ -180,14 +180,20 @@ void TestSorvaneScanner::classifyWordAgainstWholeList() {
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         std::string changed(keyword);
         changed[0] = changed[0] == 'q' ? 'z' : 'q';
-        const std::string variants[] = {std::string(keyword), upper,
-                                        std::string(keyword.substr(0, keyword.size() - 1)),
-                                        std::string(keyword) + "s", changed};
+        const std::string variants[] = {
+            std::string(keyword),       upper,   std::string(keyword.substr(0, keyword.size() - 1)),
+            std::string(keyword) + "s", changed, std::string(keyword) + std::string(40, '-')};
         for (const std::string& word : variants) {
             const WordClass result = table.classifyWord(word, 0);
             QVERIFY2(result.kind == (isKeyword(word) ? TokenKind::Key : TokenKind::Identifier),
                      word.c_str());
             QCOMPARE(result.length, word.size());
+            // The one-comparison test reads 32 bytes whatever the length: the
+            // letters after the word must not count.
+            const std::string padded = word + std::string(32, 'a');
+            QVERIFY2(table.isKeyword(reinterpret_cast<const unsigned char*>(padded.data()),
+                                     word.size()) == isKeyword(word),
+                     word.c_str());
         }
     }
 }
