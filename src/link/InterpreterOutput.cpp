@@ -2,8 +2,8 @@
 
 namespace sorvide::link {
 
-void InterpreterOutput::flushOutputLine(QStringView text) {
-    lines.store(text, startNewLine);
+void InterpreterOutput::flushOutputLine(QStringView text, const TextBlock* block) {
+    lines.store(text, startNewLine, block);
     const QStringView last = lines.lastLine();
     const qsizetype seen = lines.linesAdded() == hookLine_ ? hookSeen_ : 0;
     hookLine_ = lines.linesAdded();
@@ -14,21 +14,30 @@ void InterpreterOutput::flushOutputLine(QStringView text) {
 }
 
 void InterpreterOutput::apply(const OutputBatch& batch) {
+    // The units' texts are in the batch's blocks, in order.
+    auto block = batch.blocks.begin();
+    const auto blockOf = [&](const OutputUnit& unit) -> const TextBlock* {
+        if (unit.length == 0)
+            return nullptr;
+        while (unit.text < block->get() || unit.text >= block->get() + LineAssembler::kTextBlock)
+            ++block;
+        return &*block;
+    };
     for (const OutputUnit& unit : batch.units) {
         switch (unit.kind) {
         case OutputUnit::Kind::LineFeed:
             startNewLine = true;
             break;
         case OutputUnit::Kind::Store:
-            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
+            flushOutputLine(unit.view(), blockOf(unit));
             break;
         case OutputUnit::Kind::StoreLine:
-            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
+            flushOutputLine(unit.view(), blockOf(unit));
             startNewLine = true;
             break;
         case OutputUnit::Kind::Prompt:
             interpreterReady = true;
-            flushOutputLine(QStringView(batch.text).sliced(unit.offset, unit.length));
+            flushOutputLine(unit.view(), blockOf(unit));
             if (showOutput)
                 showOutput();
             if (pieceEnded)
