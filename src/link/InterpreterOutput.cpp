@@ -2,6 +2,11 @@
 
 namespace sorvide::link {
 
+namespace {
+// Units between the one applied and the one whose text is fetched.
+constexpr std::size_t kAhead = 8;
+} // namespace
+
 void InterpreterOutput::flushOutputLine(QStringView text, const TextBlock* block) {
     lines.store(text, startNewLine, block);
     const QStringView last = lines.lastLine();
@@ -23,7 +28,13 @@ void InterpreterOutput::apply(const OutputBatch& batch) {
             ++block;
         return &*block;
     };
-    for (const OutputUnit& unit : batch.units) {
+    const std::vector<OutputUnit>& units = batch.units;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        // The reader wrote the texts on another processor: the start of a
+        // line the hook will read soon is fetched ahead.
+        if (i + kAhead < units.size())
+            __builtin_prefetch(units[i + kAhead].text);
+        const OutputUnit& unit = units[i];
         switch (unit.kind) {
         case OutputUnit::Kind::LineFeed:
             startNewLine = true;
