@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 #ifdef __SSE2__
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace sorvide::link {
@@ -26,18 +26,7 @@ struct ChunkBits {
 // Widens the kChunk bytes at p into `to` and finds their line ends and odd
 // bytes.
 [[gnu::always_inline]] inline ChunkBits widenChunk(const char* p, char16_t* to) {
-#if defined(__AVX2__)
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16),
-                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')),
-                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
-    const __m256i odd = _mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
-    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(odd))};
-#elif defined(__SSE2__)
+#ifdef __SSE2__
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
@@ -99,7 +88,7 @@ void LineAssembler::begin(OutputBatch& out) {
 }
 
 void LineAssembler::mark(OutputBatch& out, OutputUnit::Kind kind) {
-    out.units.push_back({kind, nullptr, 0});
+    out.units.emplace_back(kind, nullptr, 0);
 }
 
 qsizetype LineAssembler::store(OutputBatch& out, char16_t* text, qsizetype at,
@@ -123,7 +112,7 @@ qsizetype LineAssembler::store(OutputBatch& out, char16_t* text, qsizetype at,
     if (!line_.isEmpty())
         line_.resize(0);
     linePlain_ = true;
-    out.units.push_back({kind, text + at, length});
+    out.units.emplace_back(kind, text + at, length);
     return at + length;
 }
 
@@ -208,13 +197,15 @@ void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
                 afterCarriageReturn_ = false;
             const bool lineEnd = data[q] == '\n';
             if (line_.isEmpty() && !segmentOdd && q - p < kLineLimit) {
-                // The common line: its characters are in place.
-                OutputUnit unit{OutputUnit::Kind::Store, text + base + p, q - p};
-                if (lineEnd)
-                    unit = afterCarriageReturn_
-                               ? OutputUnit{OutputUnit::Kind::LineFeed, nullptr, 0}
-                               : OutputUnit{OutputUnit::Kind::StoreLine, text + base + p, q - p};
-                out.units.push_back(unit);
+                // The common line: its characters are in place. The unit is
+                // made where it goes: made aside and copied, its load would
+                // wait for every store before it to be done.
+                const OutputUnit::Kind kind = !lineEnd               ? OutputUnit::Kind::Store
+                                              : afterCarriageReturn_ ? OutputUnit::Kind::LineFeed
+                                                                     : OutputUnit::Kind::StoreLine;
+                const bool stored = kind != OutputUnit::Kind::LineFeed;
+                out.units.emplace_back(kind, stored ? text + base + p : nullptr,
+                                       stored ? q - p : 0);
                 afterCarriageReturn_ = !lineEnd;
                 continue;
             }
@@ -246,7 +237,7 @@ void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
 
 void LineAssembler::end(OutputBatch& out) {
     if (!block_) {
-        out.units.push_back({OutputUnit::Kind::Store, nullptr, 0});
+        out.units.emplace_back(OutputUnit::Kind::Store, nullptr, 0);
         return;
     }
     holdBlock(out);

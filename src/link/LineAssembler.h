@@ -21,10 +21,12 @@ struct OutputUnit {
         Prompt,    // set interpreterReady, store text, showOutput, updateLoadCommand
         NoPrompt   // clear interpreterReady, updateLoadCommand
     };
+    OutputUnit(Kind kind, const char16_t* text, qsizetype length)
+        : kind(kind), text(text), length(length) {}
     Kind kind;
     // The text of a Store or Prompt unit, in one of its batch's blocks.
-    const char16_t* text = nullptr;
-    qsizetype length = 0;
+    const char16_t* text;
+    qsizetype length;
     QStringView view() const { return {text, length}; }
 };
 
