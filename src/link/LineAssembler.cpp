@@ -88,7 +88,7 @@ void LineAssembler::begin(OutputBatch& out) {
 }
 
 void LineAssembler::mark(OutputBatch& out, OutputUnit::Kind kind) {
-    out.units.emplace_back(kind, nullptr, 0);
+    out.units.push_back({kind, nullptr, 0});
 }
 
 qsizetype LineAssembler::store(OutputBatch& out, char16_t* text, qsizetype at,
@@ -112,7 +112,7 @@ qsizetype LineAssembler::store(OutputBatch& out, char16_t* text, qsizetype at,
     if (!line_.isEmpty())
         line_.resize(0);
     linePlain_ = true;
-    out.units.emplace_back(kind, text + at, length);
+    out.units.push_back({kind, text + at, length});
     return at + length;
 }
 
@@ -237,7 +237,7 @@ void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
 
 void LineAssembler::end(OutputBatch& out) {
     if (!block_) {
-        out.units.emplace_back(OutputUnit::Kind::Store, nullptr, 0);
+        out.units.push_back({OutputUnit::Kind::Store, nullptr, 0});
         return;
     }
     holdBlock(out);
