@@ -198,14 +198,19 @@ void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
             const bool lineEnd = data[q] == '\n';
             if (line_.isEmpty() && !segmentOdd && q - p < kLineLimit) {
                 // The common line: its characters are in place. The unit is
-                // made where it goes: made aside and copied, its load would
-                // wait for every store before it to be done.
-                const OutputUnit::Kind kind = !lineEnd               ? OutputUnit::Kind::Store
-                                              : afterCarriageReturn_ ? OutputUnit::Kind::LineFeed
-                                                                     : OutputUnit::Kind::StoreLine;
-                const bool stored = kind != OutputUnit::Kind::LineFeed;
-                out.units.emplace_back(kind, stored ? text + base + p : nullptr,
-                                       stored ? q - p : 0);
+                // filled in where it goes: made aside and copied there, its
+                // load would wait for every store of the pass before it.
+                OutputUnit& unit = out.units.emplace_back();
+                if (!lineEnd) {
+                    unit.kind = OutputUnit::Kind::Store;
+                } else if (!afterCarriageReturn_) {
+                    unit.kind = OutputUnit::Kind::StoreLine;
+                } else {
+                    afterCarriageReturn_ = false;
+                    continue; // a LineFeed unit
+                }
+                unit.text = text + base + p;
+                unit.length = q - p;
                 afterCarriageReturn_ = !lineEnd;
                 continue;
             }

@@ -21,12 +21,10 @@ struct OutputUnit {
         Prompt,    // set interpreterReady, store text, showOutput, updateLoadCommand
         NoPrompt   // clear interpreterReady, updateLoadCommand
     };
-    OutputUnit(Kind kind, const char16_t* text, qsizetype length)
-        : kind(kind), text(text), length(length) {}
-    Kind kind;
+    Kind kind = Kind::LineFeed;
     // The text of a Store or Prompt unit, in one of its batch's blocks.
-    const char16_t* text;
-    qsizetype length;
+    const char16_t* text = nullptr;
+    qsizetype length = 0;
     QStringView view() const { return {text, length}; }
 };
 
