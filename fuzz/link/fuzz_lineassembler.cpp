@@ -31,9 +31,15 @@ QStringList lines(const char* data, qsizetype size, const std::vector<qsizetype>
         qsizetype take = std::min(piece, size - at);
         assembler.feed(data + at, take, batch);
         at += take;
-        for (const OutputUnit& unit : batch.units)
-            if (unit.offset < 0 || unit.length < 0 || unit.offset + unit.length > batch.text.size())
+        for (const OutputUnit& unit : batch.units) {
+            const auto within = [&](const TextBlock& block) {
+                return unit.text >= block.get() &&
+                       unit.text + unit.length <= block.get() + LineAssembler::kTextBlock;
+            };
+            if (unit.length < 0 ||
+                (unit.length > 0 && std::none_of(batch.blocks.begin(), batch.blocks.end(), within)))
                 std::abort();
+        }
         if (join != nullptr && batch.units.back().kind == OutputUnit::Kind::NoPrompt &&
             (*join)() % 3 != 0)
             continue;

@@ -28,7 +28,8 @@ public:
     std::function<void()> pieceEnded;
 
     void apply(const OutputBatch& batch);
-    void flushOutputLine(QStringView text);
+    // Stores text; when it is in a text block, the pane's line keeps it there.
+    void flushOutputLine(QStringView text, const TextBlock* block = nullptr);
 
 private:
     // The line the hook saw last, and its length then.

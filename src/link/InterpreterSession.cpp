@@ -159,7 +159,7 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
             }
         }
         readNext = false;
-        ssize_t count = read(output, buffer.get(), LineAssembler::kReadSize);
+        ssize_t count = read(output, buffer.get(), static_cast<size_t>(assembler.readSize()));
         if (count < 0 && errno == EINTR) {
             readNext = true;
             continue;
@@ -174,8 +174,8 @@ void InterpreterSession::outputThreadActivate(quint64 generation) {
         // While the user-interface thread still has pieces to apply, output
         // that is there already joins this piece, up to kPieceSize, so that
         // a flood is taken in fewer and larger pieces. A prompt ends a piece.
-        if (batch.units.back().kind == OutputUnit::Kind::NoPrompt &&
-            batch.text.size() < kPieceSize && backlog_.pending() > 0)
+        if (batch.units.back().kind == OutputUnit::Kind::NoPrompt && batch.bytes < kPieceSize &&
+            backlog_.pending() > 0)
             continue;
         if (!handOver())
             return;

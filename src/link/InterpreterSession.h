@@ -90,8 +90,8 @@ public:
     // The line written between two interpreters by restart.
     static QString separatorLine();
 
-    // Characters a piece holds at most when reads are joined into one.
-    static constexpr qsizetype kPieceSize = qsizetype(1) << 17;
+    // Bytes a piece holds at most when reads are joined into one.
+    static constexpr qsizetype kPieceSize = qsizetype(1) << 18;
 
 signals:
     // A new interpreter runs.

@@ -12,8 +12,9 @@ int OutputBacklog::take() {
 }
 
 void OutputBacklog::recycle(OutputBatch&& batch) {
-    batch.text.resize(0); // keeps its room
-    batch.units.clear();
+    batch.blocks.clear();
+    batch.units.clear(); // keeps its room
+    batch.bytes = 0;
     std::lock_guard lock(mutex_);
     if (spares_.size() <= static_cast<std::size_t>(kPlaces))
         spares_.push_back(std::move(batch));

@@ -28,8 +28,20 @@ OutputLines::Block& OutputLines::roomFor(qsizetype length) {
     return blocks_.back();
 }
 
-void OutputLines::addLine(QStringView text) {
+void OutputLines::addLine(QStringView text, const TextBlock* block) {
     ++added_;
+    if (block != nullptr && !text.isEmpty()) {
+        // The line stays in the reader's block.
+        if (kept_.empty() || kept_.back().data != *block)
+            kept_.push_back({*block, added_});
+        kept_.back().lastLine = added_;
+        lines_.push_back({text.utf16(), text.size(), QString()});
+        return;
+    }
+    if (text.isEmpty()) {
+        lines_.push_back({u"", 0, QString()});
+        return;
+    }
     if (text.size() > kBlock / 4) {
         // A long line would leave much of a block unused behind it.
         QString own = text.toString();
@@ -37,17 +49,17 @@ void OutputLines::addLine(QStringView text) {
         lines_.push_back({data, own.size(), std::move(own)});
         return;
     }
-    Block& block = roomFor(text.size());
-    char16_t* at = block.data.get() + block.used;
+    Block& room = roomFor(text.size());
+    char16_t* at = room.data.get() + room.used;
     std::copy_n(text.utf16(), text.size(), at);
-    block.used += text.size();
-    block.lastLine = added_;
+    room.used += text.size();
+    room.lastLine = added_;
     lines_.push_back({at, text.size(), QString()});
 }
 
-void OutputLines::appendToLast(QStringView text) {
+void OutputLines::appendToLast(QStringView text, const TextBlock* block) {
     if (lines_.empty()) {
-        addLine(text);
+        addLine(text, block);
         return;
     }
     firstChanged_ = std::min(firstChanged_, count() - 1);
@@ -55,13 +67,15 @@ void OutputLines::appendToLast(QStringView text) {
     if (text.isEmpty())
         return;
     if (last.own.isNull()) {
-        Block& block = blocks_.back();
-        if (block.lastLine == added_ && kBlock - block.used >= text.size()) {
-            // The line ends its block: it grows where it is.
-            std::copy_n(text.utf16(), text.size(), block.data.get() + block.used);
-            block.used += text.size();
-            last.length += text.size();
-            return;
+        if (!blocks_.empty()) {
+            Block& ending = blocks_.back();
+            if (ending.lastLine == added_ && kBlock - ending.used >= text.size()) {
+                // The line ends its block: it grows where it is.
+                std::copy_n(text.utf16(), text.size(), ending.data.get() + ending.used);
+                ending.used += text.size();
+                last.length += text.size();
+                return;
+            }
         }
         // Later appends grow a text of the line's own, its room doubling as
         // it fills.
@@ -79,9 +93,11 @@ void OutputLines::releaseBlocks() {
         spare_ = std::move(blocks_.front().data);
         blocks_.pop_front();
     }
+    while (!kept_.empty() && kept_.front().lastLine < first)
+        kept_.pop_front();
 }
 
-void OutputLines::store(QStringView text, bool startNewLine) {
+void OutputLines::store(QStringView text, bool startNewLine, const TextBlock* block) {
     if (count() > kCap) {
         const qsizetype surplus = count() - kCap;
         for (qsizetype i = 0; i < surplus; ++i)
@@ -91,9 +107,9 @@ void OutputLines::store(QStringView text, bool startNewLine) {
         releaseBlocks();
     }
     if (startNewLine)
-        addLine(text);
+        addLine(text, block);
     else
-        appendToLast(text);
+        appendToLast(text, block);
 }
 
 bool OutputLines::joinsEcho(QStringView line) {

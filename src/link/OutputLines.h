@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextBlock.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -8,12 +10,13 @@
 
 namespace sorvide::link {
 
-// The output pane's lines: the model the pane widget paints. Lines are copied
-// into large blocks of their own, filled in order and freed in order as the
-// cut takes their lines from the top, so that a store costs one copy of its
-// text and no allocation, and a read's text can be used again by the reader
-// once it has been applied. Records which part changed since the widget last
-// caught up, so that only surviving lines ever reach the widget.
+// The output pane's lines: the model the pane widget paints. A line the reader
+// wrote into a text block stays there, the block kept while a line in it is;
+// other lines are copied into large blocks of the model's own. Blocks are
+// filled in order and freed in order as the cut takes their lines from the
+// top, so that a store costs at most one copy of its text and no allocation.
+// Records which part changed since the widget last caught up, so that only
+// surviving lines ever reach the widget.
 class OutputLines {
 public:
     // Each store first cuts the pane to this many lines.
@@ -31,8 +34,9 @@ public:
     // flushOutputLine's edit of the pane: trim to the cap, then add the text as
     // a new line or append it to the last one. Appending to the last line takes
     // amortized constant time per character, so a line that grows by many
-    // small stores stays linear.
-    void store(QStringView text, bool startNewLine);
+    // small stores stays linear. A new line whose text is in `block` keeps it
+    // there.
+    void store(QStringView text, bool startNewLine, const TextBlock* block = nullptr);
     // showOutput's edit: the first part of the echo joins the last line when
     // that line ends with the prompt, every further part is a line of its own.
     void echo(const QStringList& pendingEcho);
@@ -65,8 +69,13 @@ private:
         qsizetype used = 0;
         qsizetype lastLine = 0; // linesAdded() of the last line in it
     };
-    void addLine(QStringView text);
-    void appendToLast(QStringView text);
+    // A reader's block that lines are kept in.
+    struct Kept {
+        TextBlock data;
+        qsizetype lastLine = 0;
+    };
+    void addLine(QStringView text, const TextBlock* block = nullptr);
+    void appendToLast(QStringView text, const TextBlock* block = nullptr);
     // Room for length more characters at the end of the last block.
     Block& roomFor(qsizetype length);
     // Frees the blocks that no line is left in after a cut.
@@ -74,6 +83,7 @@ private:
 
     std::deque<StoredLine> lines_;
     std::deque<Block> blocks_;
+    std::deque<Kept> kept_;
     // One freed block kept for the next, so that a flood allocates none.
     std::unique_ptr<char16_t[]> spare_;
     qsizetype trimmed_ = 0;

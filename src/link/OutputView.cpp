@@ -74,7 +74,7 @@ int OutputView::estimatedRows(qsizetype length) const {
 }
 
 QTextLayout& OutputView::layoutOf(qsizetype index, qsizetype segment) {
-    const qint64 line = base_ + index;
+    const qint64 line = base() + index;
     const QStringView text = segmentText(index, segment);
     for (Layout& entry : cache_)
         if (entry.line == line && entry.segment == segment && entry.width == layoutWidth_ &&
@@ -105,7 +105,7 @@ QTextLayout& OutputView::layoutOf(qsizetype index, qsizetype segment) {
 }
 
 int OutputView::segmentRows(qsizetype index, qsizetype segment) {
-    const qint64 line = base_ + index;
+    const qint64 line = base() + index;
     for (const Layout& entry : cache_)
         if (entry.line == line && entry.segment == segment && entry.width == layoutWidth_ &&
             entry.layout && QStringView(entry.text) == segmentText(index, segment))
@@ -132,13 +132,36 @@ void OutputView::reestimateAll() {
     }
 }
 
+qint64 OutputView::base() const {
+    return lines_.linesAdded() - lines_.count();
+}
+
 void OutputView::linesChanged() {
+    takeInChanges();
+    // Pieces that arrive one after another are painted together.
+    if (!paintTimer_.isActive())
+        paintTimer_.start();
+}
+
+void OutputView::modelChanged() {
+    stale_ = true;
+    if (!paintTimer_.isActive())
+        paintTimer_.start();
+}
+
+qint64 OutputView::catchUp() {
+    return stale_ ? takeInChanges() : 0;
+}
+
+qint64 OutputView::takeInChanges() {
+    stale_ = false;
     const qsizetype trimmed = std::min<qsizetype>(lines_.trimmedSinceSync(), rows_.size());
+    qint64 cut = 0;
     for (qsizetype i = 0; i < trimmed; ++i) {
-        totalRows_ -= rows_.front();
+        cut += rows_.front();
         rows_.pop_front();
     }
-    base_ += lines_.trimmedSinceSync();
+    totalRows_ -= cut;
     const qsizetype count = lines_.count();
     const qsizetype changed = std::min<qsizetype>(lines_.firstChanged(), rows_.size());
     while (static_cast<qsizetype>(rows_.size()) > changed) {
@@ -151,8 +174,8 @@ void OutputView::linesChanged() {
         totalRows_ += rows;
     }
     lines_.markSynced();
-    if (topLine_ < base_ || indexOf(topLine_) >= count) {
-        topLine_ = base_;
+    if (topLine_ < base() || indexOf(topLine_) >= count) {
+        topLine_ = base();
         topRow_ = 0;
     }
     if (following_) {
@@ -164,9 +187,7 @@ void OutputView::linesChanged() {
     } else {
         updateScrollBar();
     }
-    // Pieces that arrive one after another are painted together.
-    if (!paintTimer_.isActive())
-        paintTimer_.start();
+    return cut;
 }
 
 qint64 OutputView::rowOfLine(qsizetype index) const {
@@ -201,7 +222,7 @@ void OutputView::scrollToRow(qint64 row) {
         row -= rows_[static_cast<std::size_t>(index)];
         ++index;
     }
-    topLine_ = base_ + index;
+    topLine_ = base() + index;
     topRow_ = count == 0 ? 0
                          : static_cast<int>(std::clamp<qint64>(
                                row, 0, rows_[static_cast<std::size_t>(index)] - 1));
@@ -220,7 +241,7 @@ void OutputView::estimateBottom() {
     } else {
         topRow_ = 0;
     }
-    topLine_ = base_ + index;
+    topLine_ = base() + index;
     const qint64 maximum = std::max<qint64>(0, totalRows_ - visible);
     settingScrollBar_ = true;
     QScrollBar* bar = verticalScrollBar();
@@ -255,12 +276,18 @@ void OutputView::scrollContentsBy(int, int) {
     if (settingScrollBar_)
         return;
     QScrollBar* bar = verticalScrollBar();
-    scrollToRow(bar->value());
-    following_ = bar->value() >= bar->maximum();
+    // The row the user moved to, in the rows left once the changes are in.
+    const bool stale = stale_;
+    const qint64 row = std::max<qint64>(0, bar->value() - catchUp());
+    scrollToRow(row);
+    following_ = row >= bar->maximum();
+    if (stale && !following_)
+        updateScrollBar();
     viewport()->update();
 }
 
 void OutputView::resizeEvent(QResizeEvent* event) {
+    catchUp();
     QAbstractScrollArea::resizeEvent(event);
     const int width = textWidth();
     if (width != layoutWidth_) {
@@ -278,6 +305,7 @@ void OutputView::resizeEvent(QResizeEvent* event) {
 void OutputView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        catchUp();
         measureFont();
         for (Layout& entry : cache_)
             entry = Layout();
@@ -290,12 +318,13 @@ void OutputView::changeEvent(QEvent* event) {
 std::pair<OutputView::Position, OutputView::Position> OutputView::ordered() const {
     Position from = std::min(anchor_, cursor_);
     Position to = std::max(anchor_, cursor_);
-    if (from.line < base_)
-        from = {base_, 0};
+    if (from.line < base())
+        from = {base(), 0};
     return {from, to};
 }
 
 void OutputView::paintEvent(QPaintEvent*) {
+    catchUp();
     if (bottomPending_ && following_)
         scrollToBottom();
     bottomPending_ = false;
@@ -310,7 +339,7 @@ void OutputView::paintEvent(QPaintEvent*) {
     int y = kMargin / 2 - topRow_ * height;
     bool recounted = false;
     for (qsizetype index = indexOf(topLine_); index < count && y < viewport()->height(); ++index) {
-        const qint64 line = base_ + index;
+        const qint64 line = base() + index;
         const int before = rows_[static_cast<std::size_t>(index)];
         const qsizetype segments = segmentCount(index);
         for (qsizetype s = 0; s < segments && y < viewport()->height(); ++s) {
@@ -345,12 +374,12 @@ void OutputView::paintEvent(QPaintEvent*) {
 OutputView::Position OutputView::positionAt(const QPoint& point) {
     const qsizetype count = lines_.count();
     if (count == 0)
-        return {base_, 0};
+        return {base(), 0};
     const int height = lineHeight();
     int y = kMargin / 2 - topRow_ * height;
     qsizetype index = indexOf(topLine_);
     if (point.y() < y)
-        return {base_ + index, 0};
+        return {base() + index, 0};
     for (; index < count; ++index) {
         const qsizetype segments = segmentCount(index);
         for (qsizetype s = 0; s < segments; ++s) {
@@ -364,14 +393,14 @@ OutputView::Position OutputView::positionAt(const QPoint& point) {
             if (point.y() < y + rows * height) {
                 const QTextLine textLine = layout.lineAt((point.y() - y) / height);
                 const int column = textLine.isValid() ? textLine.xToCursor(point.x() - kMargin) : 0;
-                return {base_ + index, s * kSegment + column};
+                return {base() + index, s * kSegment + column};
             }
             y += rows * height;
         }
         if (y > viewport()->height())
-            return {base_ + index, lineText(index).size()};
+            return {base() + index, lineText(index).size()};
     }
-    return {base_ + count - 1, lineText(count - 1).size()};
+    return {base() + count - 1, lineText(count - 1).size()};
 }
 
 void OutputView::setSelection(Position anchor, Position cursor) {
@@ -393,7 +422,7 @@ QString OutputView::selectedText() const {
     const qsizetype last = std::min<qsizetype>(indexOf(to.line), lines_.count() - 1);
     for (qsizetype index = indexOf(from.line); index <= last; ++index) {
         const QStringView line = lineText(index);
-        const qint64 number = base_ + index;
+        const qint64 number = base() + index;
         const qsizetype a = number == from.line ? std::min(from.column, line.size()) : 0;
         const qsizetype b = number == to.line ? std::min(to.column, line.size()) : line.size();
         if (number != from.line)
@@ -404,10 +433,11 @@ QString OutputView::selectedText() const {
 }
 
 void OutputView::selectAll() {
+    catchUp();
     const qsizetype count = lines_.count();
     if (count == 0)
         return;
-    setSelection({base_, 0}, {base_ + count - 1, lineText(count - 1).size()});
+    setSelection({base(), 0}, {base() + count - 1, lineText(count - 1).size()});
 }
 
 void OutputView::clearSelection() {
@@ -445,6 +475,7 @@ void OutputView::showPosition(Position position) {
 }
 
 bool OutputView::find(const QString& text, const FindOptions& options) {
+    catchUp();
     const qsizetype count = lines_.count();
     if (text.isEmpty() || count == 0)
         return false;
@@ -462,10 +493,10 @@ bool OutputView::find(const QString& text, const FindOptions& options) {
         for (qsizetype index = std::max<qsizetype>(0, indexOf(start.line)); index < count;
              ++index) {
             const QStringView line = lineText(index);
-            qsizetype at = base_ + index == start.line ? start.column : 0;
+            qsizetype at = base() + index == start.line ? start.column : 0;
             while ((at = line.indexOf(text, at, cs)) >= 0) {
                 if (wholeWord(line, at)) {
-                    setSelection({base_ + index, at}, {base_ + index, at + text.size()});
+                    setSelection({base() + index, at}, {base() + index, at + text.size()});
                     showPosition(cursor_);
                     return true;
                 }
@@ -477,13 +508,13 @@ bool OutputView::find(const QString& text, const FindOptions& options) {
     Position start = hasSelection() ? from : cursor_;
     for (qsizetype index = std::min(indexOf(start.line), count - 1); index >= 0; --index) {
         const QStringView line = lineText(index);
-        qsizetype limit = base_ + index == start.line ? start.column - text.size() : line.size();
+        qsizetype limit = base() + index == start.line ? start.column - text.size() : line.size();
         while (limit >= 0) {
             const qsizetype at = line.lastIndexOf(text, limit, cs);
             if (at < 0)
                 break;
             if (wholeWord(line, at)) {
-                setSelection({base_ + index, at + text.size()}, {base_ + index, at});
+                setSelection({base() + index, at + text.size()}, {base() + index, at});
                 showPosition(cursor_);
                 return true;
             }
@@ -494,6 +525,7 @@ bool OutputView::find(const QString& text, const FindOptions& options) {
 }
 
 void OutputView::mousePressEvent(QMouseEvent* event) {
+    catchUp();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -507,6 +539,7 @@ void OutputView::mousePressEvent(QMouseEvent* event) {
 }
 
 void OutputView::mouseMoveEvent(QMouseEvent* event) {
+    catchUp();
     if (!selecting_)
         return;
     QScrollBar* bar = verticalScrollBar();
@@ -527,6 +560,7 @@ void OutputView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OutputView::mouseDoubleClickEvent(QMouseEvent* event) {
+    catchUp();
     if (event->button() != Qt::LeftButton)
         return;
     const Position at = positionAt(event->pos());
@@ -544,6 +578,7 @@ void OutputView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void OutputView::keyPressEvent(QKeyEvent* event) {
+    catchUp();
     QScrollBar* bar = verticalScrollBar();
     if (event == QKeySequence::Copy) {
         copy();
@@ -568,6 +603,7 @@ void OutputView::keyPressEvent(QKeyEvent* event) {
 }
 
 void OutputView::contextMenuEvent(QContextMenuEvent* event) {
+    catchUp();
     QMenu menu(this);
     QAction* copy = menu.addAction(tr("&Copy"), this, &OutputView::copy);
     copy->setShortcut(QKeySequence::Copy);

@@ -44,6 +44,10 @@ public:
     // the top, a changed last line, new lines. Costs the lines that changed;
     // the paint follows within kPaintPause.
     void linesChanged();
+    // Notes that the model has changed, at no cost per line: the view takes
+    // the changes in before it next paints or is used, once for all the
+    // changes since.
+    void modelChanged();
     static constexpr int kPaintPause = 15; // ms
 
     bool hasSelection() const { return anchor_ != cursor_; }
@@ -91,6 +95,12 @@ private:
     static constexpr qsizetype kSegment = 1 << 13;
     static constexpr std::size_t kLayoutCache = 16;
 
+    // What linesChanged takes in, without asking for the paint. Returns the
+    // rows cut from the top.
+    qint64 takeInChanges();
+    // Takes in the changes modelChanged noted, if any; returns the rows cut
+    // from the top.
+    qint64 catchUp();
     QStringView lineText(qsizetype index) const;
     qsizetype segmentCount(qsizetype index) const;
     QStringView segmentText(qsizetype index, qsizetype segment) const;
@@ -115,7 +125,9 @@ private:
     int textWidth() const;
     // The pane position under a point of the viewport.
     Position positionAt(const QPoint& point);
-    qsizetype indexOf(qint64 line) const { return static_cast<qsizetype>(line - base_); }
+    // Pane line number of model line 0: the lines cut from the top so far.
+    qint64 base() const;
+    qsizetype indexOf(qint64 line) const { return static_cast<qsizetype>(line - base()); }
     void setSelection(Position anchor, Position cursor);
     void showPosition(Position position);
     // Selection limits in model numbering, clamped to the lines there are.
@@ -126,7 +138,7 @@ private:
     // layout once it has been laid out, until then estimated from its length.
     std::deque<int> rows_;
     qint64 totalRows_ = 0;
-    qint64 base_ = 0; // pane line number of model line 0
+    bool stale_ = false; // the model has changed since the last takeInChanges
     // The first row in sight: a line and a row within it.
     qint64 topLine_ = 0;
     int topRow_ = 0;

@@ -27,9 +27,13 @@ OutputWindow::OutputWindow(shell::MainWindowApi& main, OutputLines& lines, QWidg
 }
 
 void OutputWindow::refreshPane(bool now) {
+    if (!now) {
+        // A flood's pieces are taken in once a paint.
+        pane_->modelChanged();
+        return;
+    }
     pane_->linesChanged();
-    if (now)
-        pane_->viewport()->update();
+    pane_->viewport()->update();
 }
 
 void OutputWindow::clearOutput() {

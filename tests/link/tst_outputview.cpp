@@ -27,6 +27,7 @@ private slots:
     void find();
     void longLinesWrapAndCopyWhole();
     void growingLastLineStaysInView();
+    void notedChangesAreTakenInBeforeUse();
 
 private:
     void fill(int count, const QString& prefix = QStringLiteral("line "));
@@ -211,4 +212,32 @@ void OutputViewTest::growingLastLineStaysInView() {
 }
 
 QTEST_MAIN(OutputViewTest)
+void OutputViewTest::notedChangesAreTakenInBeforeUse() {
+    // A flood's pieces are only noted; whatever the user does next, and the
+    // paint, sees the lines the model holds then, past the cap and all.
+    const auto store = [&](int count, const QString& prefix) {
+        for (int i = 0; i < count; ++i)
+            lines_->store(prefix + QString::number(i), true);
+        view_->modelChanged();
+    };
+    store(300, QStringLiteral("line "));
+    view_->viewport()->repaint();
+    QScrollBar* bar = view_->verticalScrollBar();
+    bar->setValue(20);
+    QVERIFY(!view_->following());
+    store(OutputLines::kCap + 50, QStringLiteral("new "));
+    QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, pointOfRow(0));
+    QVERIFY(view_->topLine() >= 0 && view_->topLine() < lines_->count());
+    QVERIFY(!view_->following());
+    view_->selectAll();
+    QCOMPARE(view_->selectedText(), lines_->toList().join(u'\n'));
+    // Back at the bottom, the next paint shows the last line.
+    bar->setValue(bar->maximum());
+    QVERIFY(view_->following());
+    store(40, QStringLiteral("last "));
+    view_->viewport()->repaint();
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(view_->topLine() > lines_->count() - 40);
+}
+
 #include "tst_outputview.moc"
