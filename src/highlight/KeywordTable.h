@@ -82,6 +82,31 @@ public:
     // length, and takes no branch on them: one hash of the word's folded bytes
     // picks the only keyword it can be, and one comparison decides.
     bool isKeyword(const unsigned char* word, std::size_t length) const {
+        return length <= 16 ? isShortKeyword(word, length) : isLongKeyword(word, length);
+    }
+
+    // isKeyword for a length of 16 bytes or fewer, and for one of more bytes
+    // (which also takes any shorter length).
+    bool isShortKeyword(const unsigned char* word, std::size_t length) const {
+#ifdef __SSE2__
+        // Such a word has 0xFF at every position of its second half, so the
+        // first half alone gives its hash, and the keyword it can be must
+        // have the same second half.
+        const __m128i pastEnd = _mm_set1_epi8(static_cast<char>(0xFF));
+        const __m128i low = foldHalf(word, kPastEnd.data() + 32 - length);
+        const Hash& hash = *hash_;
+        const std::uint64_t value = hashOf(low, pastEnd, hash.multiplier);
+        const FoldedWord& keyword =
+            hash.folded[hash.keywordAt[slotOf(value, hash.displace[value >> 56])]];
+        const __m128i same =
+            _mm_and_si128(_mm_cmpeq_epi8(low, keyword.low), _mm_cmpeq_epi8(pastEnd, keyword.high));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+        return isLongKeyword(word, length);
+#endif
+    }
+
+    bool isLongKeyword(const unsigned char* word, std::size_t length) const {
         const FoldedWord folded = foldWord(word, length);
         const Hash& hash = *hash_;
         const std::uint64_t value = hashOf(folded, hash.multiplier);
@@ -117,22 +142,26 @@ private:
         return bytes;
     }();
 
+#ifdef __SSE2__
+    // The fold values of the 16 bytes at `at`, 0xFF where `past` has it.
+    static __m128i foldHalf(const unsigned char* at, const std::uint8_t* past) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i letterIndex =
+            _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i letter =
+            _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(25)), letterIndex);
+        const __m128i folds =
+            _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
+                          _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
+        return _mm_or_si128(folds, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
+    }
+#endif
+
     static FoldedWord foldWord(const unsigned char* word, std::size_t length) {
         const std::uint8_t* const pastEnd =
             kPastEnd.data() + 32 - std::min<std::size_t>(length, 32);
 #ifdef __SSE2__
-        const auto fold = [](const unsigned char* at, const std::uint8_t* past) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i letterIndex =
-                _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-            const __m128i letter =
-                _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(25)), letterIndex);
-            const __m128i folds =
-                _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
-                              _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
-            return _mm_or_si128(folds, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
-        };
-        return {fold(word, pastEnd), fold(word + 16, pastEnd + 16)};
+        return {foldHalf(word, pastEnd), foldHalf(word + 16, pastEnd + 16)};
 #else
         FoldedWord folded{};
         for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
@@ -142,20 +171,25 @@ private:
 #endif
     }
 
-    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
 #ifdef __SSE2__
-        const __m128i mixed = _mm_xor_si128(folded.low, folded.high);
+    static std::uint64_t hashOf(__m128i low, __m128i high, std::uint64_t multiplier) {
+        const __m128i mixed = _mm_xor_si128(low, high);
         const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
         const auto b =
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
-#else
-        std::array<std::uint64_t, 4> words{};
-        std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
-        const std::uint64_t a = words[0] ^ words[2];
-        const std::uint64_t b = words[1] ^ words[3];
-#endif
         return (a ^ (b * 0x9E3779B97F4A7C15u)) * multiplier;
     }
+
+    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
+        return hashOf(folded.low, folded.high, multiplier);
+    }
+#else
+    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
+        return (words[0] ^ words[2] ^ ((words[1] ^ words[3]) * 0x9E3779B97F4A7C15u)) * multiplier;
+    }
+#endif
 
     // The hash slot of a folded word: the high byte of its hash picks a
     // bucket, whose displacement moves the slot the next bits give.

@@ -143,31 +143,37 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
     return masks;
 }
 
-// The same with 32-byte vectors, for processors that have them.
+// The same with 32-byte vectors, for processors that have them. A byte is an
+// identifier character when the classes its low and its high half-byte look
+// up have no bit in common; each bit stands for some of the other bytes:
+// 0x01 the control bytes and those from 128 on, 0x02 the blank, the double
+// quote, the apostrophe, "(", ")" and ",", 0x04 ";", 0x08 the backquote and
+// 0x10 DEL.
 [[gnu::target("avx2")]] BlockMasks blockMasksAvx2(const unsigned char* block) {
+    const __m256i lowClass =
+        _mm256_setr_epi8(0x0B, 0x01, 0x03, 0x01, 0x01, 0x01, 0x01, 0x03, 0x03, 0x03, 0x01, 0x05,
+                         0x03, 0x01, 0x01, 0x11, 0x0B, 0x01, 0x03, 0x01, 0x01, 0x01, 0x01, 0x03,
+                         0x03, 0x03, 0x01, 0x05, 0x03, 0x01, 0x01, 0x11);
+    const __m256i highClass =
+        _mm256_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x08, 0x10, 0x01, 0x01, 0x01, 0x01,
+                         0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x08, 0x10,
+                         0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01);
+    const __m256i halfByte = _mm256_set1_epi8(0x0F);
     BlockMasks masks{0, 0};
     for (unsigned part = 0; part < 2; ++part) {
         const __m256i bytes =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
-        const __m256i blankIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(1));
-        const __m256i blank =
-            _mm256_cmpeq_epi8(_mm256_min_epu8(blankIndex, _mm256_set1_epi8(31)), blankIndex);
-        const __m256i printableIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(33));
-        const __m256i printable = _mm256_cmpeq_epi8(
-            _mm256_min_epu8(printableIndex, _mm256_set1_epi8(93)), printableIndex);
-        const __m256i paren =
-            _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi8(')'));
-        const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
-                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
-        const __m256i others =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
-                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(';'))),
-                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('`')));
-        const __m256i delimiter = _mm256_or_si256(_mm256_or_si256(paren, quotes), others);
+        // 1 to 32 move to -128 to -97.
+        const __m256i blank = _mm256_cmpgt_epi8(_mm256_set1_epi8(-96),
+                                                _mm256_add_epi8(bytes, _mm256_set1_epi8(0x7F)));
+        const __m256i classes = _mm256_and_si256(
+            _mm256_shuffle_epi8(lowClass, _mm256_and_si256(bytes, halfByte)),
+            _mm256_shuffle_epi8(highClass,
+                                _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfByte)));
+        const __m256i identifier = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
         const auto shift = 32 * part;
         masks.blank |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(blank))) << shift;
-        masks.identifier |= std::uint64_t(static_cast<unsigned>(
-                                _mm256_movemask_epi8(_mm256_andnot_si256(delimiter, printable))))
+        masks.identifier |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(identifier)))
                             << shift;
     }
     return masks;
