@@ -82,43 +82,54 @@ public:
     // length, and takes no branch on them: one hash of the word's folded bytes
     // picks the only keyword it can be, and one comparison decides.
     bool isKeyword(const unsigned char* word, std::size_t length) const {
-        return length <= 16 ? isShortKeyword(word, length) : isLongKeyword(word, length);
+        return matcher().isKeyword(word, length);
     }
 
-    // isKeyword for a length of 16 bytes or fewer, and for one of more bytes
-    // (which also takes any shorter length).
-    bool isShortKeyword(const unsigned char* word, std::size_t length) const {
-#ifdef __SSE2__
-        // Such a word has 0xFF at every position of its second half, so the
-        // first half alone gives its hash, and the keyword it can be must
-        // have the same second half.
-        const __m128i pastEnd = _mm_set1_epi8(static_cast<char>(0xFF));
-        const __m128i low = foldHalf(word, kPastEnd.data() + 32 - length);
-        const Hash& hash = *hash_;
-        const std::uint64_t value = hashOf(low, pastEnd, hash.multiplier);
-        const FoldedWord& keyword =
-            hash.folded[hash.keywordAt[slotOf(value, hash.displace[value >> 56])]];
-        const __m128i same =
-            _mm_and_si128(_mm_cmpeq_epi8(low, keyword.low), _mm_cmpeq_epi8(pastEnd, keyword.high));
-        return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-        return isLongKeyword(word, length);
-#endif
-    }
+private:
+    struct Hash;
 
-    bool isLongKeyword(const unsigned char* word, std::size_t length) const {
-        const FoldedWord folded = foldWord(word, length);
-        const Hash& hash = *hash_;
-        const std::uint64_t value = hashOf(folded, hash.multiplier);
-        const FoldedWord& keyword =
-            hash.folded[hash.keywordAt[slotOf(value, hash.displace[value >> 56])]];
+public:
+    // isKeyword over the shared hash alone, a value a scanning loop can keep
+    // in a register.
+    class Matcher {
+    public:
+        bool isKeyword(const unsigned char* word, std::size_t length) const {
 #ifdef __SSE2__
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
-                                           _mm_cmpeq_epi8(folded.high, keyword.high));
-        return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-        return folded.bytes == keyword.bytes;
+            // A word of 16 bytes or fewer has 0xFF at every position of its
+            // second half, so the first half alone gives its hash, and the
+            // keyword it can be must have the same second half.
+            if (length <= 16) {
+                const __m128i low = foldHalf(word, kPastEnd.data() + 32 - length);
+                const std::uint64_t value = hashOf(low, hash_->multiplier);
+                const FoldedWord& keyword =
+                    hash_->folded[hash_->keywordAt[slotOf(value, hash_->displace[value >> 56])]];
+                const __m128i same = _mm_and_si128(
+                    _mm_cmpeq_epi8(low, keyword.low),
+                    _mm_cmpeq_epi8(_mm_set1_epi8(static_cast<char>(0xFF)), keyword.high));
+                return _mm_movemask_epi8(same) == 0xFFFF;
+            }
 #endif
+            const FoldedWord folded = foldWord(word, length);
+            const std::uint64_t value = hashOf(folded, hash_->multiplier);
+            const FoldedWord& keyword =
+                hash_->folded[hash_->keywordAt[slotOf(value, hash_->displace[value >> 56])]];
+#ifdef __SSE2__
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
+                                               _mm_cmpeq_epi8(folded.high, keyword.high));
+            return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+            return folded.bytes == keyword.bytes;
+#endif
+        }
+
+    private:
+        friend class KeywordTable;
+        explicit Matcher(const Hash* hash) : hash_(hash) {}
+        const Hash* hash_;
+    };
+
+    Matcher matcher() const {
+        return Matcher(hash_);
     }
 
 private:
@@ -171,9 +182,11 @@ private:
 #endif
     }
 
+    // The hash mixes the first half with the complement of the second, which
+    // is 0 for a word of up to 16 bytes: the hash of such a word is that of
+    // its first half.
 #ifdef __SSE2__
-    static std::uint64_t hashOf(__m128i low, __m128i high, std::uint64_t multiplier) {
-        const __m128i mixed = _mm_xor_si128(low, high);
+    static std::uint64_t hashOf(__m128i mixed, std::uint64_t multiplier) {
         const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
         const auto b =
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
@@ -181,13 +194,16 @@ private:
     }
 
     static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
-        return hashOf(folded.low, folded.high, multiplier);
+        return hashOf(
+            _mm_xor_si128(folded.low,
+                          _mm_xor_si128(folded.high, _mm_set1_epi8(static_cast<char>(0xFF)))),
+            multiplier);
     }
 #else
     static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
         std::array<std::uint64_t, 4> words{};
         std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
-        return (words[0] ^ words[2] ^ ((words[1] ^ words[3]) * 0x9E3779B97F4A7C15u)) * multiplier;
+        return (words[0] ^ ~words[2] ^ ((words[1] ^ ~words[3]) * 0x9E3779B97F4A7C15u)) * multiplier;
     }
 #endif
 

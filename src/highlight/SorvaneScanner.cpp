@@ -683,57 +683,69 @@ SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end, const unsigned char* fr
 }
 
 inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor) {
+    // A token's kind is a byte, and a byte store may change any object: what
+    // the loop reads is held in locals, which it cannot, so that it is not
+    // read again from memory after each token.
+    const Pos lineEnd = end_;
+    const KeywordTable::Matcher keywords = keywords_.matcher();
+    ScannedToken* out = batch_.data() + count;
+    ScannedToken* const full = batch_.data() + kBatchSize;
+    BlockCursor at = cursor;
+    const auto finish = [&](bool complete) {
+        cursor = at;
+        count = static_cast<std::uint32_t>(out - batch_.data());
+        return complete;
+    };
     // Moves on to `p`, a token start at or past the cursor's block.
     const auto resume = [&] {
-        if (cursor.block != nullptr && static_cast<std::size_t>(p - cursor.block) < 64) {
+        if (at.block != nullptr && static_cast<std::size_t>(p - at.block) < 64) {
             // The starts past p stand, also after a token scanned otherwise.
-            cursor.starts &= ~((std::uint64_t(2) << (p - cursor.block)) - 1);
+            at.starts &= ~((std::uint64_t(2) << (p - at.block)) - 1);
         } else {
-            cursor.blankCarry = 0;
-            cursor.identifierCarry = 0;
-            cursor.starts = cursor.startsAt(p, end_, readable(p)) & ~std::uint64_t(1);
+            at.blankCarry = 0;
+            at.identifierCarry = 0;
+            at.starts = at.startsAt(p, lineEnd, readable(p)) & ~std::uint64_t(1);
         }
     };
     resume();
     for (;;) {
-        if (p == end_) {
-            batch_[count++] = {p, p, TokenKind::LineEnd, RangeState::NormalRange};
-            return true;
+        if (p == lineEnd) {
+            *out++ = {p, p, TokenKind::LineEnd, RangeState::NormalRange};
+            return finish(true);
         }
-        const unsigned char* const token = cursor.bytes + (p - cursor.block);
+        const unsigned char* const token = at.bytes + (p - at.block);
         const std::uint8_t blockKind = kBlockKind[*token];
         if (blockKind == kByRule) {
             // A hexadecimal number, the most common "#" form, is measured
             // here; every other token with such a first byte by the rules.
             const std::size_t digits = hexDigitsAfterPrefix(token, p);
             if (digits == 0) {
-                return false;
+                return finish(false);
             }
             const Pos end = p + 2 + (digits - 1);
-            batch_[count++] = {p, end, TokenKind::Number, RangeState::NormalRange};
+            *out++ = {p, end, TokenKind::Number, RangeState::NormalRange};
             p = end;
-            if (count == kBatchSize) {
-                return true;
+            if (out == full) {
+                return finish(true);
             }
             resume();
             continue;
         }
-        while (cursor.starts == 0) {
-            const Pos next = cursor.block + 64;
-            cursor.starts = cursor.startsAt(next, end_, readable(next));
+        while (at.starts == 0) {
+            const Pos next = at.block + 64;
+            at.starts = at.startsAt(next, lineEnd, readable(next));
         }
-        const Pos end = cursor.block + std::countr_zero(cursor.starts);
-        cursor.starts &= cursor.starts - 1;
+        const Pos end = at.block + std::countr_zero(at.starts);
+        at.starts &= at.starts - 1;
         // Key is Identifier with bit 1 set; only a word can be a keyword.
         const unsigned key =
-            (blockKind & kWord) && keywords_.isKeyword(token, static_cast<std::size_t>(end - p))
-                ? 2
-                : 0;
+            (blockKind & kWord) && keywords.isKeyword(token, static_cast<std::size_t>(end - p)) ? 2
+                                                                                                : 0;
         const auto kind = static_cast<TokenKind>((blockKind & ~kWord) | ((blockKind >> 6) & key));
-        batch_[count++] = {p, end, kind, RangeState::NormalRange};
+        *out++ = {p, end, kind, RangeState::NormalRange};
         p = end;
-        if (count == kBatchSize) {
-            return true;
+        if (out == full) {
+            return finish(true);
         }
     }
 }
