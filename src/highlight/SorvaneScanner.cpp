@@ -116,8 +116,29 @@ struct BlockMasks {
     std::uint64_t identifier;
 };
 
+// The token starts of a block whose first `left` bytes are the line's (all of
+// them from 64 on), and the carry into the next block: bit 0 set when the last
+// of them is a blank, bit 1 when it is an identifier character. A token starts
+// at each byte that is neither a blank nor an identifier character, and at the
+// first byte of each run of blanks and of each run of identifier characters;
+// the bytes past the line end are neither.
+struct BlockStarts {
+    std::uint64_t starts;
+    std::uint64_t carry;
+};
+
+[[gnu::always_inline]] inline BlockStarts startsOf(BlockMasks masks, std::size_t left,
+                                                   std::uint64_t carry) {
+    const std::uint64_t valid = left >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << left) - 1;
+    const std::uint64_t blank = masks.blank & valid;
+    const std::uint64_t identifier = masks.identifier & valid;
+    const std::uint64_t starts = ~(blank | identifier) | (blank & ~((blank << 1) | (carry & 1))) |
+                                 (identifier & ~((identifier << 1) | (carry >> 1)));
+    return {starts, (blank >> 63) | ((identifier >> 63) << 1)};
+}
+
 #ifdef __SSE2__
-BlockMasks blockMasksSse2(const unsigned char* block) {
+[[gnu::always_inline]] inline BlockMasks blockMasksSse2(const unsigned char* block) {
     BlockMasks masks{0, 0};
     for (unsigned part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -149,7 +170,8 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
 // 0x01 the control bytes and those from 128 on, 0x02 the blank, the double
 // quote, the apostrophe, "(", ")" and ",", 0x04 ";", 0x08 the backquote and
 // 0x10 DEL.
-[[gnu::target("avx2")]] BlockMasks blockMasksAvx2(const unsigned char* block) {
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockMasks
+halfBlockMasksAvx2(const unsigned char* at) {
     const __m256i lowClass =
         _mm256_setr_epi8(0x0B, 0x01, 0x03, 0x01, 0x01, 0x01, 0x01, 0x03, 0x03, 0x03, 0x01, 0x05,
                          0x03, 0x01, 0x01, 0x11, 0x0B, 0x01, 0x03, 0x01, 0x01, 0x01, 0x01, 0x03,
@@ -159,38 +181,47 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
                          0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x08, 0x10,
                          0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01);
     const __m256i halfByte = _mm256_set1_epi8(0x0F);
-    BlockMasks masks{0, 0};
-    for (unsigned part = 0; part < 2; ++part) {
-        const __m256i bytes =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
-        // 1 to 32 move to -128 to -97.
-        const __m256i blank = _mm256_cmpgt_epi8(_mm256_set1_epi8(-96),
-                                                _mm256_add_epi8(bytes, _mm256_set1_epi8(0x7F)));
-        const __m256i classes = _mm256_and_si256(
-            _mm256_shuffle_epi8(lowClass, _mm256_and_si256(bytes, halfByte)),
-            _mm256_shuffle_epi8(highClass,
-                                _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfByte)));
-        const __m256i identifier = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
-        const auto shift = 32 * part;
-        masks.blank |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(blank))) << shift;
-        masks.identifier |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(identifier)))
-                            << shift;
-    }
-    return masks;
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    // 1 to 32 move to -128 to -97.
+    const __m256i blank =
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(-96), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x7F)));
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(lowClass, _mm256_and_si256(bytes, halfByte)),
+        _mm256_shuffle_epi8(highClass, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfByte)));
+    const __m256i identifier = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    return {static_cast<unsigned>(_mm256_movemask_epi8(blank)),
+            static_cast<unsigned>(_mm256_movemask_epi8(identifier))};
 }
 
-BlockMasks (*const blockMasks)(const unsigned char*) = [] {
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockMasks
+blockMasksAvx2(const unsigned char* block) {
+    const BlockMasks low = halfBlockMasksAvx2(block);
+    const BlockMasks high = halfBlockMasksAvx2(block + 32);
+    return {low.blank | (high.blank << 32), low.identifier | (high.identifier << 32)};
+}
+
+BlockStarts blockStartsSse2(const unsigned char* block, std::size_t left, std::uint64_t carry) {
+    return startsOf(blockMasksSse2(block), left, carry);
+}
+
+[[gnu::target("avx2,bmi,bmi2")]] BlockStarts
+blockStartsAvx2(const unsigned char* block, std::size_t left, std::uint64_t carry) {
+    return startsOf(blockMasksAvx2(block), left, carry);
+}
+
+BlockStarts (*const blockStarts)(const unsigned char*, std::size_t, std::uint64_t) = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? blockMasksAvx2 : blockMasksSse2;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") ? blockStartsAvx2
+                                                                            : blockStartsSse2;
 }();
 #else
-BlockMasks blockMasks(const unsigned char* block) {
+BlockStarts blockStarts(const unsigned char* block, std::size_t left, std::uint64_t carry) {
     BlockMasks masks{0, 0};
     for (unsigned i = 0; i < 64; ++i) {
         masks.blank |= std::uint64_t(is(block[i], Blank)) << i;
         masks.identifier |= std::uint64_t(kIdentifierChars[block[i]]) << i;
     }
-    return masks;
+    return startsOf(masks, left, carry);
 }
 #endif
 
@@ -638,9 +669,9 @@ void SorvaneScanner::setLine(std::string_view line) {
 
 void SorvaneScanner::setRange(int value) {
     const auto low = static_cast<unsigned char>(value & 0xFF);
-    batch_[index_].range = low <= static_cast<unsigned char>(RangeState::StringRange)
-                               ? static_cast<RangeState>(low)
-                               : RangeState::NormalRange;
+    classes_[index_].range = low <= static_cast<unsigned char>(RangeState::StringRange)
+                                 ? static_cast<RangeState>(low)
+                                 : RangeState::NormalRange;
     // What is scanned ahead was scanned in the old range.
     count_ = index_ + 1;
 }
@@ -667,19 +698,9 @@ const unsigned char* SorvaneScanner::copiedTail(Pos at) {
 SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end, const unsigned char* fromBytes) {
     block = from;
     bytes = fromBytes;
-    // A token starts at each byte that is neither a blank nor an identifier
-    // character, and at the first byte of each run of blanks and of each run
-    // of identifier characters; the bytes past the line end are neither.
-    const BlockMasks masks = blockMasks(bytes);
-    const auto left = static_cast<std::size_t>(end - block);
-    const std::uint64_t valid = left >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << left) - 1;
-    const std::uint64_t blank = masks.blank & valid;
-    const std::uint64_t identifier = masks.identifier & valid;
-    const std::uint64_t found = ~(blank | identifier) | (blank & ~((blank << 1) | blankCarry)) |
-                                (identifier & ~((identifier << 1) | identifierCarry));
-    blankCarry = blank >> 63;
-    identifierCarry = identifier >> 63;
-    return found;
+    const BlockStarts found = blockStarts(bytes, static_cast<std::size_t>(end - block), carry);
+    carry = found.carry;
+    return found.starts;
 }
 
 inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor) {
@@ -688,12 +709,16 @@ inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor
     // read again from memory after each token.
     const Pos lineEnd = end_;
     const KeywordTable::Matcher keywords = keywords_.matcher();
-    ScannedToken* out = batch_.data() + count;
-    ScannedToken* const full = batch_.data() + kBatchSize;
+    std::uint32_t n = count;
+    const auto emit = [&](Pos start, Pos end, TokenKind kind) {
+        batch_[n] = {start, end};
+        classes_[n] = {kind, RangeState::NormalRange};
+        return ++n == kBatchSize;
+    };
     BlockCursor at = cursor;
     const auto finish = [&](bool complete) {
         cursor = at;
-        count = static_cast<std::uint32_t>(out - batch_.data());
+        count = n;
         return complete;
     };
     // Moves on to `p`, a token start at or past the cursor's block.
@@ -702,15 +727,14 @@ inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor
             // The starts past p stand, also after a token scanned otherwise.
             at.starts &= ~((std::uint64_t(2) << (p - at.block)) - 1);
         } else {
-            at.blankCarry = 0;
-            at.identifierCarry = 0;
+            at.carry = 0;
             at.starts = at.startsAt(p, lineEnd, readable(p)) & ~std::uint64_t(1);
         }
     };
     resume();
     for (;;) {
         if (p == lineEnd) {
-            *out++ = {p, p, TokenKind::LineEnd, RangeState::NormalRange};
+            emit(p, p, TokenKind::LineEnd);
             return finish(true);
         }
         const unsigned char* const token = at.bytes + (p - at.block);
@@ -723,9 +747,9 @@ inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor
                 return finish(false);
             }
             const Pos end = p + 2 + (digits - 1);
-            *out++ = {p, end, TokenKind::Number, RangeState::NormalRange};
+            const bool full = emit(p, end, TokenKind::Number);
             p = end;
-            if (out == full) {
+            if (full) {
                 return finish(true);
             }
             resume();
@@ -742,9 +766,9 @@ inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor
             (blockKind & kWord) && keywords.isKeyword(token, static_cast<std::size_t>(end - p)) ? 2
                                                                                                 : 0;
         const auto kind = static_cast<TokenKind>((blockKind & ~kWord) | ((blockKind >> 6) & key));
-        *out++ = {p, end, kind, RangeState::NormalRange};
+        const bool full = emit(p, end, kind);
         p = end;
-        if (out == full) {
+        if (full) {
             return finish(true);
         }
     }
@@ -787,7 +811,8 @@ inline std::size_t SorvaneScanner::hexDigitsAfterPrefix(const unsigned char* tok
         }
         const Pos start = p;
         p = scan.advance(p, dispatch_);
-        batch_[count++] = {start, p, scan.kind(), scan.range()};
+        batch_[count] = {start, p};
+        classes_[count++] = {scan.kind(), scan.range()};
         if (scan.kind() == TokenKind::LineEnd || count == kBatchSize) {
             break;
         }
