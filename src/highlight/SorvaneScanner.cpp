@@ -82,10 +82,16 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 
 // The block scanner's view of a byte that starts a token: the kind of the
 // token when it starts with that byte and runs to the next token start the
-// byte classes give (kWord: a word, which may be a keyword), or kByRule when
+// byte classes give (kWord: a word, which may be a keyword), kSpecial and
+// which of "#", ":" and a digit other than "1" it is, when the token's bytes
+// tell whether it is such a token (else the rules scan it), or kByRule when
 // the scanning rules decide its extent and kind.
 constexpr std::uint8_t kByRule = 0xFF;
 constexpr std::uint8_t kWord = 0x80;
+constexpr std::uint8_t kSpecial = 0x40;
+constexpr std::uint8_t kHashStart = kSpecial;
+constexpr std::uint8_t kColonStart = kSpecial | 1;
+constexpr std::uint8_t kDigitStart = kSpecial | 2;
 
 constexpr std::array<std::uint8_t, 256> makeBlockKind() {
     std::array<std::uint8_t, 256> table{};
@@ -100,6 +106,12 @@ constexpr std::array<std::uint8_t, 256> makeBlockKind() {
                    b != ':' && b != '+' && b != '-' && b != '.' &&
                    !isDigit(static_cast<unsigned char>(b))) {
             table[b] = kWord | static_cast<std::uint8_t>(TokenKind::Identifier);
+        } else if (b == '#') {
+            table[b] = kHashStart;
+        } else if (b == ':') {
+            table[b] = kColonStart;
+        } else if (isDigit(static_cast<unsigned char>(b)) && b != '1') {
+            table[b] = kDigitStart;
         } else {
             table[b] = kByRule;
         }
@@ -108,6 +120,55 @@ constexpr std::array<std::uint8_t, 256> makeBlockKind() {
 }
 
 constexpr std::array<std::uint8_t, 256> kBlockKind = makeBlockKind();
+
+// How many of the 16 bytes at `at`, from the first on, are digits ("0" to
+// "9", and with `hex` also "A" to "F").
+template <bool hex> std::size_t digitRun(const unsigned char* at) {
+#ifdef __SSE2__
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i digitIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digitIndex, _mm_set1_epi8(9)), digitIndex);
+    if constexpr (hex) {
+        const __m128i letterIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('A'));
+        digit = _mm_or_si128(
+            digit, _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(5)), letterIndex));
+    }
+    return static_cast<std::size_t>(
+        std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(digit))));
+#else
+    std::size_t run = 0;
+    while (run < 16 && (isDigit(at[run]) || (hex && inRange(at[run], 'A', 'F')))) {
+        ++run;
+    }
+    return run;
+#endif
+}
+
+// The kind of a token of `length` bytes at `token`, a run of identifier
+// characters whose first byte has the block kind `special`, as the rules
+// scan it, or kByRule when they would scan it otherwise; `delimited` says
+// whether the byte after it (if any) is a delimiter.
+inline std::uint8_t specialKind(std::uint8_t special, const unsigned char* token,
+                                std::size_t length, bool delimited) {
+    if (special == kHashStart) {
+        // "#x" and hexadecimal digits up to the next token; the rules stop
+        // at the first other byte.
+        return length >= 2 && length <= 18 && (token[1] | 0x20) == 'x' &&
+                       digitRun<true>(token + 2) >= length - 2
+                   ? static_cast<std::uint8_t>(TokenKind::Number)
+                   : kByRule;
+    }
+    if (special == kColonStart) {
+        // A parameter runs to the next delimiter.
+        return delimited ? static_cast<std::uint8_t>(TokenKind::Parameter) : kByRule;
+    }
+    // Digits alone and then a delimiter are a number; with a point, an
+    // exponent or other bytes, or before a byte that is not a delimiter,
+    // the rules decide.
+    return delimited && length <= 16 && digitRun<false>(token) >= length
+               ? static_cast<std::uint8_t>(TokenKind::Number)
+               : kByRule;
+}
 
 // The bytes of a 64-byte block as bit masks, bit i for byte i: which are
 // blanks (1 to 32) and which are identifier characters.
@@ -740,62 +801,41 @@ inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor
         const unsigned char* const token = at.bytes + (p - at.block);
         const std::uint8_t blockKind = kBlockKind[*token];
         if (blockKind == kByRule) {
-            // A hexadecimal number, the most common "#" form, is measured
-            // here; every other token with such a first byte by the rules.
-            const std::size_t digits = hexDigitsAfterPrefix(token, p);
-            if (digits == 0) {
-                return finish(false);
-            }
-            const Pos end = p + 2 + (digits - 1);
-            const bool full = emit(p, end, TokenKind::Number);
-            p = end;
-            if (full) {
-                return finish(true);
-            }
-            resume();
-            continue;
+            return finish(false);
         }
         while (at.starts == 0) {
             const Pos next = at.block + 64;
             at.starts = at.startsAt(next, lineEnd, readable(next));
         }
-        const Pos end = at.block + std::countr_zero(at.starts);
-        at.starts &= at.starts - 1;
-        // Key is Identifier with bit 1 set; only a word can be a keyword.
-        const unsigned key =
-            (blockKind & kWord) && keywords.isKeyword(token, static_cast<std::size_t>(end - p)) ? 2
-                                                                                                : 0;
-        const auto kind = static_cast<TokenKind>((blockKind & ~kWord) | ((blockKind >> 6) & key));
+        const std::uint64_t starts = at.starts;
+        const Pos end = at.block + std::countr_zero(starts);
+        at.starts = starts & (starts - 1);
+        const auto length = static_cast<std::size_t>(end - p);
+        TokenKind kind{};
+        if ((blockKind & kWord) != 0) {
+            // Key is Identifier with bit 1 set.
+            kind = static_cast<TokenKind>((blockKind & ~kWord) |
+                                          (keywords.isKeyword(token, length) ? 2 : 0));
+        } else if ((blockKind & kSpecial) != 0) {
+            // The bytes after the token lie within what is read in place or
+            // copied, as the keyword test's do.
+            const std::uint8_t special =
+                specialKind(blockKind, token, length, end == lineEnd || token[length] < 127);
+            if (special == kByRule) {
+                // The start at `end` stands if the rules end the token first.
+                at.starts = starts;
+                return finish(false);
+            }
+            kind = static_cast<TokenKind>(special);
+        } else {
+            kind = static_cast<TokenKind>(blockKind);
+        }
         const bool full = emit(p, end, kind);
         p = end;
         if (full) {
             return finish(true);
         }
     }
-}
-
-inline std::size_t SorvaneScanner::hexDigitsAfterPrefix(const unsigned char* token, Pos p) const {
-    if (token[0] != '#' || end_ - p < 2 || (token[1] | 0x20) != 'x') {
-        return 0;
-    }
-    const auto left = static_cast<std::size_t>(end_ - p) - 2;
-#ifdef __SSE2__
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + 2));
-    const __m128i digitIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i letterIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('A'));
-    const __m128i hex =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digitIndex, _mm_set1_epi8(9)), digitIndex),
-                     _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(5)), letterIndex));
-    const auto run =
-        static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(hex))));
-#else
-    std::size_t run = 0;
-    while (run < 16 && (isDigit(token[2 + run]) || inRange(token[2 + run], 'A', 'F'))) {
-        ++run;
-    }
-#endif
-    // Longer runs are left to the rules.
-    return run < 16 || left <= 16 ? std::min(run, left) + 1 : 0;
 }
 
 [[gnu::flatten]] void SorvaneScanner::scanBatch(Pos from, RangeState range) {

@@ -114,11 +114,6 @@ private:
     // token's first byte asks for the scanning rules, and moves `p` on to
     // where it stopped; says whether the batch is complete.
     bool scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor);
-    // One more than the number of hexadecimal digits after "#x" (or "#X")
-    // at `p`, whose bytes the block scanner reads at `token`; 0 when `p`
-    // starts no such number, or one whose digits go on past the 16 read at
-    // once (the rules measure those).
-    std::size_t hexDigitsAfterPrefix(const unsigned char* token, Pos p) const;
     // Where the block scanner reads kTailBytes from `at` on, enough for a
     // block and a word read from any byte of it: the line itself while that
     // many of its bytes are left from there, or while they end in the page
