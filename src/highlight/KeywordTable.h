@@ -82,18 +82,54 @@ public:
     // length, and takes no branch on them: one hash of the word's folded bytes
     // picks the only keyword it can be, and one comparison decides.
     bool isKeyword(const unsigned char* word, std::size_t length) const {
-        const FoldedWord folded = foldWord(word, length);
-        const Hash& hash = *hash_;
-        const std::uint64_t value = hashOf(folded, hash.multiplier);
-        const FoldedWord& keyword =
-            hash.folded[hash.keywordAt[slotOf(value, hash.displace[value >> 56])]];
+        return matcher().isKeyword(word, length);
+    }
+
+private:
+    struct Hash;
+
+public:
+    // isKeyword over the shared hash alone, a value a scanning loop can keep
+    // in a register.
+    class Matcher {
+    public:
+        bool isKeyword(const unsigned char* word, std::size_t length) const {
 #ifdef __SSE2__
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
-                                           _mm_cmpeq_epi8(folded.high, keyword.high));
-        return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-        return folded.bytes == keyword.bytes;
+            // A word of 16 bytes or fewer has 0xFF at every position of its
+            // second half, so the first half alone gives its hash, and the
+            // keyword it can be must have the same second half.
+            if (length <= 16) {
+                const __m128i low = foldHalf(word, kPastEnd.data() + 32 - length);
+                const std::uint64_t value = hashOf(low, hash_->multiplier);
+                const FoldedWord& keyword =
+                    hash_->folded[hash_->keywordAt[slotOf(value, hash_->displace[value >> 56])]];
+                const __m128i same = _mm_and_si128(
+                    _mm_cmpeq_epi8(low, keyword.low),
+                    _mm_cmpeq_epi8(_mm_set1_epi8(static_cast<char>(0xFF)), keyword.high));
+                return _mm_movemask_epi8(same) == 0xFFFF;
+            }
 #endif
+            const FoldedWord folded = foldWord(word, length);
+            const std::uint64_t value = hashOf(folded, hash_->multiplier);
+            const FoldedWord& keyword =
+                hash_->folded[hash_->keywordAt[slotOf(value, hash_->displace[value >> 56])]];
+#ifdef __SSE2__
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(folded.low, keyword.low),
+                                               _mm_cmpeq_epi8(folded.high, keyword.high));
+            return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+            return folded.bytes == keyword.bytes;
+#endif
+        }
+
+    private:
+        friend class KeywordTable;
+        explicit Matcher(const Hash* hash) : hash_(hash) {}
+        const Hash* hash_;
+    };
+
+    Matcher matcher() const {
+        return Matcher(hash_);
     }
 
 private:
@@ -117,22 +153,26 @@ private:
         return bytes;
     }();
 
+#ifdef __SSE2__
+    // The fold values of the 16 bytes at `at`, 0xFF where `past` has it.
+    static __m128i foldHalf(const unsigned char* at, const std::uint8_t* past) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i letterIndex =
+            _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i letter =
+            _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(25)), letterIndex);
+        const __m128i folds =
+            _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
+                          _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
+        return _mm_or_si128(folds, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
+    }
+#endif
+
     static FoldedWord foldWord(const unsigned char* word, std::size_t length) {
         const std::uint8_t* const pastEnd =
             kPastEnd.data() + 32 - std::min<std::size_t>(length, 32);
 #ifdef __SSE2__
-        const auto fold = [](const unsigned char* at, const std::uint8_t* past) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i letterIndex =
-                _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-            const __m128i letter =
-                _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(25)), letterIndex);
-            const __m128i folds =
-                _mm_and_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
-                              _mm_and_si128(bytes, _mm_set1_epi8(0x1F)));
-            return _mm_or_si128(folds, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
-        };
-        return {fold(word, pastEnd), fold(word + 16, pastEnd + 16)};
+        return {foldHalf(word, pastEnd), foldHalf(word + 16, pastEnd + 16)};
 #else
         FoldedWord folded{};
         for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
@@ -142,20 +182,30 @@ private:
 #endif
     }
 
-    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
+    // The hash mixes the first half with the complement of the second, which
+    // is 0 for a word of up to 16 bytes: the hash of such a word is that of
+    // its first half.
 #ifdef __SSE2__
-        const __m128i mixed = _mm_xor_si128(folded.low, folded.high);
+    static std::uint64_t hashOf(__m128i mixed, std::uint64_t multiplier) {
         const auto a = static_cast<std::uint64_t>(_mm_cvtsi128_si64(mixed));
         const auto b =
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(mixed, mixed)));
-#else
-        std::array<std::uint64_t, 4> words{};
-        std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
-        const std::uint64_t a = words[0] ^ words[2];
-        const std::uint64_t b = words[1] ^ words[3];
-#endif
         return (a ^ (b * 0x9E3779B97F4A7C15u)) * multiplier;
     }
+
+    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
+        return hashOf(
+            _mm_xor_si128(folded.low,
+                          _mm_xor_si128(folded.high, _mm_set1_epi8(static_cast<char>(0xFF)))),
+            multiplier);
+    }
+#else
+    static std::uint64_t hashOf(const FoldedWord& folded, std::uint64_t multiplier) {
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), folded.bytes.data(), folded.bytes.size());
+        return (words[0] ^ ~words[2] ^ ((words[1] ^ ~words[3]) * 0x9E3779B97F4A7C15u)) * multiplier;
+    }
+#endif
 
     // The hash slot of a folded word: the high byte of its hash picks a
     // bucket, whose displacement moves the slot the next bits give.

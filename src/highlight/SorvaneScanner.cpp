@@ -82,10 +82,16 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 
 // The block scanner's view of a byte that starts a token: the kind of the
 // token when it starts with that byte and runs to the next token start the
-// byte classes give (kWord: a word, which may be a keyword), or kByRule when
+// byte classes give (kWord: a word, which may be a keyword), kSpecial and
+// which of "#", ":" and a digit other than "1" it is, when the token's bytes
+// tell whether it is such a token (else the rules scan it), or kByRule when
 // the scanning rules decide its extent and kind.
 constexpr std::uint8_t kByRule = 0xFF;
 constexpr std::uint8_t kWord = 0x80;
+constexpr std::uint8_t kSpecial = 0x40;
+constexpr std::uint8_t kHashStart = kSpecial;
+constexpr std::uint8_t kColonStart = kSpecial | 1;
+constexpr std::uint8_t kDigitStart = kSpecial | 2;
 
 constexpr std::array<std::uint8_t, 256> makeBlockKind() {
     std::array<std::uint8_t, 256> table{};
@@ -100,6 +106,12 @@ constexpr std::array<std::uint8_t, 256> makeBlockKind() {
                    b != ':' && b != '+' && b != '-' && b != '.' &&
                    !isDigit(static_cast<unsigned char>(b))) {
             table[b] = kWord | static_cast<std::uint8_t>(TokenKind::Identifier);
+        } else if (b == '#') {
+            table[b] = kHashStart;
+        } else if (b == ':') {
+            table[b] = kColonStart;
+        } else if (isDigit(static_cast<unsigned char>(b)) && b != '1') {
+            table[b] = kDigitStart;
         } else {
             table[b] = kByRule;
         }
@@ -109,6 +121,55 @@ constexpr std::array<std::uint8_t, 256> makeBlockKind() {
 
 constexpr std::array<std::uint8_t, 256> kBlockKind = makeBlockKind();
 
+// How many of the 16 bytes at `at`, from the first on, are digits ("0" to
+// "9", and with `hex` also "A" to "F").
+template <bool hex> std::size_t digitRun(const unsigned char* at) {
+#ifdef __SSE2__
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i digitIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digitIndex, _mm_set1_epi8(9)), digitIndex);
+    if constexpr (hex) {
+        const __m128i letterIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('A'));
+        digit = _mm_or_si128(
+            digit, _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(5)), letterIndex));
+    }
+    return static_cast<std::size_t>(
+        std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(digit))));
+#else
+    std::size_t run = 0;
+    while (run < 16 && (isDigit(at[run]) || (hex && inRange(at[run], 'A', 'F')))) {
+        ++run;
+    }
+    return run;
+#endif
+}
+
+// The kind of a token of `length` bytes at `token`, a run of identifier
+// characters whose first byte has the block kind `special`, as the rules
+// scan it, or kByRule when they would scan it otherwise; `delimited` says
+// whether the byte after it (if any) is a delimiter.
+inline std::uint8_t specialKind(std::uint8_t special, const unsigned char* token,
+                                std::size_t length, bool delimited) {
+    if (special == kHashStart) {
+        // "#x" and hexadecimal digits up to the next token; the rules stop
+        // at the first other byte.
+        return length >= 2 && length <= 18 && (token[1] | 0x20) == 'x' &&
+                       digitRun<true>(token + 2) >= length - 2
+                   ? static_cast<std::uint8_t>(TokenKind::Number)
+                   : kByRule;
+    }
+    if (special == kColonStart) {
+        // A parameter runs to the next delimiter.
+        return delimited ? static_cast<std::uint8_t>(TokenKind::Parameter) : kByRule;
+    }
+    // Digits alone and then a delimiter are a number; with a point, an
+    // exponent or other bytes, or before a byte that is not a delimiter,
+    // the rules decide.
+    return delimited && length <= 16 && digitRun<false>(token) >= length
+               ? static_cast<std::uint8_t>(TokenKind::Number)
+               : kByRule;
+}
+
 // The bytes of a 64-byte block as bit masks, bit i for byte i: which are
 // blanks (1 to 32) and which are identifier characters.
 struct BlockMasks {
@@ -116,8 +177,29 @@ struct BlockMasks {
     std::uint64_t identifier;
 };
 
+// The token starts of a block whose first `left` bytes are the line's (all of
+// them from 64 on), and the carry into the next block: bit 0 set when the last
+// of them is a blank, bit 1 when it is an identifier character. A token starts
+// at each byte that is neither a blank nor an identifier character, and at the
+// first byte of each run of blanks and of each run of identifier characters;
+// the bytes past the line end are neither.
+struct BlockStarts {
+    std::uint64_t starts;
+    std::uint64_t carry;
+};
+
+[[gnu::always_inline]] inline BlockStarts startsOf(BlockMasks masks, std::size_t left,
+                                                   std::uint64_t carry) {
+    const std::uint64_t valid = left >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << left) - 1;
+    const std::uint64_t blank = masks.blank & valid;
+    const std::uint64_t identifier = masks.identifier & valid;
+    const std::uint64_t starts = ~(blank | identifier) | (blank & ~((blank << 1) | (carry & 1))) |
+                                 (identifier & ~((identifier << 1) | (carry >> 1)));
+    return {starts, (blank >> 63) | ((identifier >> 63) << 1)};
+}
+
 #ifdef __SSE2__
-BlockMasks blockMasksSse2(const unsigned char* block) {
+[[gnu::always_inline]] inline BlockMasks blockMasksSse2(const unsigned char* block) {
     BlockMasks masks{0, 0};
     for (unsigned part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -143,48 +225,64 @@ BlockMasks blockMasksSse2(const unsigned char* block) {
     return masks;
 }
 
-// The same with 32-byte vectors, for processors that have them.
-[[gnu::target("avx2")]] BlockMasks blockMasksAvx2(const unsigned char* block) {
-    BlockMasks masks{0, 0};
-    for (unsigned part = 0; part < 2; ++part) {
-        const __m256i bytes =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
-        const __m256i blankIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(1));
-        const __m256i blank =
-            _mm256_cmpeq_epi8(_mm256_min_epu8(blankIndex, _mm256_set1_epi8(31)), blankIndex);
-        const __m256i printableIndex = _mm256_sub_epi8(bytes, _mm256_set1_epi8(33));
-        const __m256i printable = _mm256_cmpeq_epi8(
-            _mm256_min_epu8(printableIndex, _mm256_set1_epi8(93)), printableIndex);
-        const __m256i paren =
-            _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi8(')'));
-        const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
-                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
-        const __m256i others =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
-                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(';'))),
-                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('`')));
-        const __m256i delimiter = _mm256_or_si256(_mm256_or_si256(paren, quotes), others);
-        const auto shift = 32 * part;
-        masks.blank |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(blank))) << shift;
-        masks.identifier |= std::uint64_t(static_cast<unsigned>(
-                                _mm256_movemask_epi8(_mm256_andnot_si256(delimiter, printable))))
-                            << shift;
-    }
-    return masks;
+// The same with 32-byte vectors, for processors that have them. A byte is an
+// identifier character when the classes its low and its high half-byte look
+// up have no bit in common; each bit stands for some of the other bytes:
+// 0x01 the control bytes and those from 128 on, 0x02 the blank, the double
+// quote, the apostrophe, "(", ")" and ",", 0x04 ";", 0x08 the backquote and
+// 0x10 DEL.
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockMasks
+halfBlockMasksAvx2(const unsigned char* at) {
+    const __m256i lowClass =
+        _mm256_setr_epi8(0x0B, 0x01, 0x03, 0x01, 0x01, 0x01, 0x01, 0x03, 0x03, 0x03, 0x01, 0x05,
+                         0x03, 0x01, 0x01, 0x11, 0x0B, 0x01, 0x03, 0x01, 0x01, 0x01, 0x01, 0x03,
+                         0x03, 0x03, 0x01, 0x05, 0x03, 0x01, 0x01, 0x11);
+    const __m256i highClass =
+        _mm256_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x08, 0x10, 0x01, 0x01, 0x01, 0x01,
+                         0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x08, 0x10,
+                         0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01);
+    const __m256i halfByte = _mm256_set1_epi8(0x0F);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    // 1 to 32 move to -128 to -97.
+    const __m256i blank =
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(-96), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x7F)));
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(lowClass, _mm256_and_si256(bytes, halfByte)),
+        _mm256_shuffle_epi8(highClass, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfByte)));
+    const __m256i identifier = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    return {static_cast<unsigned>(_mm256_movemask_epi8(blank)),
+            static_cast<unsigned>(_mm256_movemask_epi8(identifier))};
 }
 
-BlockMasks (*const blockMasks)(const unsigned char*) = [] {
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockMasks
+blockMasksAvx2(const unsigned char* block) {
+    const BlockMasks low = halfBlockMasksAvx2(block);
+    const BlockMasks high = halfBlockMasksAvx2(block + 32);
+    return {low.blank | (high.blank << 32), low.identifier | (high.identifier << 32)};
+}
+
+BlockStarts blockStartsSse2(const unsigned char* block, std::size_t left, std::uint64_t carry) {
+    return startsOf(blockMasksSse2(block), left, carry);
+}
+
+[[gnu::target("avx2,bmi,bmi2")]] BlockStarts
+blockStartsAvx2(const unsigned char* block, std::size_t left, std::uint64_t carry) {
+    return startsOf(blockMasksAvx2(block), left, carry);
+}
+
+BlockStarts (*const blockStarts)(const unsigned char*, std::size_t, std::uint64_t) = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? blockMasksAvx2 : blockMasksSse2;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") ? blockStartsAvx2
+                                                                            : blockStartsSse2;
 }();
 #else
-BlockMasks blockMasks(const unsigned char* block) {
+BlockStarts blockStarts(const unsigned char* block, std::size_t left, std::uint64_t carry) {
     BlockMasks masks{0, 0};
     for (unsigned i = 0; i < 64; ++i) {
         masks.blank |= std::uint64_t(is(block[i], Blank)) << i;
         masks.identifier |= std::uint64_t(kIdentifierChars[block[i]]) << i;
     }
-    return masks;
+    return startsOf(masks, left, carry);
 }
 #endif
 
@@ -632,9 +730,9 @@ void SorvaneScanner::setLine(std::string_view line) {
 
 void SorvaneScanner::setRange(int value) {
     const auto low = static_cast<unsigned char>(value & 0xFF);
-    batch_[index_].range = low <= static_cast<unsigned char>(RangeState::StringRange)
-                               ? static_cast<RangeState>(low)
-                               : RangeState::NormalRange;
+    classes_[index_].range = low <= static_cast<unsigned char>(RangeState::StringRange)
+                                 ? static_cast<RangeState>(low)
+                                 : RangeState::NormalRange;
     // What is scanned ahead was scanned in the old range.
     count_ = index_ + 1;
 }
@@ -661,99 +759,83 @@ const unsigned char* SorvaneScanner::copiedTail(Pos at) {
 SorvaneScanner::BlockCursor::startsAt(Pos from, Pos end, const unsigned char* fromBytes) {
     block = from;
     bytes = fromBytes;
-    // A token starts at each byte that is neither a blank nor an identifier
-    // character, and at the first byte of each run of blanks and of each run
-    // of identifier characters; the bytes past the line end are neither.
-    const BlockMasks masks = blockMasks(bytes);
-    const auto left = static_cast<std::size_t>(end - block);
-    const std::uint64_t valid = left >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << left) - 1;
-    const std::uint64_t blank = masks.blank & valid;
-    const std::uint64_t identifier = masks.identifier & valid;
-    const std::uint64_t found = ~(blank | identifier) | (blank & ~((blank << 1) | blankCarry)) |
-                                (identifier & ~((identifier << 1) | identifierCarry));
-    blankCarry = blank >> 63;
-    identifierCarry = identifier >> 63;
-    return found;
+    const BlockStarts found = blockStarts(bytes, static_cast<std::size_t>(end - block), carry);
+    carry = found.carry;
+    return found.starts;
 }
 
 inline bool SorvaneScanner::scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor) {
+    // A token's kind is a byte, and a byte store may change any object: what
+    // the loop reads is held in locals, which it cannot, so that it is not
+    // read again from memory after each token.
+    const Pos lineEnd = end_;
+    const KeywordTable::Matcher keywords = keywords_.matcher();
+    std::uint32_t n = count;
+    const auto emit = [&](Pos start, Pos end, TokenKind kind) {
+        batch_[n] = {start, end};
+        classes_[n] = {kind, RangeState::NormalRange};
+        return ++n == kBatchSize;
+    };
+    BlockCursor at = cursor;
+    const auto finish = [&](bool complete) {
+        cursor = at;
+        count = n;
+        return complete;
+    };
     // Moves on to `p`, a token start at or past the cursor's block.
     const auto resume = [&] {
-        if (cursor.block != nullptr && static_cast<std::size_t>(p - cursor.block) < 64) {
+        if (at.block != nullptr && static_cast<std::size_t>(p - at.block) < 64) {
             // The starts past p stand, also after a token scanned otherwise.
-            cursor.starts &= ~((std::uint64_t(2) << (p - cursor.block)) - 1);
+            at.starts &= ~((std::uint64_t(2) << (p - at.block)) - 1);
         } else {
-            cursor.blankCarry = 0;
-            cursor.identifierCarry = 0;
-            cursor.starts = cursor.startsAt(p, end_, readable(p)) & ~std::uint64_t(1);
+            at.carry = 0;
+            at.starts = at.startsAt(p, lineEnd, readable(p)) & ~std::uint64_t(1);
         }
     };
     resume();
     for (;;) {
-        if (p == end_) {
-            batch_[count++] = {p, p, TokenKind::LineEnd, RangeState::NormalRange};
-            return true;
+        if (p == lineEnd) {
+            emit(p, p, TokenKind::LineEnd);
+            return finish(true);
         }
-        const unsigned char* const token = cursor.bytes + (p - cursor.block);
+        const unsigned char* const token = at.bytes + (p - at.block);
         const std::uint8_t blockKind = kBlockKind[*token];
         if (blockKind == kByRule) {
-            // A hexadecimal number, the most common "#" form, is measured
-            // here; every other token with such a first byte by the rules.
-            const std::size_t digits = hexDigitsAfterPrefix(token, p);
-            if (digits == 0) {
-                return false;
-            }
-            const Pos end = p + 2 + (digits - 1);
-            batch_[count++] = {p, end, TokenKind::Number, RangeState::NormalRange};
-            p = end;
-            if (count == kBatchSize) {
-                return true;
-            }
-            resume();
-            continue;
+            return finish(false);
         }
-        while (cursor.starts == 0) {
-            const Pos next = cursor.block + 64;
-            cursor.starts = cursor.startsAt(next, end_, readable(next));
+        while (at.starts == 0) {
+            const Pos next = at.block + 64;
+            at.starts = at.startsAt(next, lineEnd, readable(next));
         }
-        const Pos end = cursor.block + std::countr_zero(cursor.starts);
-        cursor.starts &= cursor.starts - 1;
-        // Key is Identifier with bit 1 set; only a word can be a keyword.
-        const unsigned key =
-            (blockKind & kWord) && keywords_.isKeyword(token, static_cast<std::size_t>(end - p))
-                ? 2
-                : 0;
-        const auto kind = static_cast<TokenKind>((blockKind & ~kWord) | ((blockKind >> 6) & key));
-        batch_[count++] = {p, end, kind, RangeState::NormalRange};
+        const std::uint64_t starts = at.starts;
+        const Pos end = at.block + std::countr_zero(starts);
+        at.starts = starts & (starts - 1);
+        const auto length = static_cast<std::size_t>(end - p);
+        TokenKind kind{};
+        if ((blockKind & kWord) != 0) {
+            // Key is Identifier with bit 1 set.
+            kind = static_cast<TokenKind>((blockKind & ~kWord) |
+                                          (keywords.isKeyword(token, length) ? 2 : 0));
+        } else if ((blockKind & kSpecial) != 0) {
+            // The bytes after the token lie within what is read in place or
+            // copied, as the keyword test's do.
+            const std::uint8_t special =
+                specialKind(blockKind, token, length, end == lineEnd || token[length] < 127);
+            if (special == kByRule) {
+                // The start at `end` stands if the rules end the token first.
+                at.starts = starts;
+                return finish(false);
+            }
+            kind = static_cast<TokenKind>(special);
+        } else {
+            kind = static_cast<TokenKind>(blockKind);
+        }
+        const bool full = emit(p, end, kind);
         p = end;
-        if (count == kBatchSize) {
-            return true;
+        if (full) {
+            return finish(true);
         }
     }
-}
-
-inline std::size_t SorvaneScanner::hexDigitsAfterPrefix(const unsigned char* token, Pos p) const {
-    if (token[0] != '#' || end_ - p < 2 || (token[1] | 0x20) != 'x') {
-        return 0;
-    }
-    const auto left = static_cast<std::size_t>(end_ - p) - 2;
-#ifdef __SSE2__
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + 2));
-    const __m128i digitIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i letterIndex = _mm_sub_epi8(bytes, _mm_set1_epi8('A'));
-    const __m128i hex =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digitIndex, _mm_set1_epi8(9)), digitIndex),
-                     _mm_cmpeq_epi8(_mm_min_epu8(letterIndex, _mm_set1_epi8(5)), letterIndex));
-    const auto run =
-        static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(hex))));
-#else
-    std::size_t run = 0;
-    while (run < 16 && (isDigit(token[2 + run]) || inRange(token[2 + run], 'A', 'F'))) {
-        ++run;
-    }
-#endif
-    // Longer runs are left to the rules.
-    return run < 16 || left <= 16 ? std::min(run, left) + 1 : 0;
 }
 
 [[gnu::flatten]] void SorvaneScanner::scanBatch(Pos from, RangeState range) {
@@ -769,7 +851,8 @@ inline std::size_t SorvaneScanner::hexDigitsAfterPrefix(const unsigned char* tok
         }
         const Pos start = p;
         p = scan.advance(p, dispatch_);
-        batch_[count++] = {start, p, scan.kind(), scan.range()};
+        batch_[count] = {start, p};
+        classes_[count++] = {scan.kind(), scan.range()};
         if (scan.kind() == TokenKind::LineEnd || count == kBatchSize) {
             break;
         }

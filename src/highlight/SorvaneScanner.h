@@ -28,11 +28,11 @@ public:
         if (index_ + 1 < count_) {
             ++index_;
         } else {
-            scanBatch(current().end, current().range);
+            scanBatch(current().end, currentClass().range);
         }
     }
 
-    bool atLineEnd() const { return current().kind == TokenKind::LineEnd; }
+    bool atLineEnd() const { return currentClass().kind == TokenKind::LineEnd; }
     std::string token() const { return std::string(tokenView()); }
     std::string_view tokenView() const {
         return {reinterpret_cast<const char*>(current().start), tokenLength()};
@@ -41,9 +41,9 @@ public:
     std::size_t tokenLength() const {
         return static_cast<std::size_t>(current().end - current().start);
     }
-    TokenKind tokenKind() const { return current().kind; }
+    TokenKind tokenKind() const { return currentClass().kind; }
 
-    RangeState range() const { return current().range; }
+    RangeState range() const { return currentClass().range; }
     // Takes the value's low byte; a byte that names no range state gives
     // NormalRange. The tokens after the current one are scanned in the new
     // range.
@@ -78,10 +78,13 @@ private:
     // The scanning rules, over one batch.
     class LineScan;
 
-    // A scanned token, and the range in force after it.
+    // A scanned token's bytes, and apart from them, so that an entry is 16
+    // bytes, its kind and the range in force after it.
     struct ScannedToken {
         Pos start = nullptr;
         Pos end = nullptr;
+    };
+    struct TokenClass {
         TokenKind kind = TokenKind::LineEnd;
         RangeState range = RangeState::NormalRange;
     };
@@ -91,10 +94,9 @@ private:
         Pos block = nullptr;
         const unsigned char* bytes = nullptr;
         std::uint64_t starts = 0;
-        // Whether the last byte of the block before was a blank, and whether
-        // it was an identifier character.
-        std::uint64_t blankCarry = 0;
-        std::uint64_t identifierCarry = 0;
+        // Bit 0 set when the last byte of the block before was a blank, bit 1
+        // when it was an identifier character.
+        std::uint64_t carry = 0;
         // Moves to the block at `from` and returns its token starts.
         std::uint64_t startsAt(Pos from, Pos end, const unsigned char* fromBytes);
     };
@@ -104,6 +106,7 @@ private:
     static constexpr std::uint32_t kBatchSize = 32;
 
     const ScannedToken& current() const { return batch_[index_]; }
+    const TokenClass& currentClass() const { return classes_[index_]; }
     // Scans a batch from `from` in `range` and makes its first token current.
     void scanBatch(Pos from, RangeState range);
     // Scans tokens from the token start `p`, in the normal range, by the
@@ -111,11 +114,6 @@ private:
     // token's first byte asks for the scanning rules, and moves `p` on to
     // where it stopped; says whether the batch is complete.
     bool scanBlocks(Pos& p, std::uint32_t& count, BlockCursor& cursor);
-    // One more than the number of hexadecimal digits after "#x" (or "#X")
-    // at `p`, whose bytes the block scanner reads at `token`; 0 when `p`
-    // starts no such number, or one whose digits go on past the 16 read at
-    // once (the rules measure those).
-    std::size_t hexDigitsAfterPrefix(const unsigned char* token, Pos p) const;
     // Where the block scanner reads kTailBytes from `at` on, enough for a
     // block and a word read from any byte of it: the line itself while that
     // many of its bytes are left from there, or while they end in the page
@@ -133,6 +131,7 @@ private:
     std::uint32_t index_ = 0;
     std::uint32_t count_ = 1;
     std::array<ScannedToken, kBatchSize> batch_{};
+    std::array<TokenClass, kBatchSize> classes_{};
     std::array<Rule, 256> dispatch_{};
     KeywordTable keywords_;
 };
