@@ -16,6 +16,7 @@
 #include "InterpreterSession.h"
 #include "OutputView.h"
 #include "OutputWindow.h"
+#include "PlotMessages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -113,11 +114,11 @@ IdeResult throughTheOutputWindow(const QString& startDir, int lineLength, qint64
     main.show();
     auto* painted = new EventCounter(output->pane()->viewport(), QEvent::Paint);
     InterpreterSession& session = link->session();
-    // Every stored line passes the plot-message call point, as in the IDE.
+    // Every stored line passes the plot-message scanner, as in the IDE.
+    sorvide::plot::PlotScanner plotScanner;
     qint64 stored = 0;
-    session.setLineStoredHook([&](QStringView line, qsizetype) {
-        if (line.startsWith(u'#'))
-            stored = -1;
+    session.setLineStoredHook([&](QStringView line, qsizetype seen) {
+        plotScanner.scan(line, seen);
         ++stored;
     });
     while (!session.interpreterReady())

@@ -1,6 +1,6 @@
 // The reader's line assembly on arbitrary output cut into arbitrary pieces:
 // however the bytes are split between reads, the pane ends up with the same
-// lines as when they arrive in one piece.
+// lines as when they arrive in one piece, with the AVX2 pass and without.
 #include "InterpreterOutput.h"
 #include "LineAssembler.h"
 
@@ -73,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     if (lines(data, length, random) != whole)
         std::abort();
+    // The pass without AVX2 gives the same lines.
+    if (LineAssembler::wideChunks()) {
+        LineAssembler::setWideChunks(false);
+        const QStringList narrow = lines(data, length, random);
+        LineAssembler::setWideChunks(true);
+        if (narrow != whole)
+            std::abort();
+    }
     std::minstd_rand join(bytes[0]);
     if (lines(data, length, random, &join) != whole)
         std::abort();

@@ -2,10 +2,11 @@
 
 #include <QByteArrayView>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace sorvide::link {
@@ -58,6 +59,35 @@ struct ChunkBits {
     return bits;
 #endif
 }
+
+#ifdef __SSE2__
+// widenChunk with AVX2, for processors that have it. Not forced inline: the
+// pass that takes it is compiled for AVX2 as well and inlines it there.
+[[gnu::target("avx2")]] inline ChunkBits widenChunkWide(const char* p, char16_t* to) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')),
+                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+    const __m256i nul = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(bytes, nul)))};
+}
+
+// The processor runs AVX2; asked once.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#define SORVIDE_WIDE_PASS [[gnu::target("avx2")]]
+#else
+ChunkBits widenChunkWide(const char* p, char16_t* to) {
+    return widenChunk(p, to);
+}
+constexpr bool kHasAvx2 = false;
+#define SORVIDE_WIDE_PASS
+#endif
+
+std::atomic<bool> wideChunksOn{kHasAvx2};
 
 // Whether the bytes are the characters they widen to: no NUL, all ASCII.
 bool plainBytes(const char* p, qsizetype size) {
@@ -155,7 +185,9 @@ void LineAssembler::holdBlock(OutputBatch& out) const {
         out.blocks.push_back(block_);
 }
 
-void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
+template <bool Wide>
+[[gnu::always_inline]] inline void LineAssembler::scanWith(const char* data, qsizetype size,
+                                                           OutputBatch& out) {
     static_assert(kTextBlock >= kLineLimit + kReadSize + kChunk);
     // The read's characters follow the partial line's, with room for the
     // last chunk; a block without that room is left for a new one, which the
@@ -175,11 +207,13 @@ void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
     for (qsizetype at = 0; at < size; at += kChunk) {
         ChunkBits bits{};
         if (size - at >= kChunk) {
-            bits = widenChunk(data + at, text + base + at);
+            bits = Wide ? widenChunkWide(data + at, text + base + at)
+                        : widenChunk(data + at, text + base + at);
         } else {
             alignas(16) char last[kChunk] = {};
             std::memcpy(last, data + at, static_cast<std::size_t>(size - at));
-            bits = widenChunk(last, text + base + at);
+            bits =
+                Wide ? widenChunkWide(last, text + base + at) : widenChunk(last, text + base + at);
             const std::uint32_t valid = (std::uint32_t(1) << (size - at)) - 1;
             bits.stops &= valid;
             bits.odd &= valid;
@@ -240,6 +274,17 @@ void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
     linePlain_ = plain;
 }
 
+void LineAssembler::scan(const char* data, qsizetype size, OutputBatch& out) {
+    if (wideChunksOn.load(std::memory_order_relaxed))
+        scanWide(data, size, out);
+    else
+        scanWith<false>(data, size, out);
+}
+
+SORVIDE_WIDE_PASS void LineAssembler::scanWide(const char* data, qsizetype size, OutputBatch& out) {
+    scanWith<true>(data, size, out);
+}
+
 void LineAssembler::end(OutputBatch& out) {
     if (!block_) {
         out.units.push_back({OutputUnit::Kind::Store, nullptr, 0});
@@ -247,6 +292,14 @@ void LineAssembler::end(OutputBatch& out) {
     }
     holdBlock(out);
     partialAt_ = store(out, block_.get(), partialAt_, OutputUnit::Kind::Store, nullptr, 0, false);
+}
+
+bool LineAssembler::wideChunks() {
+    return wideChunksOn.load(std::memory_order_relaxed);
+}
+
+void LineAssembler::setWideChunks(bool on) {
+    wideChunksOn.store(on && kHasAvx2, std::memory_order_relaxed);
 }
 
 bool LineAssembler::endsWithPrompt(const char* line, qsizetype length) {

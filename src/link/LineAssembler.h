@@ -69,6 +69,12 @@ public:
     // left is small, a full read, which starts a new block.
     qsizetype readSize() const;
 
+    // Whether the pass takes its chunks with AVX2: by default where the
+    // processor has it. Both passes give the same units; the tests compare
+    // them by turning it off (before any assembler runs).
+    static bool wideChunks();
+    static void setWideChunks(bool on);
+
     // Optional decimal digits followed by "> ".
     static bool endsWithPrompt(const char* line, qsizetype length);
     // Appends the text of a stored line: up to a NUL, UTF-8 when valid, else
@@ -89,8 +95,11 @@ private:
     qsizetype storeStretches(OutputBatch& out, char16_t* text, qsizetype base, const char* data,
                              qsizetype from, qsizetype to, bool& plain);
     static void mark(OutputBatch& out, OutputUnit::Kind kind);
-    // The units of at most kReadSize bytes, without the prompt test.
+    // The units of at most kReadSize bytes, without the prompt test; the pass
+    // takes its chunks with AVX2 where the processor has it.
     void scan(const char* data, qsizetype size, OutputBatch& out);
+    void scanWide(const char* data, qsizetype size, OutputBatch& out);
+    template <bool Wide> void scanWith(const char* data, qsizetype size, OutputBatch& out);
     // The batch holds the current block.
     void holdBlock(OutputBatch& out) const;
 

@@ -11,6 +11,21 @@ const QString kAnnouncement = QStringLiteral("s-plot: writing ");
 const QString kAnnouncementEnd = QStringLiteral(" ...");
 const QString kCountMark = QStringLiteral(" points from");
 
+// The announcement's colon: a search for the announcement looks for colons,
+// which output seldom has, and compares only where one is.
+constexpr qsizetype kAnnouncementColon = 6;
+
+// The first announcement in line at or after from.
+qsizetype findAnnouncement(QStringView line, qsizetype from) {
+    for (qsizetype colon = line.indexOf(u':', from + kAnnouncementColon); colon >= 0;
+         colon = line.indexOf(u':', colon + 1)) {
+        const qsizetype start = colon - kAnnouncementColon;
+        if (line.sliced(start).startsWith(kAnnouncement))
+            return start;
+    }
+    return -1;
+}
+
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
@@ -61,7 +76,7 @@ void PlotScanner::scan(QStringView line, qsizetype seen) {
     };
     if (state_ == 0) {
         if (announcement_ < 0) {
-            announcement_ = line.indexOf(kAnnouncement, from_);
+            announcement_ = findAnnouncement(line, from_);
             if (announcement_ < 0) {
                 from_ = resume(0, kAnnouncement);
                 return;

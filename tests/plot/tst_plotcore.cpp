@@ -89,6 +89,8 @@ void TestPlotCore::scanner_data() {
     QTest::newRow("the first announcement of a line")
         << QStringList{"s-plot: writing a s-plot: writing b ... c ..."} << 1
         << "a s-plot: writing b" << 0;
+    QTest::newRow("colons before the announcement")
+        << QStringList{"a: b s-plot:writing :s-plot: writing x ..."} << 1 << "x" << 0;
     QTest::newRow("largest count")
         << QStringList{"s-plot: writing a ...", "+2147483647 points from"} << 2 << "a"
         << std::numeric_limits<int>::max();
