@@ -12,12 +12,10 @@ namespace {
 
 // Byte classes the scanning loops test with one lookup.
 enum : std::uint8_t {
-    Delimiter = 1,    // ends a number or period token, and a colon keyword
-    Digit = 2,        // "0" to "9"
-    Blank = 4,        // 1 to 32: what a space token takes after its first byte
-    LineStop = 8,     // NUL, LF, CR: what ends a comment or string on its line
-    StringStop = 16,  // a line stop, the double quote or the backslash
-    CommentStop = 32, // a line stop or "|"
+    Delimiter = 1, // ends a number or period token, and a colon keyword
+    Digit = 2,     // "0" to "9"
+    Blank = 4,     // 1 to 32: what a space token takes after its first byte
+    LineStop = 8,  // NUL, LF, CR: what ends a comment or string on its line
 };
 
 constexpr std::array<std::uint8_t, 256> makeByteClass() {
@@ -35,11 +33,8 @@ constexpr std::array<std::uint8_t, 256> makeByteClass() {
         table[b] |= Blank;
     }
     for (unsigned char b : {'\0', '\n', '\r'}) {
-        table[b] |= LineStop | StringStop | CommentStop;
+        table[b] |= LineStop;
     }
-    table['"'] |= StringStop;
-    table['\\'] |= StringStop;
-    table['|'] |= CommentStop;
     return table;
 }
 
@@ -304,14 +299,19 @@ constexpr bool kReadsWithinPage = true;
 constexpr bool kReadsWithinPage = true;
 #endif
 
+// Whether the `size` bytes from `p` on lie in the page of `p`.
+bool inOnePage(const unsigned char* p, std::size_t size) {
+    constexpr std::uintptr_t kPage = 4096;
+    return (reinterpret_cast<std::uintptr_t>(p) & (kPage - 1)) <= kPage - size;
+}
+
 // The first byte from `p` on that is a NUL, LF, CR, `one` or `other`, or
 // `end` when there is none before it: how a comment or a string reaches its
 // end, 16 bytes at a time.
 template <char one, char other>
 const unsigned char* findStop(const unsigned char* p, const unsigned char* end) {
 #ifdef __SSE2__
-    while (end - p >= 16 ||
-           (kReadsWithinPage && end > p && (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4080)) {
+    while (end - p >= 16 || (kReadsWithinPage && end > p && inOnePage(p, 16))) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i lineStop =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
@@ -739,8 +739,7 @@ void SorvaneScanner::setRange(int value) {
 
 [[gnu::always_inline]] inline const unsigned char* SorvaneScanner::readable(Pos at) {
     if (end_ - at >= static_cast<std::ptrdiff_t>(kTailBytes) ||
-        (kReadsWithinPage && at < end_ &&
-         (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - kTailBytes)) {
+        (kReadsWithinPage && at < end_ && inOnePage(at, kTailBytes))) {
         return at;
     }
     return copiedTail(at);
